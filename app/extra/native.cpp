@@ -1,0 +1,174 @@
+#include "extra/native.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+const Logger ImageExTool::log(QStringLiteral("ImageExTool"));
+
+namespace {
+
+QMutex libraryNameLock;
+QString libraryName = QString::fromLatin1(ImageExTool::kDefaultLibraryName);  // guarded by libraryNameLock
+
+QString currentLibraryName() {
+    QMutexLocker lock(&libraryNameLock);
+    return libraryName;
+}
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using NativeBuffer = std::unique_ptr<T, FreeDeleter>;
+
+// The native copy of one input; released with free() when the call returns.
+NativeBuffer<uint8_t> nativeCopy(QByteArrayView bytes) {
+    auto *copy = static_cast<uint8_t *>(std::calloc(std::size_t(std::max<qsizetype>(bytes.size(), 1)), 1));
+    if (!copy) throw std::bad_alloc();
+    if (!bytes.isEmpty()) std::memcpy(copy, bytes.data(), std::size_t(bytes.size()));
+    return NativeBuffer<uint8_t>(copy);
+}
+
+int32_t nativeLength(QByteArrayView bytes) {
+    return bytes.size() > INT32_MAX ? INT32_MAX : int32_t(bytes.size());
+}
+
+// One call's out-slots: zero-initialised, released with free() when the call returns.
+struct OutSlots {
+    NativeBuffer<int32_t> length{static_cast<int32_t *>(std::calloc(1, sizeof(int32_t)))};
+    NativeBuffer<char *> message{static_cast<char **>(std::calloc(1, sizeof(char *)))};
+    NativeBuffer<char *> metadata{static_cast<char **>(std::calloc(1, sizeof(char *)))};
+    OutSlots() {
+        if (!length || !message || !metadata) throw std::bad_alloc();
+    }
+};
+
+// Copies the engine's string and frees it (the engine malloc()ed it for us).
+QString takeString(char *text) {
+    if (!text) return {};
+    QString copy = QString::fromUtf8(text);
+    std::free(text);
+    return copy;
+}
+
+// The result image: adopted without copying and freed with free() by the last reference.
+ImageBytes takeImage(uint8_t *image, int32_t length) {
+    if (length < 1) {
+        std::free(image);
+        return {};
+    }
+    return ImageBytes::adoptMalloced(reinterpret_cast<char *>(image), length);
+}
+
+template <typename Fn>
+Fn bind(void *library, const char *name) {
+    void *symbol = dlsym(library, name);
+    if (!symbol) throw EngineLoadError(std::string("engine export missing: ") + name);
+    return reinterpret_cast<Fn>(symbol);
+}
+
+}  // namespace
+
+void ImageExTool::setLibraryName(const QString &name) {
+    QMutexLocker lock(&libraryNameLock);
+    libraryName = name;
+}
+
+ImageExTool &ImageExTool::instance() {
+    thread_local std::unique_ptr<ImageExTool> threadInstance;
+    if (!threadInstance) threadInstance.reset(new ImageExTool());
+    return *threadInstance;
+}
+
+ImageExTool::ImageExTool() {
+    QByteArray name = currentLibraryName().toLocal8Bit();
+    _engineLibrary = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!_engineLibrary) {
+        const char *reason = dlerror();
+        throw EngineLoadError(reason ? reason : "cannot open the engine library " + name.toStdString());
+    }
+    try {
+        _compressImage = bind<CompressImageFn>(_engineLibrary, "compressImage");
+        _compositeImages = bind<CompositeImagesFn>(_engineLibrary, "compositeImages");
+        bind<void *>(_engineLibrary, "generateBlurImage");
+        _applyBlurShadow = bind<ApplyBlurShadowFn>(_engineLibrary, "applyBlurShadow");
+        bind<void *>(_engineLibrary, "getExif");
+        _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
+        _shutdownVips = bind<ShutdownVipsFn>(_engineLibrary, "shutdownVips");
+        bind<void *>(_engineLibrary, "initializeVips");
+    } catch (...) {
+        dlclose(_engineLibrary);
+        throw;
+    }
+    log.fine(QStringLiteral("DynamicLibrary load complete!"));
+}
+
+// The library stays loaded for the life of the process: other threads'
+// instances and adopted result buffers may still be in use.
+ImageExTool::~ImageExTool() = default;
+
+CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, int height, int quality) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    OutSlots out;
+    uint8_t *image = tool._compressImage(input.get(), nativeLength(bytes), out.length.get(), uint32_t(width),
+                                         uint32_t(height), quality == 0 ? 100 : quality, out.message.get(),
+                                         out.metadata.get());
+    takeString(*out.message);  // read, then dropped: nothing is shown or logged
+    QString metadata = takeString(*out.metadata);
+    ImageBytes imageBytes = takeImage(image, *out.length);
+
+    QJsonDocument document = QJsonDocument::fromJson(metadata.toUtf8());
+    if (!document.isObject()) {
+        throw EngineTypeError("the engine's metadata is not a JSON object: " + metadata.left(200).toStdString());
+    }
+    return {imageBytes, document.object().toVariantMap()};
+}
+
+ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
+                                        int canvasHeight, int canvasWidth) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> base = nativeCopy(baseImage);
+    NativeBuffer<uint8_t> overlay = nativeCopy(overlayImage);
+    OutSlots out;
+    uint8_t *image = tool._compositeImages(base.get(), overlay.get(), nativeLength(baseImage), nativeLength(overlayImage),
+                                           out.length.get(), canvasWidth, canvasHeight, x, y, 0, 0, out.message.get());
+    takeString(*out.message);
+    return takeImage(image, *out.length);
+}
+
+ImageBytes ImageExTool::applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
+                                        double bottom, QByteArrayView bytes, double backgroundBlur) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    OutSlots out;
+    auto truncated = [](double margin) {
+        return int32_t(std::clamp(std::trunc(margin), double(INT32_MIN), double(INT32_MAX)));
+    };
+    uint8_t *image = tool._applyBlurShadow(input.get(), nativeLength(bytes), truncated(left), truncated(top),
+                                           truncated(right), truncated(bottom), shadowBlur, cornerRadius,
+                                           float(backgroundBlur), out.length.get(), out.message.get());
+    takeString(*out.message);
+    return takeImage(image, *out.length);
+}
+
+ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    OutSlots out;
+    uint8_t *image = tool._autoRotateImage(input.get(), nativeLength(bytes), out.length.get());
+    return takeImage(image, *out.length);
+}
+
+void ImageExTool::shutdownEngine() { instance()._shutdownVips(); }

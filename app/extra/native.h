@@ -1,0 +1,82 @@
+#pragma once
+// ImageExTool: the application's only door to the image engine. It opens the
+// engine library at run time, one instance per thread, and wraps each export
+// in a synchronous call on byte arrays.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "extra/image_bytes.h"
+#include "utils/app_logging.h"
+
+// The engine library could not be opened or lacks an export.
+class EngineLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The engine answered with a metadata text that is not a JSON object.
+class EngineTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CompressImageResult {
+    ImageBytes imageBytes;
+    // The metadata document: "exif" (a map of texts), "format", "width", "height".
+    QVariantMap srcImageInfoMap;
+};
+
+class ImageExTool {
+public:
+    // The engine's file name, opened by the loader's search rules.
+    static constexpr const char *kDefaultLibraryName = "libpixwork.so";
+
+    // Changes the library that instances created afterwards open (tests use a
+    // recording stand-in). Call before any engine call of the threads concerned.
+    static void setLibraryName(const QString &name);
+
+    // The calling thread's instance, created on first use.
+    // Throws EngineLoadError when the library or an export is missing.
+    static ImageExTool &instance();
+
+    // Quality 0 is passed as 100. Throws EngineTypeError when the engine gives no
+    // metadata object (unreadable or unsupported image).
+    static CompressImageResult compressImage(QByteArrayView bytes, int width, int height, int quality);
+    // Note the order: x, y before the overlay; canvas height before width.
+    static ImageBytes compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
+                                      int canvasHeight, int canvasWidth);
+    // Margins are truncated toward zero.
+    static ImageBytes applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
+                                      double bottom, QByteArrayView bytes, double backgroundBlur);
+    static ImageBytes autoRotateImage(QByteArrayView bytes);
+    static void shutdownEngine();
+
+    ~ImageExTool();
+    ImageExTool(const ImageExTool &) = delete;
+    ImageExTool &operator=(const ImageExTool &) = delete;
+
+private:
+    ImageExTool();
+
+    using CompressImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *, uint32_t, uint32_t, int32_t, char **, char **);
+    using CompositeImagesFn = uint8_t *(*)(const uint8_t *, const uint8_t *, int32_t, int32_t, int32_t *, int32_t,
+                                           int32_t, int32_t, int32_t, int32_t, int32_t, char **);
+    using ApplyBlurShadowFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                           int32_t, float, int32_t *, char **);
+    using AutoRotateImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *);
+    using ShutdownVipsFn = void (*)();
+
+    void *_engineLibrary = nullptr;
+    CompressImageFn _compressImage = nullptr;
+    CompositeImagesFn _compositeImages = nullptr;
+    ApplyBlurShadowFn _applyBlurShadow = nullptr;
+    AutoRotateImageFn _autoRotateImage = nullptr;
+    ShutdownVipsFn _shutdownVips = nullptr;
+
+    static const Logger log;
+};

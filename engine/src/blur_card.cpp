@@ -1,0 +1,72 @@
+#include "blur_card.h"
+
+#include <algorithm>
+
+#include "engine_error.h"
+#include "engine_log.h"
+#include "vips_image_io.h"
+
+namespace pixwork {
+
+namespace {
+
+constexpr Rgba kShadowColour{0, 0, 0, 255};
+
+}  // namespace
+
+WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int top, int right, int bottom,
+                                int shadowBlur, int cornerRadius, double backgroundBlur) {
+    if (isReducedRegime(photoWidth, photoHeight)) {
+        // The layer follows the photo, not the full canvas: it is stretched to the canvas later.
+        return {std::max(1, photoWidth / kBlurReduction), std::max(1, photoHeight / kBlurReduction),
+                left / kBlurReduction, top / kBlurReduction, right / kBlurReduction, bottom / kBlurReduction,
+                shadowBlur / kBlurReduction, cornerRadius / kBlurReduction, backgroundBlur / kBlurReduction};
+    }
+    return {left + photoWidth + right, top + photoHeight + bottom, left, top, right, bottom,
+            shadowBlur, cornerRadius, backgroundBlur};
+}
+
+RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,
+                      int cornerRadius, double backgroundBlur) {
+    StepClock clock;
+    const int photoWidth = photo.width(), photoHeight = photo.height();
+    const int canvasWidth = left + photoWidth + right, canvasHeight = top + photoHeight + bottom;
+    checkPixelCount(canvasWidth, canvasHeight, FailureStep::None);
+    WorkingGeometry work = workingGeometry(photoWidth, photoHeight, left, top, right, bottom, shadowBlur, cornerRadius,
+                                           backgroundBlur);
+    printLine("applyBlurShadow() 内部 计算 耗时：" + clock.elapsedText() + "\n");
+
+    RgbaImage shadow(work.width, work.height);
+    fillRoundedRect(shadow, work.left, work.top, work.width - work.left - work.right,
+                    work.height - work.top - work.bottom, work.radius, kShadowColour);
+    printLine("applyBlurShadow() 填充黑色 耗时：" + clock.elapsedText() + "\n");
+
+    shadow = gaussianBlur(shadow, work.shadowSigma);
+    RgbaImage merged(shadow.width(), shadow.height());
+    if (work.width != photoWidth) {
+        RgbaImage background = gaussianBlur(lanczosResize(photo, work.width, work.height), work.backgroundSigma);
+        drawOver(merged, background, 0, 0);
+        drawOver(merged, shadow, 0, 0);
+    }
+    printLine("applyBlurShadow() 阴影边框及背景合并 耗时：" + clock.elapsedText() + "\n");
+
+    RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight) : std::move(merged);
+    printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
+
+    for (int y = 0; y < photoHeight; ++y) {
+        int canvasY = top + y;
+        if (canvasY < 0 || canvasY >= canvas.height()) continue;
+        const std::uint8_t *in = photo.row(y);
+        std::uint8_t *out = canvas.row(canvasY);
+        for (int x = 0; x < photoWidth; ++x) {
+            int canvasX = left + x;
+            if (canvasX < 0 || canvasX >= canvas.width()) continue;
+            if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, cornerRadius)) continue;
+            std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(canvasX) * 4);
+        }
+    }
+    printLine("applyBlurShadow() 填充原图 耗时：" + clock.elapsedText() + "\n");
+    return canvas;
+}
+
+}  // namespace pixwork

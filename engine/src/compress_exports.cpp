@@ -1,0 +1,206 @@
+// compressImage, getExif and autoRotateImage: the exports that work through libvips.
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "c_strings.h"
+#include "engine_error.h"
+#include "engine_log.h"
+#include "export_guard.h"
+#include "metadata_document.h"
+#include "pixwork.h"
+#include "vips_image_io.h"
+#include "vips_runtime.h"
+
+using namespace pixwork;
+using vips::VImage;
+
+namespace {
+
+constexpr unsigned kStripLimit = 500;
+
+struct Scale {
+    double horizontal;
+    double vertical;
+};
+
+Scale scaleFor(std::uint32_t width, std::uint32_t height, int loadedWidth, int loadedHeight) {
+    if (width > 0 && height > 0) return {double(width) / loadedWidth, double(height) / loadedHeight};
+    if (width > 0) return {double(width) / loadedWidth, double(width) / loadedWidth};
+    if (height > 0) return {double(height) / loadedHeight, double(height) / loadedHeight};
+    return {1.0, 1.0};
+}
+
+VImage resized(const VImage &image, Scale scale) {
+    if (scale.horizontal == 1.0 && scale.vertical == 1.0) return image;
+    checkPixelCount(std::llround(image.width() * scale.horizontal), std::llround(image.height() * scale.vertical),
+                    FailureStep::Resize);
+    auto resize = [&](const VImage &in) {
+        return in.resize(scale.horizontal,
+                         VImage::option()->set("vscale", scale.vertical)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    };
+    try {
+        if (!image.has_alpha()) return resize(image);
+        VipsBandFormat format = image.format();
+        return resize(image.premultiply()).unpremultiply().cast(format);
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Resize, error.what());
+    }
+}
+
+VipsBlob *saveJpeg(const VImage &image, int quality, bool strip, bool interlace) {
+    VipsBlob *blob = nullptr;
+    image.jpegsave_buffer(VImage::option()
+                              ->set("strip", strip)
+                              ->set("Q", quality)
+                              ->set("interlace", interlace)
+                              ->set("optimize_coding", false)
+                              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_AUTO)
+                              ->set("trellis_quant", false)
+                              ->set("overshoot_deringing", false)
+                              ->set("optimize_scans", false)
+                              ->set("quant_table", 0)
+                              ->set("buffer", &blob));
+    return blob;
+}
+
+// Saves image as the given format; libvips errors become EngineError(step).
+EncodedBytes encodeThumbnail(const VImage &image, ImageFormat format, int quality, bool strip) {
+    try {
+        if (format == ImageFormat::Jpeg) return takeBlob(saveJpeg(image, quality, strip, true), FailureStep::Encode);
+        VipsBlob *blob = nullptr;
+        image.pngsave_buffer(VImage::option()
+                                 ->set("strip", strip)
+                                 ->set("compression", 0)
+                                 ->set("interlace", true)
+                                 ->set("filter", 0)
+                                 ->set("palette", false)
+                                 ->set("Q", quality)
+                                 ->set("buffer", &blob));
+        return takeBlob(blob, FailureStep::Encode);
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Encode, error.what());
+    }
+}
+
+EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
+    try {
+        if (format == ImageFormat::Jpeg) return takeBlob(saveJpeg(image, 80, false, true), FailureStep::ExportNative);
+        // Every other format comes back as PNG: lossless, and it keeps the metadata.
+        VipsBlob *blob = nullptr;
+        image.pngsave_buffer(VImage::option()
+                                 ->set("compression", 6)
+                                 ->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE)
+                                 ->set("interlace", false)
+                                 ->set("strip", false)
+                                 ->set("palette", false)
+                                 ->set("buffer", &blob));
+        return takeBlob(blob, FailureStep::ExportNative);
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::ExportNative, error.what());
+    }
+}
+
+std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
+    nlohmann::json document = {
+        {"exif", exifObject(loaded.image)},
+        {"format", format == ImageFormat::Png ? ".png" : ".jpeg"},
+        {"height", loaded.image.height()},
+        {"width", loaded.image.width()},
+    };
+    return compactJson(document);
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength, uint32_t width,
+                       uint32_t height, int32_t quality, char **outMessage, char **outMetadata) {
+    return guardExport(
+        [&]() -> uint8_t * {
+            printLine("pixwork lib===>compressImage width:" + std::to_string(width) + " height:" +
+                      std::to_string(height) + " quality:" + std::to_string(quality) + " \n");
+            int clampedQuality = std::clamp(quality, 10, 100);
+            ensureVipsStarted();
+            LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
+            ImageFormat format = loaded.format == ImageFormat::Bmp ? ImageFormat::Png : loaded.format;
+            VImage image = resized(loaded.image, scaleFor(width, height, loaded.image.width(), loaded.image.height()));
+            if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
+                uint8_t *empty = mallocCopy(nullptr, 0);
+                writeSlot(outMetadata, mallocString("null"));
+                writeSlot(outLength, 0);
+                writeSlot(outMessage, mallocString("Error image format, only png and jpeg supported!"));
+                return empty;
+            }
+            bool strip = width <= kStripLimit && height <= kStripLimit;
+            EncodedBytes encoded = encodeThumbnail(image, format, clampedQuality, strip);
+            std::string metadata = metadataDocument(loaded, format);
+            writeSlot(outMetadata, mallocString(metadata));
+            writeSlot(outLength, encoded.length);
+            writeSlot(outMessage, mallocString("Compress image done!"));
+            return encoded.data;
+        },
+        [&](const EngineError &error) -> uint8_t * {
+            printFailureLine(error.reportText());
+            writeSlot(outMetadata, mallocString("null"));
+            writeSlot(outLength, 0);
+            writeSlot(outMessage, mallocString(error.reportText()));
+            return nullptr;
+        });
+}
+
+char *getExif(const uint8_t *imageData, int32_t imageSize) {
+    return guardExport(
+        [&]() -> char * {
+            ensureVipsStarted();
+            LoadedImage loaded = loadStrict(imageData, imageSize);
+            return mallocString(compactJson(exifObject(loaded.image)));
+        },
+        [&](const EngineError &error) -> char * {
+            printFailureLine(error.reportText());
+            return nullptr;
+        });
+}
+
+uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength) {
+    return guardExport(
+        [&]() -> uint8_t * {
+            ensureVipsStarted();
+            LoadedImage loaded = loadStrict(imageData, imageSize);
+            VImage image = loaded.image.copy();  // a private copy: its metadata is about to change
+            const char *softwareField = "exif-ifd0-Software";
+            if (image.get_typeof(softwareField) != 0) {
+                std::string software = image.get_string(softwareField);
+                std::size_t paren = software.find('(');
+                if (paren != std::string::npos) image.set(softwareField, software.substr(0, paren + 1).c_str());
+            }
+            VImage upright;
+            try {
+                upright = image.autorot();
+            } catch (const vips::VError &error) {
+                throw EngineError(FailureStep::AutoRotate, error.what());
+            }
+            EncodedBytes encoded = encodeUpright(upright, loaded.format);
+            writeSlot(outLength, encoded.length);
+            return encoded.data;
+        },
+        [&](const EngineError &error) -> uint8_t * {
+            printFailureLine(error.reportText());
+            writeSlot(outLength, 0);
+            return nullptr;
+        });
+}
+
+void initializeVips(void) {
+    guardExport([] { initializeVipsExplicitly(); }, [](const EngineError &error) { printFailureLine(error.reportText()); });
+}
+
+void shutdownVips(void) {
+    guardExport([] { shutdownVipsIfInitialized(); }, [](const EngineError &error) { printFailureLine(error.reportText()); });
+}
+
+}  // extern "C"

@@ -1,0 +1,399 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include <glib.h>
+
+#include "engine_error.h"
+#include "vips_image_io.h"
+
+namespace pixwork {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLanczosSupport = 3.0;
+
+std::uint8_t clampRound(double value) {
+    auto rounded = static_cast<std::int64_t>(value + 0.5);
+    if (rounded > 255) return 255;
+    if (rounded > 0) return std::uint8_t(rounded);
+    return 0;
+}
+
+// Runs work(first, last) over [0, count) split into contiguous ranges, one per core.
+template <typename Work>
+void parallelRanges(int count, Work &&work) {
+    constexpr int kMinimumPerThread = 64;
+    int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+    threads = std::max(1, std::min(threads, count / kMinimumPerThread));
+    if (threads == 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    int chunk = (count + threads - 1) / threads;
+    for (int first = chunk; first < count; first += chunk) {
+        pool.emplace_back([&work, first, count, chunk] { work(first, std::min(count, first + chunk)); });
+    }
+    work(0, std::min(count, chunk));
+    for (auto &thread : pool) thread.join();
+}
+
+double sinc(double x) {
+    if (x == 0) return 1;
+    return std::sin(kPi * x) / (kPi * x);
+}
+
+double lanczos(double x) {
+    x = std::fabs(x);
+    return x < kLanczosSupport ? sinc(x) * sinc(x / kLanczosSupport) : 0.0;
+}
+
+struct Tap {
+    int index;
+    float weight;
+};
+
+struct TapSpan {
+    std::size_t first;
+    std::size_t count;
+};
+
+// Normalised Lanczos taps for every target coordinate, widened by the reduction factor.
+struct Taps {
+    std::vector<Tap> taps;
+    std::vector<TapSpan> spans;
+};
+
+Taps lanczosTaps(int targetSize, int sourceSize) {
+    Taps result;
+    result.spans.reserve(std::size_t(targetSize));
+    double ratio = double(sourceSize) / targetSize;
+    double scale = std::max(ratio, 1.0);
+    double reach = std::ceil(scale * kLanczosSupport);
+    for (int v = 0; v < targetSize; ++v) {
+        double centre = (v + 0.5) * ratio - 0.5;
+        int begin = std::max(0, int(std::ceil(centre - reach)));
+        int end = std::min(int(std::ceil(centre + reach)), sourceSize - 1);
+        std::size_t first = result.taps.size();
+        double sum = 0;
+        for (int u = begin; u <= end; ++u) {
+            double weight = lanczos((u - centre) / scale);
+            if (weight == 0) continue;
+            sum += weight;
+            result.taps.push_back({u, float(weight)});
+        }
+        if (sum != 0) {
+            for (std::size_t i = first; i < result.taps.size(); ++i) result.taps[i].weight = float(result.taps[i].weight / sum);
+        }
+        result.spans.push_back({first, result.taps.size() - first});
+    }
+    return result;
+}
+
+// Colour weighted by alpha: sums of w*a*c and w*a, then c = sum / alpha sum.
+struct Accumulator {
+    float r = 0, g = 0, b = 0, a = 0;
+    void add(const std::uint8_t *px, float weight) {
+        float wa = px[3] * weight;
+        r += px[0] * wa;
+        g += px[1] * wa;
+        b += px[2] * wa;
+        a += wa;
+    }
+};
+
+void storeResampled(std::uint8_t *out, const Accumulator &sum) {
+    if (sum.a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    float inverse = 1.0f / sum.a;
+    out[0] = clampRound(sum.r * inverse);
+    out[1] = clampRound(sum.g * inverse);
+    out[2] = clampRound(sum.b * inverse);
+    out[3] = clampRound(sum.a);
+}
+
+RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
+    RgbaImage target(width, source.height());
+    Taps taps = lanczosTaps(width, source.width());
+    parallelRanges(source.height(), [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t *in = source.row(y);
+            std::uint8_t *out = target.row(y);
+            for (int x = 0; x < width; ++x) {
+                Accumulator sum;
+                TapSpan span = taps.spans[std::size_t(x)];
+                for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                    sum.add(in + std::size_t(taps.taps[i].index) * 4, taps.taps[i].weight);
+                }
+                storeResampled(out + std::size_t(x) * 4, sum);
+            }
+        }
+    });
+    return target;
+}
+
+// Accumulates whole rows so that the inner loop walks memory in order.
+struct RowAccumulator {
+    std::vector<float> r, g, b, a;
+    explicit RowAccumulator(int width) : r(std::size_t(width)), g(std::size_t(width)), b(std::size_t(width)), a(std::size_t(width)) {}
+    void clear() {
+        std::fill(r.begin(), r.end(), 0.f);
+        std::fill(g.begin(), g.end(), 0.f);
+        std::fill(b.begin(), b.end(), 0.f);
+        std::fill(a.begin(), a.end(), 0.f);
+    }
+    void add(const std::uint8_t *row, float weight) {
+        std::size_t width = r.size();
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t *px = row + x * 4;
+            float wa = px[3] * weight;
+            r[x] += px[0] * wa;
+            g[x] += px[1] * wa;
+            b[x] += px[2] * wa;
+            a[x] += wa;
+        }
+    }
+};
+
+RgbaImage resizeVertical(const RgbaImage &source, int height) {
+    RgbaImage target(source.width(), height);
+    Taps taps = lanczosTaps(height, source.height());
+    parallelRanges(height, [&](int firstRow, int lastRow) {
+        RowAccumulator sums(source.width());
+        for (int y = firstRow; y < lastRow; ++y) {
+            sums.clear();
+            TapSpan span = taps.spans[std::size_t(y)];
+            for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                sums.add(source.row(taps.taps[i].index), taps.taps[i].weight);
+            }
+            std::uint8_t *out = target.row(y);
+            for (int x = 0; x < source.width(); ++x) {
+                storeResampled(out + std::size_t(x) * 4, {sums.r[std::size_t(x)], sums.g[std::size_t(x)],
+                                                          sums.b[std::size_t(x)], sums.a[std::size_t(x)]});
+            }
+        }
+    });
+    return target;
+}
+
+std::vector<float> gaussianKernel(double sigma, int radius) {
+    std::vector<float> kernel(std::size_t(radius) + 1);
+    for (int i = 0; i <= radius; ++i) kernel[std::size_t(i)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)));
+    return kernel;
+}
+
+// Blur result: colour weighted by alpha, alpha averaged over the weights that took part.
+void storeBlurred(std::uint8_t *out, const Accumulator &sum, float weightSum) {
+    if (sum.a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    out[0] = clampRound(sum.r / sum.a);
+    out[1] = clampRound(sum.g / sum.a);
+    out[2] = clampRound(sum.b / sum.a);
+    out[3] = clampRound(sum.a / weightSum);
+}
+
+RgbaImage blurHorizontal(const RgbaImage &source, const std::vector<float> &kernel) {
+    int radius = int(kernel.size()) - 1;
+    RgbaImage target(source.width(), source.height());
+    int width = source.width();
+    parallelRanges(source.height(), [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t *in = source.row(y);
+            std::uint8_t *out = target.row(y);
+            for (int x = 0; x < width; ++x) {
+                int begin = std::max(0, x - radius), end = std::min(width - 1, x + radius);
+                Accumulator sum;
+                float weightSum = 0;
+                for (int ix = begin; ix <= end; ++ix) {
+                    float weight = kernel[std::size_t(std::abs(x - ix))];
+                    weightSum += weight;
+                    sum.add(in + std::size_t(ix) * 4, weight);
+                }
+                storeBlurred(out + std::size_t(x) * 4, sum, weightSum);
+            }
+        }
+    });
+    return target;
+}
+
+RgbaImage blurVertical(const RgbaImage &source, const std::vector<float> &kernel) {
+    int radius = int(kernel.size()) - 1;
+    RgbaImage target(source.width(), source.height());
+    int height = source.height();
+    parallelRanges(height, [&](int firstRow, int lastRow) {
+        RowAccumulator sums(source.width());
+        for (int y = firstRow; y < lastRow; ++y) {
+            sums.clear();
+            int begin = std::max(0, y - radius), end = std::min(height - 1, y + radius);
+            float weightSum = 0;
+            for (int iy = begin; iy <= end; ++iy) {
+                float weight = kernel[std::size_t(std::abs(y - iy))];
+                weightSum += weight;
+                sums.add(source.row(iy), weight);
+            }
+            std::uint8_t *out = target.row(y);
+            for (int x = 0; x < source.width(); ++x) {
+                storeBlurred(out + std::size_t(x) * 4,
+                             {sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)], sums.a[std::size_t(x)]},
+                             weightSum);
+            }
+        }
+    });
+    return target;
+}
+
+void blendOver(std::uint8_t *canvas, const std::uint8_t *source) {
+    unsigned sourceAlpha = source[3];
+    if (sourceAlpha == 255) {
+        std::copy(source, source + 4, canvas);
+        return;
+    }
+    if (sourceAlpha == 0) return;
+    float sa = sourceAlpha / 255.f;
+    float da = canvas[3] / 255.f * (1 - sa);
+    float outAlpha = sa + da;
+    for (int c = 0; c < 3; ++c) canvas[c] = clampRound((source[c] * sa + canvas[c] * da) / outAlpha);
+    canvas[3] = clampRound(outAlpha * 255.f);
+}
+
+}  // namespace
+
+RgbaImage::RgbaImage(int width, int height) {
+    if (width < 0 || height < 0) throw EngineError(FailureStep::None, "negative image size");
+    if (width > 0 && height > 0) checkPixelCount(width, height, FailureStep::None);
+    _width = width;
+    _height = height;
+    if (byteCount() == 0) return;
+    _pixels.reset(static_cast<std::uint8_t *>(std::calloc(byteCount(), 1)));  // released with free()
+    if (!_pixels) throw std::bad_alloc();
+}
+
+RgbaImage RgbaImage::adoptVipsPixels(void *pixels, int width, int height) {
+    RgbaImage image;
+    image._width = width;
+    image._height = height;
+    image._pixels = PixelBuffer(static_cast<std::uint8_t *>(pixels), &g_free);  // matches libvips's g_malloc()
+    return image;
+}
+
+RgbaImage::RgbaImage(const RgbaImage &other) : RgbaImage(other._width, other._height) {
+    if (byteCount() > 0) std::copy(other.data(), other.data() + byteCount(), data());
+}
+
+RgbaImage &RgbaImage::operator=(const RgbaImage &other) {
+    if (this != &other) *this = RgbaImage(other);
+    return *this;
+}
+
+Rgba RgbaImage::pixel(int x, int y) const {
+    const std::uint8_t *px = row(y) + std::size_t(x) * 4;
+    return {px[0], px[1], px[2], px[3]};
+}
+
+void RgbaImage::setPixel(int x, int y, Rgba colour) {
+    std::uint8_t *px = row(y) + std::size_t(x) * 4;
+    px[0] = colour.r;
+    px[1] = colour.g;
+    px[2] = colour.b;
+    px[3] = colour.a;
+}
+
+void RgbaImage::fill(Rgba colour) {
+    std::uint8_t *px = data();
+    for (std::size_t i = 0; i < byteCount(); i += 4) {
+        px[i] = colour.r;
+        px[i + 1] = colour.g;
+        px[i + 2] = colour.b;
+        px[i + 3] = colour.a;
+    }
+}
+
+RgbaImage lanczosResize(const RgbaImage &source, int width, int height) {
+    if (width < 0 || height < 0 || source.empty()) return {};
+    if (width == 0 && height == 0) return {};
+    if (width == 0) width = std::max(1, int(std::floor(double(height) * source.width() / source.height() + 0.5)));
+    if (height == 0) height = std::max(1, int(std::floor(double(width) * source.height() / source.width() + 0.5)));
+    checkPixelCount(width, height, FailureStep::None);
+    if (width == source.width() && height == source.height()) return source;
+    RgbaImage horizontal = width == source.width() ? source : resizeHorizontal(source, width);
+    return height == source.height() ? horizontal : resizeVertical(horizontal, height);
+}
+
+RgbaImage gaussianBlur(const RgbaImage &source, double sigma) {
+    if (sigma <= 0 || source.empty()) return source;
+    int radius = int(std::ceil(sigma * 3.0));
+    std::vector<float> kernel = gaussianKernel(sigma, radius);
+    return blurVertical(blurHorizontal(source, kernel), kernel);
+}
+
+void drawOver(RgbaImage &canvas, const RgbaImage &image, int sx, int sy) {
+    int firstX = std::max(0, -sx), lastX = std::min(canvas.width(), image.width() - sx);
+    int firstY = std::max(0, -sy), lastY = std::min(canvas.height(), image.height() - sy);
+    if (firstX >= lastX || firstY >= lastY) return;
+    parallelRanges(lastY - firstY, [&](int first, int last) {
+        for (int y = firstY + first; y < firstY + last; ++y) {
+            std::uint8_t *out = canvas.row(y);
+            const std::uint8_t *in = image.row(y + sy);
+            for (int x = firstX; x < lastX; ++x) blendOver(out + std::size_t(x) * 4, in + std::size_t(x + sx) * 4);
+        }
+    });
+}
+
+namespace {
+
+bool insideRoundedRect(double px, double py, double left, double top, double right, double bottom, double radius) {
+    if (px < left || px > right || py < top || py > bottom) return false;
+    double cx = std::clamp(px, left + radius, right - radius);
+    double cy = std::clamp(py, top + radius, bottom - radius);
+    double dx = px - cx, dy = py - cy;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+}  // namespace
+
+void fillRoundedRect(RgbaImage &canvas, int x, int y, int width, int height, int radius, Rgba colour) {
+    if (width <= 0 || height <= 0) return;
+    double r = std::clamp(double(radius), 0.0, std::min(width, height) / 2.0);
+    double left = x, top = y, right = double(x) + width, bottom = double(y) + height;
+    constexpr int kSamples = 4;  // 4 x 4 samples per pixel give 17 coverage levels
+    int firstX = std::max(0, x), lastX = std::min(canvas.width(), x + width);
+    int firstY = std::max(0, y), lastY = std::min(canvas.height(), y + height);
+    for (int py = firstY; py < lastY; ++py) {
+        for (int px = firstX; px < lastX; ++px) {
+            int covered = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    covered += insideRoundedRect(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples, left, top, right,
+                                                 bottom, r);
+                }
+            }
+            if (covered == 0) continue;
+            std::uint8_t source[4] = {colour.r, colour.g, colour.b,
+                                      clampRound(colour.a * double(covered) / (kSamples * kSamples))};
+            blendOver(canvas.row(py) + std::size_t(px) * 4, source);
+        }
+    }
+}
+
+bool isOutsideRoundedCorner(int x, int y, int width, int height, int radius) {
+    int r = radius;
+    bool inCornerSquare = (x < r && y < r) || (x > width - r && y < r) || (x < r && y > height - r) ||
+                          (x > width - r && y > height - r);
+    if (!inCornerSquare) return false;
+    auto fartherThanRadius = [&](int cx, int cy) {
+        double dx = x - cx, dy = y - cy;
+        return dx * dx + dy * dy > double(r) * r;
+    };
+    return fartherThanRadius(r, r) && fartherThanRadius(width - r - 1, r) && fartherThanRadius(r, height - r - 1) &&
+           fartherThanRadius(width - r - 1, height - r - 1);
+}
+
+}  // namespace pixwork

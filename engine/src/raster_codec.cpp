@@ -1,0 +1,54 @@
+#include "raster_codec.h"
+
+#include "vips_runtime.h"
+
+namespace pixwork {
+
+DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {
+    ensureVipsStarted();
+    LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+    try {
+        vips::VImage rgba = toRgba8(loaded.image);
+        std::size_t length = 0;
+        void *pixels = rgba.write_to_memory(&length);
+        return {RgbaImage::adoptVipsPixels(pixels, rgba.width(), rgba.height()), loaded.format};
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Load, error.what());
+    }
+}
+
+EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality) {
+    // Packs RGBA into premultiplied RGB in place: each write lands at or before its read.
+    std::uint8_t *px = image.data();
+    std::size_t pixelCount = image.byteCount() / 4;
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        const std::uint8_t *in = px + i * 4;
+        std::uint8_t *out = px + i * 3;
+        unsigned alpha = in[3];
+        if (alpha == 255) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        } else {
+            out[0] = std::uint8_t((in[0] * alpha + 127) / 255);
+            out[1] = std::uint8_t((in[1] * alpha + 127) / 255);
+            out[2] = std::uint8_t((in[2] * alpha + 127) / 255);
+        }
+    }
+    try {
+        vips::VImage rgb = vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
+                                                         VIPS_FORMAT_UCHAR);
+        VipsBlob *blob = nullptr;
+        rgb.jpegsave_buffer(vips::VImage::option()
+                                ->set("Q", quality)
+                                ->set("interlace", false)
+                                ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+                                ->set("strip", true)
+                                ->set("buffer", &blob));
+        return takeBlob(blob, FailureStep::Encode);
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Encode, error.what());
+    }
+}
+
+}  // namespace pixwork

@@ -1,0 +1,24 @@
+#pragma once
+// Decoding to and encoding from RgbaImage, with libvips as the codec.
+
+#include <cstdint>
+#include <string>
+
+#include "raster.h"
+#include "vips_image_io.h"
+
+namespace pixwork {
+
+struct DecodedImage {
+    RgbaImage pixels;
+    ImageFormat format;
+};
+
+// Decodes JPEG, PNG, GIF, BMP or TIFF (by content) to RGBA, EXIF orientation ignored.
+DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size);
+
+// Baseline JPEG with 4:2:0 chroma; colours are premultiplied by their alpha
+// (transparent pixels become black). Consumes the image's pixels.
+EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality);
+
+}  // namespace pixwork

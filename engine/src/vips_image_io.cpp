@@ -1,0 +1,112 @@
+#include "vips_image_io.h"
+
+#include <cstring>
+#include <limits>
+
+#include "c_strings.h"
+
+namespace pixwork {
+
+ImageFormat sniffFormat(const std::uint8_t *data, std::size_t size) {
+    auto startsWith = [&](const char *magic, std::size_t length) {
+        return size >= length && std::memcmp(data, magic, length) == 0;
+    };
+    if (!data) return ImageFormat::Unknown;
+    if (startsWith("\xFF\xD8\xFF", 3)) return ImageFormat::Jpeg;
+    if (startsWith("\x89PNG\r\n\x1A\n", 8)) return ImageFormat::Png;
+    if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return ImageFormat::Gif;
+    if (startsWith("BM", 2)) return ImageFormat::Bmp;
+    if (startsWith("II*\0", 4) || startsWith("MM\0*", 4)) return ImageFormat::Tiff;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return ImageFormat::Webp;
+    return ImageFormat::Unknown;
+}
+
+std::string formatName(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Jpeg: return "jpeg";
+    case ImageFormat::Png: return "png";
+    case ImageFormat::Gif: return "gif";
+    case ImageFormat::Bmp: return "bmp";
+    case ImageFormat::Tiff: return "tiff";
+    case ImageFormat::Webp: return "webp";
+    case ImageFormat::Unknown: break;
+    }
+    return "unknown";
+}
+
+void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step) {
+    if (width < 1 || height < 1) {
+        throw EngineError(step, "invalid image size " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    if (width > kMaxImagePixels / height) {
+        throw EngineError(step, "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " pixels exceeds the limit of " + std::to_string(kMaxImagePixels) + " pixels");
+    }
+}
+
+namespace {
+
+std::string takeVipsErrorText() {
+    std::string text = vips_error_buffer();
+    vips_error_clear();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "unknown libvips error" : text;
+}
+
+}  // namespace
+
+LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step) {
+    if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
+    const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
+    if (!loader) throw EngineError(step, takeVipsErrorText());
+
+    // The blob owns a copy, so nothing libvips keeps (its operation cache)
+    // ever points into the caller's memory.
+    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    VipsImage *out = nullptr;
+    int status = vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
+    vips_area_unref(VIPS_AREA(blob));
+    if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
+
+    vips::VImage image(out, vips::STEAL);
+    checkPixelCount(image.width(), image.height(), step);
+    return {image, sniffFormat(data, std::size_t(size))};
+}
+
+EncodedBytes takeBlob(VipsBlob *blob, FailureStep step) {
+    if (!blob) throw EngineError(step, takeVipsErrorText());
+    std::size_t length = 0;
+    const void *bytes = vips_blob_get(blob, &length);
+    if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+        vips_area_unref(VIPS_AREA(blob));
+        throw EngineError(step, "encoded image exceeds 2 GiB");
+    }
+    EncodedBytes result;
+    try {
+        result.data = mallocCopy(bytes, length);
+    } catch (...) {
+        vips_area_unref(VIPS_AREA(blob));  // matches the blob the save created
+        throw;
+    }
+    result.length = std::int32_t(length);
+    vips_area_unref(VIPS_AREA(blob));
+    return result;
+}
+
+vips::VImage toRgba8(const vips::VImage &image) {
+    vips::VImage rgb = image;
+    bool plainColourBands = rgb.bands() >= 3 && rgb.interpretation() == VIPS_INTERPRETATION_MULTIBAND;
+    if (plainColourBands) rgb = rgb.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (rgb.interpretation() != VIPS_INTERPRETATION_sRGB) rgb = rgb.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (rgb.format() != VIPS_FORMAT_UCHAR) rgb = rgb.cast(VIPS_FORMAT_UCHAR);
+    if (rgb.bands() > 4) rgb = rgb.extract_band(0, vips::VImage::option()->set("n", 4));
+    if (rgb.bands() == 1) rgb = vips::VImage::bandjoin({rgb, rgb, rgb});
+    if (rgb.bands() == 2) {
+        vips::VImage grey = rgb.extract_band(0);
+        rgb = vips::VImage::bandjoin({grey, grey, grey, rgb.extract_band(1)});
+    }
+    if (rgb.bands() == 3) rgb = rgb.bandjoin_const({255});
+    return rgb;
+}
+
+}  // namespace pixwork

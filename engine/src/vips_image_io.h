@@ -1,0 +1,54 @@
+#pragma once
+// Loading and saving encoded images with libvips. Every failure is thrown as
+// EngineError with libvips's own error text.
+
+#include <vips/vips8>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine_error.h"
+
+namespace pixwork {
+
+enum class ImageFormat { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp };
+
+// The largest image, in pixels, that the engine decodes or produces (about 200
+// megapixels, eight times a 24-megapixel photo). A header that claims more is
+// refused before any pixel buffer is allocated.
+constexpr std::int64_t kMaxImagePixels = 200'000'000;
+
+// Recognises the format by the leading bytes.
+ImageFormat sniffFormat(const std::uint8_t *data, std::size_t size);
+
+// The format's name as image decoders name it: "jpeg", "png", "gif", "bmp", "tiff", "webp".
+std::string formatName(ImageFormat format);
+
+struct LoadedImage {
+    vips::VImage image;
+    ImageFormat format;
+};
+
+// Loads data (copied into libvips) in strict mode: the first decoding warning
+// or error fails. The pixels are read lazily; a damaged body fails at the
+// first step that reads them. Throws EngineError with the given step.
+// Sequential access streams the pixels once from top to bottom; random access
+// (needed to rotate) decodes the whole image when it is first read.
+LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access = VIPS_ACCESS_RANDOM,
+                       FailureStep step = FailureStep::Load);
+
+// Throws when width x height exceeds kMaxImagePixels or either is below 1.
+void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step);
+
+// Runs a libvips save that returns a blob and hands back a malloc()ed copy.
+struct EncodedBytes {
+    std::uint8_t *data = nullptr;  // malloc()ed; the caller frees it with free()
+    std::int32_t length = 0;
+};
+EncodedBytes takeBlob(VipsBlob *blob, FailureStep step);
+
+// The image as 8-bit sRGB with an alpha channel, in memory.
+vips::VImage toRgba8(const vips::VImage &image);
+
+}  // namespace pixwork

@@ -1,0 +1,140 @@
+// The raster operations behind compositing and the blurred card.
+
+#include <gtest/gtest.h>
+
+#include "blur_card.h"
+#include "raster.h"
+
+using namespace pixwork;
+
+namespace {
+
+RgbaImage uniform(int width, int height, Rgba colour) {
+    RgbaImage image(width, height);
+    image.fill(colour);
+    return image;
+}
+
+bool sameColour(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+TEST(LanczosResize, KeepsAUniformColourUpAndDown) {
+    RgbaImage source = uniform(97, 61, {10, 200, 90, 255});
+    for (auto [width, height] : {std::pair{10, 6}, std::pair{300, 200}, std::pair{97, 30}}) {
+        RgbaImage resized = lanczosResize(source, width, height);
+        ASSERT_EQ(resized.width(), width);
+        ASSERT_EQ(resized.height(), height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) ASSERT_TRUE(sameColour(resized.pixel(x, y), {10, 200, 90, 255})) << x << "," << y;
+        }
+    }
+}
+
+TEST(LanczosResize, FollowsTheAspectRatioForAZeroSide) {
+    RgbaImage source = uniform(600, 400, {1, 2, 3, 255});
+    EXPECT_EQ(lanczosResize(source, 0, 100).width(), 150);
+    EXPECT_EQ(lanczosResize(source, 301, 0).height(), 201);  // floor(200.67 + 0.5)
+    EXPECT_EQ(lanczosResize(uniform(1000, 1, {}), 1, 0).height(), 1);
+}
+
+TEST(LanczosResize, WeighsColourByAlpha) {
+    RgbaImage source(2, 1);
+    source.setPixel(0, 0, {255, 0, 0, 255});
+    source.setPixel(1, 0, {0, 255, 0, 0});  // transparent green must not tint
+    Rgba merged = lanczosResize(source, 1, 1).pixel(0, 0);
+    EXPECT_EQ(merged.r, 255);
+    EXPECT_EQ(merged.g, 0);
+    EXPECT_GT(merged.a, 0);
+    EXPECT_LT(merged.a, 255);
+}
+
+TEST(GaussianBlur, RenormalisesAtTheBorder) {
+    RgbaImage blurred = gaussianBlur(uniform(40, 30, {50, 100, 150, 255}), 4.0);
+    EXPECT_TRUE(sameColour(blurred.pixel(0, 0), {50, 100, 150, 255}));
+    EXPECT_TRUE(sameColour(blurred.pixel(39, 29), {50, 100, 150, 255}));
+}
+
+TEST(GaussianBlur, SpreadsASinglePointSymmetrically) {
+    RgbaImage image(21, 21);
+    image.setPixel(10, 10, {0, 0, 0, 255});
+    RgbaImage blurred = gaussianBlur(image, 2.0);
+    EXPECT_EQ(blurred.pixel(8, 10).a, blurred.pixel(12, 10).a);
+    EXPECT_EQ(blurred.pixel(10, 7).a, blurred.pixel(13, 10).a);
+    EXPECT_GT(blurred.pixel(10, 10).a, blurred.pixel(11, 10).a);
+    EXPECT_TRUE(sameColour(blurred.pixel(0, 0), {0, 0, 0, 0})) << "no alpha reaches: transparent black";
+    EXPECT_TRUE(sameColour(gaussianBlur(image, 0).pixel(10, 10), {0, 0, 0, 255})) << "sigma 0 is a copy";
+}
+
+TEST(DrawOver, PutsTheImageTopLeftAtMinusOffset) {
+    RgbaImage canvas = uniform(10, 10, {255, 255, 255, 255});
+    drawOver(canvas, uniform(3, 3, {0, 0, 0, 255}), -2, -4);
+    EXPECT_TRUE(sameColour(canvas.pixel(2, 4), {0, 0, 0, 255}));
+    EXPECT_TRUE(sameColour(canvas.pixel(4, 6), {0, 0, 0, 255}));
+    EXPECT_TRUE(sameColour(canvas.pixel(5, 6), {255, 255, 255, 255}));
+    EXPECT_TRUE(sameColour(canvas.pixel(1, 4), {255, 255, 255, 255}));
+    drawOver(canvas, uniform(3, 3, {0, 0, 0, 128}), 0, 0);
+    EXPECT_EQ(canvas.pixel(9, 0).r, 255);
+    EXPECT_NEAR(canvas.pixel(0, 0).r, 127, 1);
+    EXPECT_EQ(canvas.pixel(0, 0).a, 255);
+}
+
+TEST(FillRoundedRect, CoversTheInsideAndSoftensTheCorners) {
+    RgbaImage layer(40, 40);
+    fillRoundedRect(layer, 5, 5, 30, 30, 10, {0, 0, 0, 255});
+    EXPECT_EQ(layer.pixel(20, 20).a, 255);
+    EXPECT_EQ(layer.pixel(5, 20).a, 255);
+    EXPECT_EQ(layer.pixel(4, 20).a, 0);
+    EXPECT_EQ(layer.pixel(5, 5).a, 0) << "the corner is cut away";
+    int partial = 0;
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 5; x < 15; ++x) partial += layer.pixel(x, y).a > 0 && layer.pixel(x, y).a < 255;
+    }
+    EXPECT_GT(partial, 0) << "the arc is anti-aliased";
+}
+
+struct CornerCase {
+    int x, y;
+    bool outside;
+};
+
+TEST(RoundedCorner, FollowsTheCornerTest) {
+    const int width = 100, height = 80, radius = 10;
+    const CornerCase cases[] = {{0, 0, true},   {2, 2, true},    {5, 5, false},   {10, 0, false}, {0, 10, false},
+                                {99, 0, true},  {91, 0, true},   {99, 79, true},  {0, 79, true},  {50, 0, false},
+                                {89, 10, false}, {96, 3, false}, {97, 2, true},   {3, 76, false}, {2, 77, true}};
+    for (const CornerCase &c : cases) {
+        EXPECT_EQ(isOutsideRoundedCorner(c.x, c.y, width, height, radius), c.outside) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(isOutsideRoundedCorner(0, 0, width, height, 0)) << "radius 0 keeps every pixel";
+}
+
+TEST(BlurCardGeometry, WorksAtATenthForLargePhotos) {
+    WorkingGeometry reduced = workingGeometry(6000, 4000, 480, 270, 480, 580, 100, 100, 300);
+    EXPECT_EQ(reduced.width, 600);
+    EXPECT_EQ(reduced.height, 400);
+    EXPECT_EQ(reduced.left, 48);
+    EXPECT_EQ(reduced.top, 27);
+    EXPECT_EQ(reduced.width - reduced.left - reduced.right, 504);
+    EXPECT_EQ(reduced.height - reduced.top - reduced.bottom, 315);
+    EXPECT_EQ(reduced.radius, 10);
+    EXPECT_EQ(reduced.shadowSigma, 10);
+    EXPECT_DOUBLE_EQ(reduced.backgroundSigma, 30.0);
+
+    WorkingGeometry full = workingGeometry(700, 500, 40, 30, 40, 60, 20, 50, 30);
+    EXPECT_EQ(full.width, 780);
+    EXPECT_EQ(full.height, 590);
+    EXPECT_EQ(full.width - full.left - full.right, 700) << "the shadow lies exactly under the photo";
+    EXPECT_EQ(full.radius, 50);
+}
+
+TEST(BlurCard, PlacesThePhotoAtItsMarginsWithRoundedCorners) {
+    RgbaImage photo = uniform(6000, 4000, {200, 10, 10, 255});
+    RgbaImage card = framedImage(photo, 480, 270, 480, 580, 100, 100, 300);
+    EXPECT_EQ(card.width(), 6960);
+    EXPECT_EQ(card.height(), 4850);
+    EXPECT_TRUE(sameColour(card.pixel(480 + 3000, 270 + 2000), {200, 10, 10, 255}));
+    EXPECT_TRUE(sameColour(card.pixel(480 + 100, 270), {200, 10, 10, 255}));
+    EXPECT_FALSE(sameColour(card.pixel(480, 270), {200, 10, 10, 255})) << "corner of radius 100 is cut";
+    EXPECT_EQ(card.pixel(10, 10).a, 255) << "the stretched background covers the canvas";
+}
+
+}  // namespace
