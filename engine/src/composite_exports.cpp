@@ -34,14 +34,28 @@ CanvasSize compositeCanvasSize(int bgWidth, int bgHeight, const VImage &target) 
     return {bgWidth, bgHeight};
 }
 
-// The image placed so that its top-left corner lands at canvas (-sx, -sy).
-VImage placedOnCanvas(const VImage &image, int sx, int sy, CanvasSize canvas) {
-    return toRgba8(image).embed(-sx, -sy, canvas.width, canvas.height,
-                                VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", std::vector<double>{0, 0, 0, 0}));
+vips::VOption *background(std::vector<double> colour) {
+    return VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", colour);
 }
 
-EncodedBytes encodeComposite(const VImage &canvas, ImageFormat format) {
-    VImage rgb = canvas.extract_band(0, VImage::option()->set("n", 3));
+// The first image drawn over a white canvas with its top-left corner at
+// (-sx, -sy). Over opaque white, source-over is flattening onto white.
+VImage targetOnWhite(const VImage &image, int sx, int sy, CanvasSize canvas) {
+    VImage rgba = toRgba8(image);
+    VImage flat = rgba.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255})).cast(VIPS_FORMAT_UCHAR);
+    return flat.embed(-sx, -sy, canvas.width, canvas.height, background({255, 255, 255}));
+}
+
+// The second image drawn source-over the opaque canvas: the overlay's alpha
+// blends its colour with what lies beneath.
+VImage overlayOver(const VImage &canvasRgb, const VImage &image, int sx, int sy, CanvasSize canvas) {
+    VImage rgba = toRgba8(image);
+    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3)).embed(-sx, -sy, canvas.width, canvas.height, background({0, 0, 0}));
+    VImage alpha = rgba.extract_band(3).embed(-sx, -sy, canvas.width, canvas.height, background({0}));
+    return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
+}
+
+EncodedBytes encodeComposite(const VImage &rgb, ImageFormat format) {
     VipsBlob *blob = nullptr;
     if (format == ImageFormat::Png) {
         rgb.pngsave_buffer(VImage::option()->set("strip", true)->set("buffer", &blob));
@@ -77,12 +91,8 @@ uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, i
             if (target.format != ImageFormat::Png && target.format != ImageFormat::Jpeg) {
                 throw EngineError(FailureStep::None, "unsupported target image type");
             }
-            VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 4))
-                               .new_from_image({255, 255, 255, 255})
-                               .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-            VImage composite = VImage::composite(
-                {white, placedOnCanvas(target.image, targetX, targetY, canvas), placedOnCanvas(overlay.image, srcX, srcY, canvas)},
-                {VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER});
+            VImage canvasRgb = targetOnWhite(target.image, targetX, targetY, canvas);
+            VImage composite = overlayOver(canvasRgb, overlay.image, srcX, srcY, canvas);
             EncodedBytes encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), target.format);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("CompositeImages success!"));

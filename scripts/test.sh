@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the main build's tests, the engine's
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short bounded run of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+scripts/setup.sh
+
+echo "== tests"
+(cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure --timeout 600)
+
+echo "== engine tests under ASan + UBSan, and the fuzz targets"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DLUMORA_ENGINE_ONLY=ON -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON
+cmake --build build-sanitize -j2
+# libvips keeps its operation cache and type system until the process ends,
+# which the leak checker would report; memory errors still stop the run.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-sanitize && ctest -j2 -L engine --output-on-failure --timeout 900)
+
+FUZZ_SECONDS=${LUMORA_FUZZ_SECONDS:-20}
+SEEDS="$ROOT/../shared/fixtures/photos"
+for target in compress_image auto_rotate_image get_exif composite_images apply_blur_shadow; do
+  corpus=$(mktemp -d)
+  for seed in "Canon PowerShot S300.jpg" "Pentax Optio S4.jpg" "FujiFilm SP-2500.jpg" "Issue 508.jpg"; do
+    [ -f "$SEEDS/$seed" ] && cp "$SEEDS/$seed" "$corpus/"
+  done
+  echo "-- fuzz_$target for ${FUZZ_SECONDS}s"
+  build-sanitize/bin/fuzz_$target -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=3072 -timeout=30 \
+    -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 || { tail -60 "$corpus.log"; exit 1; }
+  grep -E "stat::number_of_executed_units" "$corpus.log" || true
+  rm -rf "$corpus" "$corpus.log"
+done
+echo "== all tests passed"
