@@ -24,6 +24,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+const char *kPeakFile = "/tmp/lumora-bench-peak";
+
 Bytes takeBlob(VipsBlob *blob) {
     size_t length = 0;
     auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
@@ -80,9 +82,11 @@ long peakMemoryOfMode(const char *self, const char *mode) {
         _exit(127);
     }
     int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss * 1024L;
+    waitpid(child, &status, 0);
+    long kilobytes = 0;
+    std::ifstream(kPeakFile) >> kilobytes;
+    std::remove(kPeakFile);
+    return kilobytes * 1024L;
 }
 
 }  // namespace
@@ -100,14 +104,27 @@ const char *kUprightFile = "/tmp/lumora-bench-upright.jpg";
 const char *kOverlayFile = "/tmp/lumora-bench-overlay.png";
 
 // The child side of the memory figure: reads the inputs, composites once when asked.
+// Writes this process's peak resident memory (VmHWM, kB) where the parent reads it.
+void writePeakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) std::ofstream(kPeakFile) << std::atol(line.c_str() + 6);
+    }
+}
+
 int runCompositeChild(bool composite) {
     Bytes upright = readFile(kUprightFile), overlay = readFile(kOverlayFile);
-    if (!composite) return 0;
+    if (!composite) {
+        writePeakMemory();
+        return 0;
+    }
     int32_t n = 0;
     char *message = nullptr;
     std::free(compositeImages(upright.data(), overlay.data(), int32_t(upright.size()), int32_t(overlay.size()), &n, 0,
                               0, 0, 0, 0, 0, &message));
     std::free(message);
+    writePeakMemory();
     return n > 0 ? 0 : 1;
 }
 

@@ -50,19 +50,27 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
     }
     printLine("applyBlurShadow() 阴影边框及背景合并 耗时：" + clock.elapsedText() + "\n");
 
-    RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight) : std::move(merged);
+    // Rows the photo covers edge to edge (clear of its rounded corners) are
+    // overwritten below, so the stretch leaves them out.
+    SkipRect photoBody{left, top + cornerRadius, photoWidth, photoHeight - 2 * cornerRadius};
+    RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
 
     for (int y = 0; y < photoHeight; ++y) {
         int canvasY = top + y;
         if (canvasY < 0 || canvasY >= canvas.height()) continue;
+        int firstX = std::max(0, -left), lastX = std::min(photoWidth, canvas.width() - left);
+        if (firstX >= lastX) break;
         const std::uint8_t *in = photo.row(y);
-        std::uint8_t *out = canvas.row(canvasY);
-        for (int x = 0; x < photoWidth; ++x) {
-            int canvasX = left + x;
-            if (canvasX < 0 || canvasX >= canvas.width()) continue;
+        std::uint8_t *out = canvas.row(canvasY) + std::ptrdiff_t(left) * 4;
+        bool cornerRow = y < cornerRadius || y > photoHeight - cornerRadius;
+        if (!cornerRow) {
+            std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(firstX) * 4);
+            continue;
+        }
+        for (int x = firstX; x < lastX; ++x) {
             if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, cornerRadius)) continue;
-            std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(canvasX) * 4);
+            std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(x) * 4);
         }
     }
     printLine("applyBlurShadow() 填充原图 耗时：" + clock.elapsedText() + "\n");

@@ -51,6 +51,26 @@ VImage resized(const VImage &image, Scale scale) {
     }
 }
 
+// The decoder's own shrink (2, 4 or 8) that still leaves the Lanczos resize at
+// least a halving, or 1 when the scale is too mild for it.
+int jpegShrinkFor(Scale scale) {
+    double largest = std::max(scale.horizontal, scale.vertical);
+    for (int shrink : {8, 4, 2}) {
+        if (largest * shrink <= 0.5) return shrink;
+    }
+    return 1;
+}
+
+// A large JPEG shrinks while it decodes; the resize then works on far fewer
+// pixels and still lands on exactly the requested size.
+VImage resizedJpeg(const std::uint8_t *data, std::int32_t size, const VImage &full, Scale scale) {
+    int shrink = jpegShrinkFor(scale);
+    if (shrink == 1) return resized(full, scale);
+    VImage shrunk = loadJpegShrunk(data, size, shrink);
+    Scale remaining{full.width() * scale.horizontal / shrunk.width(), full.height() * scale.vertical / shrunk.height()};
+    return resized(shrunk, remaining);
+}
+
 VipsBlob *saveJpeg(const VImage &image, int quality, bool strip, bool interlace) {
     VipsBlob *blob = nullptr;
     image.jpegsave_buffer(VImage::option()
@@ -128,7 +148,9 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
             ImageFormat format = loaded.format == ImageFormat::Bmp ? ImageFormat::Png : loaded.format;
-            VImage image = resized(loaded.image, scaleFor(width, height, loaded.image.width(), loaded.image.height()));
+            Scale scale = scaleFor(width, height, loaded.image.width(), loaded.image.height());
+            VImage image = loaded.format == ImageFormat::Jpeg ? resizedJpeg(imageData, imageSize, loaded.image, scale)
+                                                              : resized(loaded.image, scale);
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 uint8_t *empty = mallocCopy(nullptr, 0);
                 writeSlot(outMetadata, mallocString("null"));

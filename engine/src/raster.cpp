@@ -11,6 +11,8 @@
 
 namespace pixwork {
 
+bool isOpaque(const RgbaImage &image);
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -118,13 +120,36 @@ void storeResampled(std::uint8_t *out, const Accumulator &sum) {
     out[3] = clampRound(sum.a);
 }
 
+void storeOpaque(std::uint8_t *out, float r, float g, float b) {
+    out[0] = clampRound(r);
+    out[1] = clampRound(g);
+    out[2] = clampRound(b);
+    out[3] = 255;
+}
+
 RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
     RgbaImage target(width, source.height());
     Taps taps = lanczosTaps(width, source.width());
+    bool opaque = isOpaque(source);
     parallelRanges(source.height(), [&](int firstRow, int lastRow) {
         for (int y = firstRow; y < lastRow; ++y) {
             const std::uint8_t *in = source.row(y);
             std::uint8_t *out = target.row(y);
+            if (opaque) {
+                for (int x = 0; x < width; ++x) {
+                    float r = 0, g = 0, b = 0;
+                    TapSpan span = taps.spans[std::size_t(x)];
+                    for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                        const std::uint8_t *px = in + std::size_t(taps.taps[i].index) * 4;
+                        float weight = taps.taps[i].weight;
+                        r += px[0] * weight;
+                        g += px[1] * weight;
+                        b += px[2] * weight;
+                    }
+                    storeOpaque(out + std::size_t(x) * 4, r, g, b);
+                }
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 Accumulator sum;
                 TapSpan span = taps.spans[std::size_t(x)];
@@ -148,6 +173,16 @@ struct RowAccumulator {
         std::fill(b.begin(), b.end(), 0.f);
         std::fill(a.begin(), a.end(), 0.f);
     }
+    // Over opaque rows the alpha weighting cancels out: plain weighted sums.
+    void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
+        for (std::size_t x = first; x < last; ++x) {
+            const std::uint8_t *px = row + x * 4;
+            r[x] += px[0] * weight;
+            g[x] += px[1] * weight;
+            b[x] += px[2] * weight;
+            a[x] += weight;
+        }
+    }
     void add(const std::uint8_t *row, float weight) {
         std::size_t width = r.size();
         for (std::size_t x = 0; x < width; ++x) {
@@ -161,21 +196,47 @@ struct RowAccumulator {
     }
 };
 
-RgbaImage resizeVertical(const RgbaImage &source, int height) {
+// The column ranges of row y that are computed: all of it, or what lies beside skip.
+std::vector<std::pair<int, int>> columnsToCompute(int y, int width, const SkipRect &skip) {
+    bool rowSkipped = y >= skip.y && y < skip.y + skip.height && skip.width > 0;
+    if (!rowSkipped) return {{0, width}};
+    std::vector<std::pair<int, int>> ranges;
+    int skipFirst = std::clamp(skip.x, 0, width), skipLast = std::clamp(skip.x + skip.width, 0, width);
+    if (skipFirst > 0) ranges.push_back({0, skipFirst});
+    if (skipLast < width) ranges.push_back({skipLast, width});
+    return ranges;
+}
+
+RgbaImage resizeVertical(const RgbaImage &source, int height, const SkipRect &skip) {
     RgbaImage target(source.width(), height);
     Taps taps = lanczosTaps(height, source.height());
+    bool opaque = isOpaque(source);
     parallelRanges(height, [&](int firstRow, int lastRow) {
         RowAccumulator sums(source.width());
         for (int y = firstRow; y < lastRow; ++y) {
-            sums.clear();
             TapSpan span = taps.spans[std::size_t(y)];
-            for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                sums.add(source.row(taps.taps[i].index), taps.taps[i].weight);
-            }
             std::uint8_t *out = target.row(y);
-            for (int x = 0; x < source.width(); ++x) {
-                storeResampled(out + std::size_t(x) * 4, {sums.r[std::size_t(x)], sums.g[std::size_t(x)],
-                                                          sums.b[std::size_t(x)], sums.a[std::size_t(x)]});
+            for (auto [first, last] : columnsToCompute(y, source.width(), skip)) {
+                if (opaque) {
+                    std::fill(sums.r.begin() + first, sums.r.begin() + last, 0.f);
+                    std::fill(sums.g.begin() + first, sums.g.begin() + last, 0.f);
+                    std::fill(sums.b.begin() + first, sums.b.begin() + last, 0.f);
+                    for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                        sums.addOpaque(source.row(taps.taps[i].index), taps.taps[i].weight, std::size_t(first), std::size_t(last));
+                    }
+                    for (int x = first; x < last; ++x) {
+                        storeOpaque(out + std::size_t(x) * 4, sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)]);
+                    }
+                    continue;
+                }
+                sums.clear();
+                for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                    sums.add(source.row(taps.taps[i].index), taps.taps[i].weight);
+                }
+                for (int x = first; x < last; ++x) {
+                    storeResampled(out + std::size_t(x) * 4, {sums.r[std::size_t(x)], sums.g[std::size_t(x)],
+                                                              sums.b[std::size_t(x)], sums.a[std::size_t(x)]});
+                }
             }
         }
     });
@@ -316,7 +377,17 @@ void RgbaImage::fill(Rgba colour) {
     }
 }
 
-RgbaImage lanczosResize(const RgbaImage &source, int width, int height) {
+bool isOpaque(const RgbaImage &image) {
+    const std::uint8_t *px = image.data();
+    for (std::size_t i = 3; i < image.byteCount(); i += 4) {
+        if (px[i] != 255) return false;
+    }
+    return true;
+}
+
+RgbaImage lanczosResize(const RgbaImage &source, int width, int height) { return lanczosResize(source, width, height, {}); }
+
+RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip) {
     if (width < 0 || height < 0 || source.empty()) return {};
     if (width == 0 && height == 0) return {};
     if (width == 0) width = std::max(1, int(std::floor(double(height) * source.width() / source.height() + 0.5)));
@@ -324,7 +395,7 @@ RgbaImage lanczosResize(const RgbaImage &source, int width, int height) {
     checkPixelCount(width, height, FailureStep::None);
     if (width == source.width() && height == source.height()) return source;
     RgbaImage horizontal = width == source.width() ? source : resizeHorizontal(source, width);
-    return height == source.height() ? horizontal : resizeVertical(horizontal, height);
+    return height == source.height() ? horizontal : resizeVertical(horizontal, height, skip);
 }
 
 RgbaImage gaussianBlur(const RgbaImage &source, double sigma) {

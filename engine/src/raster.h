@@ -51,6 +51,15 @@ private:
 // follows the other side and the source's aspect ratio.
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height);
 
+// A rectangle of the result that the caller will overwrite; its pixels are left
+// transparent instead of being computed.
+struct SkipRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip);
+
+bool isOpaque(const RgbaImage &image);
+
 // Gaussian blur with standard deviation sigma; weights renormalised at the border.
 RgbaImage gaussianBlur(const RgbaImage &source, double sigma);
 

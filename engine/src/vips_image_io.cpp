@@ -73,6 +73,16 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
+vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
+    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    VipsImage *out = nullptr;
+    int status = vips_call("jpegload_buffer", blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
+                           VIPS_ACCESS_SEQUENTIAL, "shrink", shrink, nullptr);
+    vips_area_unref(VIPS_AREA(blob));
+    if (status != 0 || !out) throw EngineError(FailureStep::Load, takeVipsErrorText());
+    return vips::VImage(out, vips::STEAL);
+}
+
 EncodedBytes takeBlob(VipsBlob *blob, FailureStep step) {
     if (!blob) throw EngineError(step, takeVipsErrorText());
     std::size_t length = 0;

@@ -38,6 +38,9 @@ struct LoadedImage {
 LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access = VIPS_ACCESS_RANDOM,
                        FailureStep step = FailureStep::Load);
 
+// A JPEG decoded at 1/shrink of its size (2, 4 or 8) by the decoder itself.
+vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink);
+
 // Throws when width x height exceeds kMaxImagePixels or either is below 1.
 void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step);
 
