@@ -234,7 +234,8 @@ TEST_P(AutoRotateFixture, TurnsThePhotoUpright) {
 INSTANTIATE_TEST_SUITE_P(Orientations, AutoRotateFixture,
                          ::testing::Values(RotationCase{"Canon EOS 1000D.jpg", 6}, RotationCase{"Nikon D40.jpg", 6},
                                            RotationCase{"Canon PowerShot A85.jpg", 8},
-                                           RotationCase{"Leica T (Typ 701).jpg", 8}));
+                                           RotationCase{"Leica T (Typ 701).jpg", 8}),
+                         [](const auto &info) { return "orientation" + std::to_string(info.param.orientation) + "_" + std::to_string(info.index); });
 
 TEST(AutoRotateImage, ReencodesAnUprightPhotoUnrotated) {
     Bytes input = makeJpeg(300, 200, {}, 1);
