@@ -11,8 +11,6 @@
 
 namespace pixwork {
 
-bool isOpaque(const RgbaImage &image);
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -23,6 +21,15 @@ std::uint8_t clampRound(double value) {
     if (rounded > 255) return 255;
     if (rounded > 0) return std::uint8_t(rounded);
     return 0;
+}
+
+// Whether every pixel is fully opaque, so that resampling may skip the alpha weighting.
+bool isOpaque(const RgbaImage &image) {
+    const std::uint8_t *px = image.data();
+    for (std::size_t i = 3; i < image.byteCount(); i += 4) {
+        if (px[i] != 255) return false;
+    }
+    return true;
 }
 
 // Runs work(first, last) over [0, count) split into contiguous ranges, one per core.
@@ -163,29 +170,25 @@ RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
     return target;
 }
 
-// Accumulates whole rows so that the inner loop walks memory in order.
+// Accumulates the columns [first, last) of whole rows, so that the inner loop
+// walks memory in order.
 struct RowAccumulator {
     std::vector<float> r, g, b, a;
     explicit RowAccumulator(int width) : r(std::size_t(width)), g(std::size_t(width)), b(std::size_t(width)), a(std::size_t(width)) {}
-    void clear() {
-        std::fill(r.begin(), r.end(), 0.f);
-        std::fill(g.begin(), g.end(), 0.f);
-        std::fill(b.begin(), b.end(), 0.f);
-        std::fill(a.begin(), a.end(), 0.f);
+    void clear(std::size_t first, std::size_t last) {
+        for (std::vector<float> *channel : {&r, &g, &b, &a}) std::fill(channel->begin() + long(first), channel->begin() + long(last), 0.f);
     }
-    // Over opaque rows the alpha weighting cancels out: plain weighted sums.
+    // Over opaque rows the alpha weighting cancels out: plain weighted sums, no alpha.
     void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
         for (std::size_t x = first; x < last; ++x) {
             const std::uint8_t *px = row + x * 4;
             r[x] += px[0] * weight;
             g[x] += px[1] * weight;
             b[x] += px[2] * weight;
-            a[x] += weight;
         }
     }
-    void add(const std::uint8_t *row, float weight) {
-        std::size_t width = r.size();
-        for (std::size_t x = 0; x < width; ++x) {
+    void add(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
+        for (std::size_t x = first; x < last; ++x) {
             const std::uint8_t *px = row + x * 4;
             float wa = px[3] * weight;
             r[x] += px[0] * wa;
@@ -216,26 +219,23 @@ RgbaImage resizeVertical(const RgbaImage &source, int height, const SkipRect &sk
         for (int y = firstRow; y < lastRow; ++y) {
             TapSpan span = taps.spans[std::size_t(y)];
             std::uint8_t *out = target.row(y);
-            for (auto [first, last] : columnsToCompute(y, source.width(), skip)) {
-                if (opaque) {
-                    std::fill(sums.r.begin() + first, sums.r.begin() + last, 0.f);
-                    std::fill(sums.g.begin() + first, sums.g.begin() + last, 0.f);
-                    std::fill(sums.b.begin() + first, sums.b.begin() + last, 0.f);
-                    for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                        sums.addOpaque(source.row(taps.taps[i].index), taps.taps[i].weight, std::size_t(first), std::size_t(last));
-                    }
-                    for (int x = first; x < last; ++x) {
-                        storeOpaque(out + std::size_t(x) * 4, sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)]);
-                    }
-                    continue;
-                }
-                sums.clear();
+            for (auto [firstColumn, lastColumn] : columnsToCompute(y, source.width(), skip)) {
+                auto first = std::size_t(firstColumn), last = std::size_t(lastColumn);
+                sums.clear(first, last);
                 for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                    sums.add(source.row(taps.taps[i].index), taps.taps[i].weight);
+                    const std::uint8_t *row = source.row(taps.taps[i].index);
+                    if (opaque) {
+                        sums.addOpaque(row, taps.taps[i].weight, first, last);
+                    } else {
+                        sums.add(row, taps.taps[i].weight, first, last);
+                    }
                 }
-                for (int x = first; x < last; ++x) {
-                    storeResampled(out + std::size_t(x) * 4, {sums.r[std::size_t(x)], sums.g[std::size_t(x)],
-                                                              sums.b[std::size_t(x)], sums.a[std::size_t(x)]});
+                for (std::size_t x = first; x < last; ++x) {
+                    if (opaque) {
+                        storeOpaque(out + x * 4, sums.r[x], sums.g[x], sums.b[x]);
+                    } else {
+                        storeResampled(out + x * 4, {sums.r[x], sums.g[x], sums.b[x], sums.a[x]});
+                    }
                 }
             }
         }
@@ -292,13 +292,14 @@ RgbaImage blurVertical(const RgbaImage &source, const std::vector<float> &kernel
     parallelRanges(height, [&](int firstRow, int lastRow) {
         RowAccumulator sums(source.width());
         for (int y = firstRow; y < lastRow; ++y) {
-            sums.clear();
+            auto width = std::size_t(source.width());
+            sums.clear(0, width);
             int begin = std::max(0, y - radius), end = std::min(height - 1, y + radius);
             float weightSum = 0;
             for (int iy = begin; iy <= end; ++iy) {
                 float weight = kernel[std::size_t(std::abs(y - iy))];
                 weightSum += weight;
-                sums.add(source.row(iy), weight);
+                sums.add(source.row(iy), weight, 0, width);
             }
             std::uint8_t *out = target.row(y);
             for (int x = 0; x < source.width(); ++x) {
@@ -375,14 +376,6 @@ void RgbaImage::fill(Rgba colour) {
         px[i + 2] = colour.b;
         px[i + 3] = colour.a;
     }
-}
-
-bool isOpaque(const RgbaImage &image) {
-    const std::uint8_t *px = image.data();
-    for (std::size_t i = 3; i < image.byteCount(); i += 4) {
-        if (px[i] != 255) return false;
-    }
-    return true;
 }
 
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height) { return lanczosResize(source, width, height, {}); }

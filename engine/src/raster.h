@@ -58,8 +58,6 @@ struct SkipRect {
 };
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip);
 
-bool isOpaque(const RgbaImage &image);
-
 // Gaussian blur with standard deviation sigma; weights renormalised at the border.
 RgbaImage gaussianBlur(const RgbaImage &source, double sigma);
 

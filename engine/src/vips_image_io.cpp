@@ -55,32 +55,36 @@ std::string takeVipsErrorText() {
 
 }  // namespace
 
+namespace {
+
+// Runs loader strictly on a copy of data; shrink > 1 asks the JPEG decoder to
+// scale down while it decodes. The blob owns the copy, so nothing libvips keeps
+// (its operation cache) ever points into the caller's memory.
+vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access, int shrink,
+                      FailureStep step) {
+    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    VipsImage *out = nullptr;
+    int status = shrink > 1 ? vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
+                                        "shrink", shrink, nullptr)
+                            : vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
+    vips_area_unref(VIPS_AREA(blob));
+    if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
+    return vips::VImage(out, vips::STEAL);
+}
+
+}  // namespace
+
 LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step) {
     if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
     const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
     if (!loader) throw EngineError(step, takeVipsErrorText());
-
-    // The blob owns a copy, so nothing libvips keeps (its operation cache)
-    // ever points into the caller's memory.
-    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
-    VipsImage *out = nullptr;
-    int status = vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
-    vips_area_unref(VIPS_AREA(blob));
-    if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
-
-    vips::VImage image(out, vips::STEAL);
+    vips::VImage image = loadCopy(loader, data, size, access, 1, step);
     checkPixelCount(image.width(), image.height(), step);
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
-    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
-    VipsImage *out = nullptr;
-    int status = vips_call("jpegload_buffer", blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
-                           VIPS_ACCESS_SEQUENTIAL, "shrink", shrink, nullptr);
-    vips_area_unref(VIPS_AREA(blob));
-    if (status != 0 || !out) throw EngineError(FailureStep::Load, takeVipsErrorText());
-    return vips::VImage(out, vips::STEAL);
+    return loadCopy("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
 }
 
 EncodedBytes takeBlob(VipsBlob *blob, FailureStep step) {
