@@ -52,7 +52,9 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
 
     // Rows the photo covers edge to edge (clear of its rounded corners) are
     // overwritten below, so the stretch leaves them out.
-    SkipRect photoBody{left, top + cornerRadius, photoWidth, photoHeight - 2 * cornerRadius};
+    // A radius below zero cuts no corner.
+    const int cornerRows = std::max(0, cornerRadius);
+    SkipRect photoBody{left, top + cornerRows, photoWidth, photoHeight - 2 * cornerRows};
     RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
 

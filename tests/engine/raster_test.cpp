@@ -137,4 +137,12 @@ TEST(BlurCard, PlacesThePhotoAtItsMarginsWithRoundedCorners) {
     EXPECT_EQ(card.pixel(10, 10).a, 255) << "the stretched background covers the canvas";
 }
 
+TEST(BlurCard, NegativeCornerRadiusLeavesNoUnpaintedRows) {
+    RgbaImage photo = uniform(1200, 800, {200, 10, 10, 255});
+    RgbaImage card = framedImage(photo, 100, 60, 100, 140, 20, -30, 50);
+    EXPECT_EQ(card.pixel(600, 59).a, 255) << "the row above the photo shows the stretched background";
+    EXPECT_EQ(card.pixel(600, 60 + 800).a, 255) << "the row below the photo shows the stretched background";
+    EXPECT_TRUE(sameColour(card.pixel(100, 60), {200, 10, 10, 255})) << "no corner is cut";
+}
+
 }  // namespace
