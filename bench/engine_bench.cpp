@@ -2,7 +2,6 @@
 // plain libvips decode of the same file and re-encode at quality 100.
 // Usage: engine_bench [fixtures folder] [runs]
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,8 +88,6 @@ long peakMemoryOfMode(const char *self, const char *mode) {
     return kilobytes * 1024L;
 }
 
-}  // namespace
-
 Bytes readFile(const char *path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -103,7 +100,6 @@ void writeFile(const char *path, const Bytes &bytes) {
 const char *kUprightFile = "/tmp/lumora-bench-upright.jpg";
 const char *kOverlayFile = "/tmp/lumora-bench-overlay.png";
 
-// The child side of the memory figure: reads the inputs, composites once when asked.
 // Writes this process's peak resident memory (VmHWM, kB) where the parent reads it.
 void writePeakMemory() {
     std::ifstream status("/proc/self/status");
@@ -113,20 +109,25 @@ void writePeakMemory() {
     }
 }
 
-int runCompositeChild(bool composite) {
-    Bytes upright = readFile(kUprightFile), overlay = readFile(kOverlayFile);
-    if (!composite) {
-        writePeakMemory();
-        return 0;
-    }
-    int32_t n = 0;
+// The photo and the overlay on a canvas of the photo's size; the result's length.
+int32_t compositeOnce(const Bytes &photo, const Bytes &overlay) {
+    int32_t length = 0;
     char *message = nullptr;
-    std::free(compositeImages(upright.data(), overlay.data(), int32_t(upright.size()), int32_t(overlay.size()), &n, 0,
+    std::free(compositeImages(photo.data(), overlay.data(), int32_t(photo.size()), int32_t(overlay.size()), &length, 0,
                               0, 0, 0, 0, 0, &message));
     std::free(message);
-    writePeakMemory();
-    return n > 0 ? 0 : 1;
+    return length;
 }
+
+// The child side of the memory figure: reads the inputs, composites once when asked.
+int runCompositeChild(bool composite) {
+    Bytes upright = readFile(kUprightFile), overlay = readFile(kOverlayFile);
+    bool written = !composite || compositeOnce(upright, overlay) > 0;
+    writePeakMemory();
+    return written ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::string(argv[1]) == "--read-inputs") return runCompositeChild(false);
@@ -163,13 +164,7 @@ int main(int argc, char **argv) {
         std::free(message);
         std::free(metadata);
     };
-    auto composite = [&] {
-        int32_t n = 0;
-        char *message = nullptr;
-        std::free(compositeImages(upright.data(), overlay.data(), int32_t(upright.size()), int32_t(overlay.size()), &n,
-                                  width, height, 0, 0, 0, 0, &message));
-        std::free(message);
-    };
+    auto composite = [&] { compositeOnce(upright, overlay); };
     // The blurred-card template's arguments for a photo of this size.
     int side = std::max(width, height);
     auto blurCard = [&] {
@@ -185,6 +180,7 @@ int main(int argc, char **argv) {
     int savedStdout = dup(1);
     FILE *devNull = std::fopen("/dev/null", "w");
     dup2(fileno(devNull), 1);
+    std::fclose(devNull);
 
     autorotate();  // starts libvips with the engine's settings before the floor is taken
     double floorTime = medianSeconds(runs, floor);
