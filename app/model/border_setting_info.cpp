@@ -1,0 +1,74 @@
+#include "model/border_setting_info.h"
+
+#include "l10n.h"
+#include "utils/common_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+BorderSettingInfo::BorderSettingInfo()
+{
+    loadCameraLogo();
+}
+
+void BorderSettingInfo::initData(const ShowInfoListRef &list)
+{
+    basicInfoMapList = list;
+    const QHash<QString, QString *> textFields = {
+        {u"cameraBrand"_s, &cameraBrand},   {u"cameraModel"_s, &cameraModel}, {u"focalLength"_s, &focalLength},
+        {u"lensModel"_s, &lensModel},       {u"isoSpeed"_s, &isoSpeed},       {u"exposureTime"_s, &exposureTime},
+        {u"fNumber"_s, &fNumber},           {u"shootDateTime"_s, &shootDateTime}, {u"gpsInfo"_s, &gpsInfo},
+    };
+    for (const ShowInfoItem &item : list ? *list : ShowInfoList()) {
+        const QString label = item.value(u"Label"_s);
+        const auto value = item.contains(u"Value"_s) ? std::optional(item.value(u"Value"_s)) : std::nullopt;
+        if (label == u"cameraMake"_s) {
+            selectLogo = _getMatchLogo(value);
+        } else if (QString *field = textFields.value(label); field && value) {
+            *field = *value;
+        }
+    }
+    if (cameraBrand.isEmpty() && !selectLogo.isEmpty())
+        cameraBrand = selectLogo;
+    isInitialized = true;
+}
+
+CammeraLogoRef BorderSettingInfo::setSelectLogo(const QString &value)
+{
+    selectLogo = value;
+    return getSelectLogoItem();
+}
+
+CammeraLogoRef BorderSettingInfo::getSelectLogoItem() const
+{
+    if (selectLogo.isEmpty())
+        return nullptr;
+    for (const CammeraLogoRef &logo : cameraLogoOptions) {
+        if (logo->value == selectLogo)
+            return logo;
+    }
+    return nullptr;
+}
+
+void BorderSettingInfo::loadCameraLogo()
+{
+    const QList<CammeraLogoRef> customLogos = CommonUtils::loadLogoList();
+    QList<CammeraLogoRef> options = CommonUtils::cameraLogoOptions();
+    const QString customMark = S::current().customLogo();
+    for (const CammeraLogoRef &logo : customLogos) {
+        logo->label = logo->label + u" ("_s + customMark + u')';
+        options.append(logo);
+    }
+    cameraLogoOptions = options;
+}
+
+QString BorderSettingInfo::_getMatchLogo(const std::optional<QString> &cameraMake)
+{
+    if (!cameraMake || cameraLogoOptions.isEmpty())
+        return kNoLogo;
+    const QString maker = cameraMake->toLower();
+    for (const CammeraLogoRef &logo : cameraLogoOptions) {
+        if (maker.contains(logo->value.toLower()))
+            return logo->value;
+    }
+    return kNoLogo;
+}

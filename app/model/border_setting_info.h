@@ -1,0 +1,68 @@
+#pragma once
+// The texts, logo choice and custom texts of one photo's frame.
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "model/camera_logo_entity.h"
+#include "model/photo_basic_entity.h"
+
+// One text the user added to a frame.
+struct CustomText {
+    static inline const QString kTypeAddress = QStringLiteral("address");
+    static inline const QString kTypeCommon = QStringLiteral("common");
+
+    QString type; // kTypeAddress or kTypeCommon
+    QString text;
+    qint64 id = 0; // creation time in ms; its decimal form keys the text's frame item
+
+    QString key() const { return QString::number(id); }
+};
+using CustomTextRef = std::shared_ptr<CustomText>;
+
+class BorderSettingInfo {
+public:
+    static inline const QString kNoLogo = QStringLiteral("Others");
+
+    // The logo options every photo chooses from: built-in entries, then custom
+    // ones. Shared by the whole process; rebuilt by loadCameraLogo.
+    static inline QList<CammeraLogoRef> cameraLogoOptions;
+
+    // Rebuilds cameraLogoOptions, as every new record does.
+    BorderSettingInfo();
+
+    QString selectLogo;
+    QString cameraBrand;
+    QString cameraModel;
+    QString focalLength;
+    QString lensModel;
+    QString isoSpeed;
+    QString exposureTime;
+    QString fNumber;
+    QString shootDateTime;
+    QString gpsInfo;
+    QList<CustomTextRef> customTextList;
+    bool isInitialized = false;
+    // The show-info list initData was last given: the photo entity's own list.
+    ShowInfoListRef basicInfoMapList;
+
+    // Takes the texts and the logo choice from a show-info list and remembers
+    // the list. Custom texts and laid-out items are left alone.
+    void initData(const ShowInfoListRef &list);
+
+    CammeraLogoRef setSelectLogo(const QString &value);
+    // The first option whose value is selectLogo exactly; null when none is or
+    // selectLogo is empty.
+    CammeraLogoRef getSelectLogoItem() const;
+
+    // Replaces the shared options by the built-in logos followed by the custom
+    // store's entries, labelled with the localised "Custom Logo" mark.
+    static void loadCameraLogo();
+
+private:
+    // The value of the first option the maker text contains (ignoring case);
+    // "Others" when there is no maker, no option or no match.
+    static QString _getMatchLogo(const std::optional<QString> &cameraMake);
+};

@@ -1,0 +1,207 @@
+#include "model/photo_basic_entity.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+#include "utils/common_utils.h"
+#include "utils/constant.h"
+#include "utils/image_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<int> parseInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// Julian day of a date given by year (astronomical: year 0 exists), month and
+// day; months and days out of range roll over as calendar arithmetic does.
+qint64 julianDay(qint64 year, qint64 month, qint64 day)
+{
+    year += month >= 1 ? (month - 1) / 12 : -((12 - month) / 12);
+    month = ((month - 1) % 12 + 12) % 12 + 1;
+    // Days from civil (proleptic Gregorian), counted from 1970-01-01.
+    const qint64 y = month <= 2 ? year - 1 : year;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 daysSinceEpoch = era * 146097 + dayOfEra - 719468;
+    return daysSinceEpoch + 2440588 + (day - 1);
+}
+
+// A GPS coordinate "d/1 m/1 s/100" in decimal degrees; none unless it has at
+// least two components and each of the first three evaluates.
+std::optional<double> decimalDegrees(const QString &coordinate)
+{
+    const QStringList components = coordinate.split(u' ');
+    if (components.size() < 2)
+        return std::nullopt;
+    double degrees = 0;
+    const double weights[] = {1, 60, 3600};
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, components.size()); ++i) {
+        const auto value = CommonUtils::evelSimpleDivisionExpression(components[i]);
+        if (!value)
+            return std::nullopt;
+        degrees += *value / weights[i];
+    }
+    return degrees;
+}
+
+QString dateText(const std::optional<QDateTime> &date)
+{
+    return date ? date->toString(Constants::dateFormat()) : QString();
+}
+
+} // namespace
+
+ShowInfoItem makeShowInfoItem(const QString &label, const QString &value)
+{
+    return {{u"Label"_s, label}, {u"Value"_s, value}};
+}
+
+std::optional<QString> PhotoBasicEntity::_tag(const QString &name) const
+{
+    if (!exif || !exif->contains(name))
+        return std::nullopt;
+    return exif->value(name);
+}
+
+void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime &lastModified, qint64 byteCount,
+                                    const QString &filePath)
+{
+    this->lastModified = lastModified;
+    fileSize = byteCount;
+    fileName = QFileInfo(filePath).fileName();
+    if (document.isEmpty())
+        return;
+
+    if (const auto value = parseInteger(document.value(u"height"_s).toString()))
+        height = value;
+    if (const auto value = parseInteger(document.value(u"width"_s).toString()))
+        width = value;
+    if (document.contains(u"exif"_s)) {
+        QMap<QString, QString> tags;
+        const QVariantMap exifMap = document.value(u"exif"_s).toMap();
+        for (auto it = exifMap.cbegin(); it != exifMap.cend(); ++it)
+            tags.insert(it.key(), it.value().toString());
+        exif = tags;
+    }
+
+    cameraMake = _tag(u"Make"_s);
+    cameraModel = _tag(u"Model"_s);
+    software = _tag(u"Software"_s);
+    shootDateTime = convertToDateTime(_tag(u"DateTimeOriginal"_s));
+    flash = parseInteger(_tag(u"Flash"_s).value_or(u"0"_s)).value_or(0) > 0;
+
+    const QString focalLengthTag = _tag(u"FocalLength"_s).value_or(QString());
+    const auto focal = CommonUtils::evelSimpleDivisionExpression(focalLengthTag);
+    if (!focalLengthTag.trimmed().isEmpty() && focal)
+        focalLength = CommonUtils::toFixed(*focal, 2).remove(u".00"_s);
+
+    _readExposure(_tag(u"ExposureTime"_s).value_or(QString()));
+
+    fNumber = _tag(u"FNumber"_s);
+    if (fNumber && !fNumber->isEmpty()) {
+        if (const auto aperture = CommonUtils::evelSimpleDivisionExpression(*fNumber))
+            fNumber = CommonUtils::toFixed(*aperture, 1);
+    }
+
+    isoSpeedRatings = _tag(u"ISOSpeedRatings"_s);
+    lensMake = _tag(u"LensMake"_s);
+    lensModel = _tag(u"LensModel"_s);
+
+    _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()));
+
+    showInfoList = _getShowInfo();
+}
+
+void PhotoBasicEntity::_readExposure(const QString &tag)
+{
+    if (tag.trimmed().isEmpty() || !tag.contains(u'/'))
+        return;
+    const auto seconds = CommonUtils::evelSimpleDivisionExpression(tag);
+    if (!seconds || *seconds <= 0)
+        return;
+    if (*seconds >= 1) {
+        // Long exposures read as whole seconds ("2" shows as 2s): the
+        // reciprocal form would show 1/0.
+        exposureTime = CommonUtils::toFixed(*seconds, 1).remove(u".0"_s);
+        return;
+    }
+    // a/b is 1/(b/a); dividing the parts directly keeps 10/3000 at 1/300
+    // where inverting the rounded quotient would give 1/299.
+    const QStringList parts = tag.split(u'/');
+    const double reciprocal = parts[1].trimmed().toDouble() / parts[0].trimmed().toDouble();
+    exposureTime = u"1/"_s + QString::number(qint64(std::trunc(reciprocal)));
+}
+
+void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &longitudeTag)
+{
+    if (latitudeTag.isEmpty() || longitudeTag.isEmpty())
+        return;
+    const auto latitudeDegrees = decimalDegrees(latitudeTag);
+    const auto longitudeDegrees = decimalDegrees(longitudeTag);
+    if (!latitudeDegrees || !longitudeDegrees)
+        return;
+    latitude = CommonUtils::toFixed(*latitudeDegrees, 9);
+    longitude = CommonUtils::toFixed(*longitudeDegrees, 9);
+    gpsInfo = *longitude + u", "_s + *latitude;
+}
+
+std::optional<QDateTime> PhotoBasicEntity::convertToDateTime(const std::optional<QString> &text)
+{
+    if (!text || text->size() < 19)
+        return std::nullopt;
+    const auto field = [&](int from, int length) { return parseInteger(text->mid(from, length)); };
+    const auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second)
+        return std::nullopt;
+    const QDate date = QDate::fromJulianDay(julianDay(*year, *month, *day));
+    const qint64 seconds = qint64(*hour) * 3600 + qint64(*minute) * 60 + *second;
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime).addSecs(seconds);
+}
+
+ShowInfoListRef PhotoBasicEntity::setAndGetOriginShowInfo()
+{
+    showInfoList = _getShowInfo();
+    return showInfoList;
+}
+
+ShowInfoListRef PhotoBasicEntity::_getShowInfo() const
+{
+    auto list = std::make_shared<ShowInfoList>();
+    if (fileName.isEmpty())
+        return list;
+    const auto orEmpty = [](const std::optional<QString> &text) { return text.value_or(QString()); };
+    const auto numberOrEmpty = [](const std::optional<int> &n) { return n ? QString::number(*n) : QString(); };
+
+    list->append(makeShowInfoItem(u"fileName"_s, fileName));
+    if (fileSize)
+        list->append(makeShowInfoItem(u"fileSize"_s, ImageUtils::convertBytesToXB(*fileSize, TrafficLight::mb) + u" MB"_s));
+    if (lastModified)
+        list->append(makeShowInfoItem(u"lastModified"_s, dateText(lastModified)));
+    list->append(makeShowInfoItem(u"imageSize"_s, numberOrEmpty(width) + u'x' + numberOrEmpty(height)));
+    list->append(makeShowInfoItem(u"cameraMake"_s, orEmpty(cameraMake)));
+    list->append(makeShowInfoItem(u"cameraBrand"_s, orEmpty(cameraMake)));
+    list->append(makeShowInfoItem(u"cameraModel"_s, orEmpty(cameraModel)));
+    list->append(makeShowInfoItem(u"software"_s, orEmpty(software)));
+    list->append(makeShowInfoItem(u"shootDateTime"_s, dateText(shootDateTime)));
+    list->append(makeShowInfoItem(u"flashLight"_s, flash ? (*flash ? u"open"_s : u"close"_s) : QString()));
+    list->append(makeShowInfoItem(u"focalLength"_s, orEmpty(focalLength) + u"mm"_s));
+    list->append(makeShowInfoItem(u"exposureTime"_s, orEmpty(exposureTime) + u"s"_s));
+    list->append(makeShowInfoItem(u"fNumber"_s, u"f/"_s + orEmpty(fNumber)));
+    list->append(makeShowInfoItem(u"isoSpeed"_s, u"ISO "_s + orEmpty(isoSpeedRatings)));
+    if (lensMake)
+        list->append(makeShowInfoItem(u"lensMake"_s, *lensMake));
+    list->append(makeShowInfoItem(u"lensModel"_s, orEmpty(lensModel)));
+    if (gpsInfo)
+        list->append(makeShowInfoItem(u"gpsInfo"_s, *gpsInfo));
+    return list;
+}

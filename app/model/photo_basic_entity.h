@@ -1,0 +1,67 @@
+#pragma once
+// The metadata of one photo and its show-info list: the ordered label/value
+// items that every metadata text the application shows or draws comes from.
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+// One show-info item: "Label" (a fixed item key) and "Value" (the display text).
+using ShowInfoItem = QMap<QString, QString>;
+using ShowInfoList = QList<ShowInfoItem>;
+// The list is shared: the photo's frame settings hold the same object, so an
+// edit written through either holder is seen by both.
+using ShowInfoListRef = std::shared_ptr<ShowInfoList>;
+
+ShowInfoItem makeShowInfoItem(const QString &label, const QString &value);
+
+class PhotoBasicEntity {
+public:
+    QString fileName;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<qint64> fileSize;
+    std::optional<QDateTime> lastModified;
+    std::optional<QMap<QString, QString>> exif;
+    std::optional<QString> cameraMake;
+    std::optional<QString> cameraModel;
+    std::optional<QString> software;
+    std::optional<QDateTime> shootDateTime;
+    std::optional<bool> flash;
+    std::optional<QString> focalLength;
+    std::optional<QString> exposureTime;
+    std::optional<QString> fNumber;
+    std::optional<QString> isoSpeedRatings;
+    std::optional<QString> lensMake;
+    std::optional<QString> lensModel;
+    std::optional<QString> latitude;
+    std::optional<QString> longitude;
+    std::optional<QString> gpsInfo;
+    ShowInfoListRef showInfoList = std::make_shared<ShowInfoList>();
+
+    // Fills the fields from the engine's metadata document and the file's facts,
+    // then builds a new show-info list. An empty document sets only the file's
+    // facts. Never fails: a value that cannot be read leaves its field unset.
+    void initExifData(const QVariantMap &document, const QDateTime &lastModified, qint64 byteCount,
+                      const QString &filePath);
+
+    // The date an EXIF date text ("YYYY:MM:DD HH:MM:SS") denotes, in local time;
+    // fields out of range roll over. Unset for a short or unreadable text.
+    static std::optional<QDateTime> convertToDateTime(const std::optional<QString> &text);
+
+    // Replaces the show-info list by a new one built from the fields (dropping
+    // every edit) and returns it. The old list object is left untouched.
+    ShowInfoListRef setAndGetOriginShowInfo();
+
+private:
+    ShowInfoListRef _getShowInfo() const;
+
+    void _readExposure(const QString &tag);
+    void _readLocation(const QString &latitudeTag, const QString &longitudeTag);
+    std::optional<QString> _tag(const QString &name) const;
+};

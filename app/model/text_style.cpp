@@ -1,0 +1,26 @@
+#include "model/text_style.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFallbackFontSize = 14;
+
+QFont::Weight toQtWeight(int cssWeight)
+{
+    // Qt 6 weights use the same 100..900 scale.
+    return static_cast<QFont::Weight>(std::clamp(cssWeight, 100, 900));
+}
+
+} // namespace
+
+QFont TextStyle::toFont() const
+{
+    QFont font(fontFamily);
+    font.setPointSizeF(fontSize.value_or(kFallbackFontSize));
+    font.setWeight(toQtWeight(fontWeight));
+    font.setItalic(fontPosture == FontPosture::italic);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    font.setUnderline(underline);
+    return font;
+}

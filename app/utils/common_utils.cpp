@@ -1,0 +1,189 @@
+#include "utils/common_utils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "utils/app_logging.h"
+#include "utils/constant.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(u"CommonUtils"_s);
+    return log;
+}
+
+struct BuiltInLogo {
+    const char *label;
+    const char *value;
+    const char *assetPath;
+};
+
+constexpr BuiltInLogo kBuiltInLogos[] = {
+    {"Others", "Others", "assets/camera/logo/others.png"},
+    {"Canon", "Canon", "assets/camera/logo/Canon_1440_301.png"},
+    {"Nikon", "Nikon", "assets/camera/logo/Nikon-700-700.png"},
+    {"Sony", "Sony", "assets/camera/logo/sony-logo-1100-194.png"},
+    {"Fujifilm", "Fujifilm", "assets/camera/logo/fujifilm-logo-1100-183.png"},
+    {"Leica", "Leica", "assets/camera/logo/leica-logo-700-700.png"},
+    {"Olympus", "Olympus", "assets/camera/logo/Olympus-Logo-1440-331.png"},
+    {"Panasonic-E", "PanasonicE", "assets/camera/logo/panasonic-logo2-1603-245.png"},
+    {"Panasonic-S", "Panasonic", "assets/camera/logo/panasonic-logo-1440-228.png"},
+    {"Hasselblad", "Hasselblad", "assets/camera/logo/hasselblad-logo-2500-260.png"},
+    {"Pentax", "Pentax", "assets/camera/logo/Pentax_Logo-662-133.png"},
+    {"Sigma", "Sigma", "assets/camera/logo/sigma-logo-2500-532.png"},
+    {"Ricoh", "Ricoh", "assets/camera/logo/ricoh-logo-1440-260.png"},
+    {"GoPro", "GoPro", "assets/camera/logo/gopro-logo-1600-492.png"},
+    {"DJI", "DJI", "assets/camera/logo/dji-logo-700-413.png"},
+    {"PhaseOne", "PhaseOne", "assets/camera/logo/Phase_One_logo-1280-177.png"},
+};
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+QList<CammeraLogoRef> parseLogoList(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QList<CammeraLogoRef> logos;
+    for (const QJsonValue &element : document.array()) {
+        CammeraLogoRef logo = element.isObject() ? CammeraLogo::fromJson(element.toObject()) : nullptr;
+        if (!logo)
+            return {};
+        logos.append(logo);
+    }
+    return logos;
+}
+
+} // namespace
+
+std::optional<double> CommonUtils::evelSimpleDivisionExpression(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList parts = text.split(u'/');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto numerator = parseNumber(parts[0]);
+    const auto denominator = parseNumber(parts[1]);
+    if (!numerator || !denominator || *denominator == 0)
+        return std::nullopt;
+    return *numerator / *denominator;
+}
+
+QString CommonUtils::toFixed(double value, int decimals)
+{
+    // Qt writes the exact decimal expansion of the double and rounds its ties
+    // away from zero.
+    return QString::number(value, 'f', decimals);
+}
+
+qint64 CommonUtils::generateUniqueId()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+const QList<CammeraLogoRef> &CommonUtils::cameraLogoOptions()
+{
+    static const QList<CammeraLogoRef> logos = [] {
+        QList<CammeraLogoRef> table;
+        for (const BuiltInLogo &logo : kBuiltInLogos) {
+            table.append(std::make_shared<CammeraLogo>(QString::fromUtf8(logo.assetPath), generateUniqueId(),
+                                                       QString::fromUtf8(logo.label),
+                                                       QString::fromUtf8(logo.value)));
+        }
+        return table;
+    }();
+    return logos;
+}
+
+QList<CammeraLogoRef> CommonUtils::loadLogoList()
+{
+    QFile dataFile(Constants::cstomLogoDataFile());
+    if (!dataFile.exists())
+        return {};
+    if (!dataFile.open(QIODevice::ReadOnly)) {
+        logger().warning(u"Custom logo store unreadable: "_s + dataFile.errorString());
+        return {};
+    }
+    const QByteArray json = dataFile.readAll();
+    if (json.trimmed().isEmpty())
+        return {};
+    QList<CammeraLogoRef> logos = parseLogoList(json);
+    if (logos.isEmpty())
+        logger().warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
+    return logos;
+}
+
+bool CommonUtils::saveLogoList(const QList<CammeraLogoRef> &customLogos)
+{
+    const QString dataPath = Constants::cstomLogoDataFile();
+    if (!QDir().mkpath(QFileInfo(dataPath).path())) {
+        logger().warning(u"Cannot create the folder of "_s + dataPath);
+        return false;
+    }
+    QList<OrderedJsonObject> entries;
+    for (const CammeraLogoRef &logo : customLogos)
+        entries.append(logo->toJson());
+    QSaveFile file(dataPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toCompactJson(entries)) < 0 || !file.commit()) {
+        logger().warning(u"Custom logo store not saved: "_s + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString CommonUtils::customLogoImagePath(const QString &value, qint64 id)
+{
+    QString name = value + u'_' + QString::number(id) + u".png"_s;
+    name.replace(u'/', u'_').replace(u'\\', u'_');
+    return Constants::customLogoDir() + name;
+}
+
+bool CommonUtils::isInsideCustomLogoDir(const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return false;
+    const QString cleaned = QDir::cleanPath(path);
+    const QString folder = QDir::cleanPath(Constants::customLogoDir()) + u'/';
+    if (!cleaned.startsWith(folder))
+        return false;
+    const QString name = cleaned.mid(folder.size());
+    return !name.isEmpty() && !name.contains(u'/') && name != u".."_s;
+}
+
+bool CommonUtils::deleteFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (QFile::remove(path))
+        return true;
+    logger().warning(u"Cannot delete "_s + path);
+    return false;
+}
+
+bool CommonUtils::deleteCustomLogoImage(const CammeraLogo &logo)
+{
+    if (!isInsideCustomLogoDir(logo.assetPath)) {
+        logger().warning(u"Not deleting a logo image outside the custom logo folder: "_s + logo.assetPath);
+        return false;
+    }
+    return deleteFile(logo.assetPath);
+}
