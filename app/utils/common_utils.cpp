@@ -141,8 +141,10 @@ bool CommonUtils::saveLogoList(const QList<CammeraLogoRef> &customLogos)
     QList<OrderedJsonObject> entries;
     for (const CammeraLogoRef &logo : customLogos)
         entries.append(logo->toJson());
+    const QByteArray json = toCompactJson(entries);
     QSaveFile file(dataPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toCompactJson(entries)) < 0 || !file.commit()) {
+    // A full disk shows as a short write, not always as an error: compare counts.
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
         logger().warning(u"Custom logo store not saved: "_s + file.errorString());
         return false;
     }

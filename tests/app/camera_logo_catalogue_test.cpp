@@ -1,0 +1,342 @@
+// The logo catalogue: the built-in table, the custom store on disk (reading,
+// atomic writing, hand-edited content), the option list and maker matching.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonObject>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "l10n.h"
+#include "model/border_setting_info.h"
+#include "utils/common_utils.h"
+#include "utils/constant.h"
+#include "utils/image_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Each case works in a fresh working directory: the store lives under config/.
+class LogoCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_workDir.isValid());
+        _previousDir = QDir::currentPath();
+        QDir::setCurrent(_workDir.path());
+        S::load({u"en"_s, {}});
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(_previousDir);
+        BorderSettingInfo::loadCameraLogo();
+    }
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QByteArray readWhole(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeStore(const QByteArray &json) { writeFile(Constants::cstomLogoDataFile(), json); }
+    static QByteArray pngBytes()
+    {
+        QImage image(4, 3, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    static QByteArray entryJson(const QString &value, qint64 id, const QString &assetPath = {})
+    {
+        return u"{\"id\":%1,\"assetPath\":\"%2\",\"width\":0,\"height\":0,\"label\":\"%3\",\"value\":\"%3\",\"isCustom\":true}"_s
+            .arg(id)
+            .arg(assetPath, value)
+            .toUtf8();
+    }
+
+    QTemporaryDir _workDir;
+    QString _previousDir;
+};
+
+TEST_F(LogoCatalogueTest, BuiltInTableHasSixteenDecodedAssets)
+{
+    const QStringList expectedValues = {u"Others"_s,    u"Canon"_s,      u"Nikon"_s,     u"Sony"_s,
+                                        u"Fujifilm"_s,  u"Leica"_s,      u"Olympus"_s,   u"PanasonicE"_s,
+                                        u"Panasonic"_s, u"Hasselblad"_s, u"Pentax"_s,    u"Sigma"_s,
+                                        u"Ricoh"_s,     u"GoPro"_s,      u"DJI"_s,       u"PhaseOne"_s};
+    const QList<CammeraLogoRef> &logos = CommonUtils::cameraLogoOptions();
+    ASSERT_EQ(logos.size(), 16);
+    const QRegularExpression sizeInName(u"(\\d+)[-_](\\d+)\\.png$"_s);
+    for (qsizetype i = 0; i < logos.size(); ++i) {
+        const CammeraLogo &logo = *logos[i];
+        SCOPED_TRACE(logo.assetPath.toStdString());
+        EXPECT_EQ(logo.value, expectedValues[i]);
+        EXPECT_FALSE(logo.isCustom);
+        ASSERT_TRUE(logo.imageData.has_value());
+        EXPECT_EQ(ImageUtils::getLogoBytesData(logo), logo.imageData);
+        EXPECT_GT(logo.width, 0);
+        const auto match = sizeInName.match(logo.assetPath);
+        if (match.hasMatch()) {
+            EXPECT_EQ(logo.width, match.captured(1).toInt());
+            EXPECT_EQ(logo.height, match.captured(2).toInt());
+        }
+    }
+    EXPECT_EQ(logos[7]->label, u"Panasonic-E"_s);
+    EXPECT_EQ(logos[8]->label, u"Panasonic-S"_s);
+    EXPECT_EQ(&CommonUtils::cameraLogoOptions(), &logos) << "built once per process";
+}
+
+TEST_F(LogoCatalogueTest, StoreContentsThatGiveNoCustomEntries)
+{
+    const QByteArray entry = entryJson(u"Xiaomi"_s, 17);
+    const QByteArray contents[] = {
+        "",
+        "  \n\t ",
+        "[]",
+        "{}",
+        "not json",
+        "[1]",
+        "[" + entry + ",",
+        "[" + entry + ",{\"id\":18}]",
+        "[" + QByteArray(entry).replace(",\"isCustom\":true", "") + "]",
+        "[" + QByteArray(entry).replace("\"id\":17", "\"id\":\"17\"") + "]",
+        "[" + QByteArray(entry).replace("\"id\":17", "\"id\":17.5") + "]",
+        "[" + QByteArray(entry).replace("\"width\":0", "\"width\":99999999999") + "]",
+        "[" + QByteArray(entry).replace("\"isCustom\":true", "\"isCustom\":1") + "]",
+        "[" + QByteArray(entry).replace("\"label\":\"Xiaomi\"", "\"label\":null") + "]",
+    };
+    for (const QByteArray &content : contents) {
+        writeStore(content);
+        EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty()) << content.toStdString();
+    }
+    QFile::remove(Constants::cstomLogoDataFile());
+    EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty());
+}
+
+TEST_F(LogoCatalogueTest, TwoStoredEntriesComeLastInTheOptionsWithTheLocalisedMark)
+{
+    writeStore("[" + entryJson(u"Xiaomi"_s, 17, u"config/images/Xiaomi_17.png"_s) + "," +
+               "{\"isCustom\":true,\"value\":\"Vivo\",\"label\":\"Vivo\",\"height\":5,\"width\":7,\"assetPath\":\"\",\"id\":18}]");
+    const QList<CammeraLogoRef> stored = CommonUtils::loadLogoList();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1]->width, 7);
+    EXPECT_EQ(stored[1]->height, 5);
+
+    BorderSettingInfo::loadCameraLogo();
+    ASSERT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 18);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[16]->label, u"Xiaomi (Custom Logo)"_s);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[17]->label, u"Vivo (Custom Logo)"_s);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[0], CommonUtils::cameraLogoOptions()[0]);
+
+    S::load({u"zh"_s, u"CN"_s});
+    BorderSettingInfo::loadCameraLogo();
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[16]->label, u"Xiaomi (自定义Logo)"_s);
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->label, u"Xiaomi"_s) << "the store keeps the plain label";
+}
+
+TEST_F(LogoCatalogueTest, MakersMatchTheFirstOptionTheyContain)
+{
+    writeStore("[" + entryJson(u"canonr"_s, 1) + "," + entryJson(u"Xiaomi"_s, 2) + "," + entryJson(u"Xiaomi"_s, 3) + "]");
+    BorderSettingInfo::loadCameraLogo();
+    struct Case {
+        std::optional<QString> maker;
+        QString logo;
+    };
+    const Case cases[] = {
+        {u"NIKON CORPORATION"_s, u"Nikon"_s},
+        {u"FUJIFILM"_s, u"Fujifilm"_s},
+        {u"RICOH IMAGING COMPANY, LTD."_s, u"Ricoh"_s},
+        {u"Panasonic"_s, u"Panasonic"_s},
+        {u"PanasonicE"_s, u"PanasonicE"_s},
+        {u"Phase One"_s, u"Others"_s},
+        {u""_s, u"Others"_s},
+        {std::nullopt, u"Others"_s},
+        {u"CanonR"_s, u"Canon"_s},
+        {u"Xiaomi"_s, u"Xiaomi"_s},
+        {u"Apple"_s, u"Others"_s},
+    };
+    for (const Case &c : cases) {
+        BorderSettingInfo info;
+        ShowInfoItem makeItem{{u"Label"_s, u"cameraMake"_s}};
+        if (c.maker)
+            makeItem.insert(u"Value"_s, *c.maker);
+        info.initData(std::make_shared<ShowInfoList>(ShowInfoList{makeItem}));
+        EXPECT_EQ(info.selectLogo, c.logo) << c.maker.value_or(u"<absent>"_s).toStdString();
+    }
+    BorderSettingInfo info;
+    EXPECT_EQ(info.setSelectLogo(u"Xiaomi"_s)->id, 2) << "the first entry of a value is chosen";
+}
+
+TEST_F(LogoCatalogueTest, CustomImagesAreReadFromTheStoredPath)
+{
+    writeFile(u"config/images/Xiaomi_17.png"_s, pngBytes());
+    const CammeraLogo withImage(u"config/images/Xiaomi_17.png"_s, 17, u"Xiaomi"_s, u"Xiaomi"_s, 0, 0, true);
+    const CammeraLogo missing(u"config/images/gone_1.png"_s, 1, u"gone"_s, u"gone"_s, 0, 0, true);
+    const CammeraLogo withoutImage(u""_s, 2, u"none"_s, u"none"_s, 0, 0, true);
+    EXPECT_EQ(ImageUtils::getLogoBytesData(withImage), pngBytes());
+    EXPECT_FALSE(withImage.imageData.has_value());
+    EXPECT_FALSE(ImageUtils::getLogoBytesData(missing).has_value());
+    EXPECT_FALSE(ImageUtils::getLogoBytesData(withoutImage).has_value());
+}
+
+TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)
+{
+    const QList<CammeraLogoRef> logos = {
+        std::make_shared<CammeraLogo>(u"config/images/A \"b\"_5.png"_s, 5, u"A \"b\""_s, u"A \"b\""_s, 0, 0, true),
+        std::make_shared<CammeraLogo>(u""_s, 6, u"小米"_s, u"Mi"_s, 0, 0, true),
+    };
+    ASSERT_TRUE(CommonUtils::saveLogoList(logos));
+    EXPECT_EQ(readWhole(Constants::cstomLogoDataFile()),
+              u"[{\"id\":5,\"assetPath\":\"config/images/A \\\"b\\\"_5.png\",\"width\":0,\"height\":0,"
+              "\"label\":\"A \\\"b\\\"\",\"value\":\"A \\\"b\\\"\",\"isCustom\":true},"
+              "{\"id\":6,\"assetPath\":\"\",\"width\":0,\"height\":0,\"label\":\"小米\",\"value\":\"Mi\",\"isCustom\":true}]"_s
+                  .toUtf8());
+    const QList<CammeraLogoRef> readBack = CommonUtils::loadLogoList();
+    ASSERT_EQ(readBack.size(), 2);
+    EXPECT_EQ(readBack[0]->toJson(), logos[0]->toJson());
+    EXPECT_EQ(readBack[1]->toJson(), logos[1]->toJson());
+}
+
+// A disk that fills up during a save: the write fails half-way, the previous
+// store stays whole and no temporary file is left beside it.
+TEST_F(LogoCatalogueTest, ASaveThatFailsHalfWayLeavesThePreviousStoreIntact)
+{
+    const QList<CammeraLogoRef> previous = {std::make_shared<CammeraLogo>(u""_s, 1, u"Old"_s, u"Old"_s, 0, 0, true)};
+    ASSERT_TRUE(CommonUtils::saveLogoList(previous));
+    const QByteArray previousBytes = readWhole(Constants::cstomLogoDataFile());
+
+    QList<CammeraLogoRef> large;
+    for (int i = 0; i < 200; ++i)
+        large.append(std::make_shared<CammeraLogo>(u""_s, i, u"Logo %1"_s.arg(i), u"Value%1"_s.arg(i), 0, 0, true));
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit small = original;
+    small.rlim_cur = 512;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = CommonUtils::saveLogoList(large);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readWhole(Constants::cstomLogoDataFile()), previousBytes);
+    EXPECT_EQ(QDir(u"config"_s).entryList(QDir::Files), QStringList{u"logo_data.json"_s});
+    EXPECT_EQ(CommonUtils::loadLogoList().size(), 1);
+}
+
+TEST_F(LogoCatalogueTest, ImageNamesStayInsideTheImageFolder)
+{
+    struct Case {
+        QString value;
+        QString path;
+    };
+    const Case cases[] = {
+        {u"Xiaomi"_s, u"config/images/Xiaomi_17.png"_s},
+        {u"a/b"_s, u"config/images/a_b_17.png"_s},
+        {u"../../etc/x"_s, u"config/images/.._.._etc_x_17.png"_s},
+        {u"a\\b"_s, u"config/images/a_b_17.png"_s},
+        {u"."_s, u"config/images/._17.png"_s},
+        {u".."_s, u"config/images/.._17.png"_s},
+        {u"/"_s, u"config/images/__17.png"_s},
+    };
+    for (const Case &c : cases) {
+        const QString path = CommonUtils::customLogoImagePath(c.value, 17);
+        EXPECT_EQ(path, c.path);
+        EXPECT_TRUE(CommonUtils::isInsideCustomLogoDir(path)) << path.toStdString();
+    }
+}
+
+TEST_F(LogoCatalogueTest, DeletingAnEntryNeverDeletesAFileOutsideTheImageFolder)
+{
+    QTemporaryDir elsewhere;
+    const QString outsideAbsolute = elsewhere.filePath(u"victim.png"_s);
+    writeFile(outsideAbsolute, "keep");
+    writeFile(u"victim.png"_s, "keep");
+    writeFile(u"config/logo_data.json.bak"_s, "keep");
+    writeFile(u"config/images/own_1.png"_s, pngBytes());
+    struct Case {
+        QString assetPath;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {outsideAbsolute, false},
+        {u"config/images/../../victim.png"_s, false},
+        {u"../victim.png"_s, false},
+        {u"config/logo_data.json.bak"_s, false},
+        {u"config/images/"_s, false},
+        {u"config/images/own_1.png"_s, true},
+    };
+    for (const Case &c : cases) {
+        const CammeraLogo logo(c.assetPath, 1, u"x"_s, u"x"_s, 0, 0, true);
+        EXPECT_EQ(CommonUtils::deleteCustomLogoImage(logo), c.deleted) << c.assetPath.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(outsideAbsolute));
+    EXPECT_TRUE(QFile::exists(u"victim.png"_s));
+    EXPECT_TRUE(QFile::exists(u"config/logo_data.json.bak"_s));
+    EXPECT_FALSE(QFile::exists(u"config/images/own_1.png"_s));
+}
+
+// An entry marked built-in in a hand-edited store reads only the application's
+// own assets, never a file named by the store.
+TEST_F(LogoCatalogueTest, AStoredBuiltInEntryLoadsOnlyApplicationAssets)
+{
+    writeFile(u"config/images/fake.png"_s, pngBytes());
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(u"fake.png"_s), pngBytes());
+    struct Case {
+        QString assetPath;
+        bool loads;
+    };
+    const Case cases[] = {
+        {u"assets/camera/logo/Canon_1440_301.png"_s, true},
+        {u"config/images/fake.png"_s, false},
+        {elsewhere.filePath(u"fake.png"_s), false},
+        {u"assets/../config/images/fake.png"_s, false},
+        {u"assets/camera/logo/missing.png"_s, false},
+    };
+    for (const Case &c : cases) {
+        QJsonObject object{{u"id"_s, 1}, {u"assetPath"_s, c.assetPath}, {u"width"_s, 0}, {u"height"_s, 0},
+                           {u"label"_s, u"x"_s}, {u"value"_s, u"x"_s}, {u"isCustom"_s, false}};
+        const CammeraLogoRef logo = CammeraLogo::fromJson(object);
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->imageData.has_value(), c.loads) << c.assetPath.toStdString();
+        EXPECT_EQ(ImageUtils::getLogoBytesData(*logo).has_value(), c.loads);
+    }
+}
+
+TEST_F(LogoCatalogueTest, DeleteFileAnswersWhetherTheFileIsGone)
+{
+    writeFile(u"a.png"_s, "x");
+    QDir().mkpath(u"folder"_s);
+    EXPECT_TRUE(CommonUtils::deleteFile(u"a.png"_s));
+    EXPECT_FALSE(QFile::exists(u"a.png"_s));
+    EXPECT_TRUE(CommonUtils::deleteFile(u"never-there.png"_s));
+    EXPECT_FALSE(CommonUtils::deleteFile(u"folder"_s));
+}
+
+TEST(CommonUtilsIdTest, UniqueIdsAreTodaysMilliseconds)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const qint64 id = CommonUtils::generateUniqueId();
+    EXPECT_GE(id, before);
+    EXPECT_LE(id, QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace
