@@ -1,0 +1,266 @@
+// The photo service: queries, selection, frame-settings operations, apply to
+// all, the interface locale and the change announcement.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "service/photo_service.h"
+#include "utils/constant.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+ImageDetailInfoRef photoOf(const QString &name, const QString &maker, const QString &model)
+{
+    PhotoBasicEntity entity;
+    entity.initExifData({{u"width"_s, 600}, {u"height"_s, 400}, {u"exif"_s, QVariantMap{{u"Make"_s, maker}, {u"Model"_s, model}}}},
+                        QDateTime::currentDateTime(), 1000, u"/photos/"_s + name);
+    return std::make_shared<ImageDetailInfo>(u"/photos/"_s + name, entity, ImageThumbnail());
+}
+
+// Selects index as the selection operation does, without rendering.
+void select(PhotoService &service, int index)
+{
+    service.selectFileIndex = index;
+    service.currentItem = service.imageList[index];
+    service.initBorderSettingInfo();
+}
+
+class PhotoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        S::load({u"en"_s, {}});
+        service.imageList = {photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s), photoOf(u"b.jpg"_s, u"NIKON CORPORATION"_s, u"Z 6"_s),
+                             photoOf(u"c.jpg"_s, u""_s, u"X"_s)};
+    }
+
+    PhotoService service;
+};
+
+TEST_F(PhotoServiceTest, StartsEmptyAndIdle)
+{
+    const PhotoService fresh;
+    EXPECT_TRUE(fresh.imageList.isEmpty());
+    EXPECT_EQ(fresh.selectFileIndex, -1);
+    EXPECT_EQ(fresh.exportNum, -1);
+    EXPECT_FALSE(fresh.isLoading);
+    EXPECT_TRUE(fresh.isShowTemplate);
+    EXPECT_FALSE(fresh.templateImageBytes.has_value());
+    EXPECT_EQ(fresh.currentItem, nullptr);
+    EXPECT_EQ(fresh.refreshNotifier.value(), 0);
+    EXPECT_EQ(fresh.logger.name(), u"PhotoService"_s);
+    EXPECT_EQ(fresh.getSelectItem(), nullptr);
+    EXPECT_TRUE(fresh.getSelectItemBasicData()->isEmpty());
+}
+
+TEST_F(PhotoServiceTest, QueriesAnswerWithinTheList)
+{
+    EXPECT_EQ(service.getItem(2), service.imageList[2]);
+    EXPECT_EQ(service.getItem(3), nullptr);
+    EXPECT_EQ(service.getSelectItem(), nullptr);
+    select(service, 1);
+    EXPECT_EQ(service.getSelectItem(), service.imageList[1]);
+    EXPECT_EQ(service.getSelectItemBasicData(), service.imageList[1]->basicEntity.showInfoList)
+        << "the entity's own list, not a copy";
+}
+
+TEST_F(PhotoServiceTest, ANewImportForgetsTheIndexButKeepsTheCurrentPhoto)
+{
+    select(service, 0);
+    const ImageDetailInfoRef before = service.currentItem;
+    service.imageList = {photoOf(u"new.jpg"_s, u"Sony"_s, u"A7"_s)};
+    service.resetSelectFileIndex();
+    EXPECT_EQ(service.getSelectItem(), nullptr);
+    EXPECT_EQ(service.currentItem, before);
+}
+
+TEST_F(PhotoServiceTest, SelectingDerivesLogoAndTextsAndKeepsEdits)
+{
+    select(service, 1);
+    BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    EXPECT_EQ(border.selectLogo, u"Nikon"_s);
+    EXPECT_EQ(border.cameraModel, u"Z 6"_s);
+    // The panel writes an edit into the shared list; re-selection keeps it.
+    for (ShowInfoItem &item : *border.basicInfoMapList) {
+        if (item[u"Label"_s] == u"cameraModel"_s)
+            item[u"Value"_s] = u"Z6 edited"_s;
+    }
+    border.setSelectLogo(u"Leica"_s);
+    select(service, 0);
+    select(service, 1);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraModel, u"Z6 edited"_s);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s) << "the logo is derived again";
+
+    select(service, 2);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Others"_s);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraBrand, u"Others"_s);
+}
+
+TEST_F(PhotoServiceTest, OperationsThatNeedASelectionRefuseWithoutOne)
+{
+    QSignalSpy changed(&service, &PhotoService::changed);
+    QStringList lines;
+    const LogSink previousSink = setLogSink([&](const QString &line) { lines.append(line); });
+    EXPECT_EQ(service.setBorderSettingInfoLogo(u"Canon"_s), nullptr);
+    setLogSink(previousSink);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(u"WARNING: "_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u": PhotoService: setBorderSettingInfoLogo refused"_s)) << lines[0].toStdString();
+    service.initBorderSettingInfo();
+    service.reloadLogoOptions();
+    service.setSelectTemplateValue(u"templateGaussianBlur"_s);
+    EXPECT_EQ(changed.count(), 0);
+    select(service, 0);
+    ASSERT_TRUE(service.setBorderSettingInfoLogo(u"Sony"_s));
+    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Sony"_s);
+}
+
+TEST_F(PhotoServiceTest, OptionUpdatesAnnounceEvenWithoutASelection)
+{
+    QSignalSpy changed(&service, &PhotoService::changed);
+    service.updateShowTemplateTextAndLogo(false);
+    EXPECT_EQ(changed.count(), 1);
+    select(service, 0);
+    service.updateGaussOptionIsDisplayLensParameters(false);
+    service.updateGaussOptionIsShootDateTime(true);
+    service.updateShowTemplateTextAndLogo(false);
+    EXPECT_EQ(changed.count(), 4);
+    const TemplateSettingInfo &settings = service.currentItem->templateSettingInfo;
+    EXPECT_FALSE(settings.gaussOptionIsDisplayLensParameters);
+    EXPECT_TRUE(settings.gaussOptionIsShootDateTime);
+    EXPECT_FALSE(settings.showTemplateTextAndLogo);
+}
+
+TEST_F(PhotoServiceTest, TemplateChoiceChangesOnlyTheKeyNotTheItems)
+{
+    select(service, 0);
+    TemplateSettingInfo &settings = service.currentItem->templateSettingInfo;
+    settings.textWatermarkList.append(std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s));
+    service.setSelectTemplateValue(u"templateAroundBoder"_s);
+    EXPECT_EQ(settings.selectValue(), u"templateAroundBoder"_s);
+    EXPECT_EQ(settings.textWatermarkList.size(), 1);
+}
+
+TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
+{
+    select(service, 0);
+    for (const ImageDetailInfoRef &photo : service.imageList) {
+        photo->borderSettingInfo.customTextList.append(std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"t"_s, 1}));
+        photo->templateSettingInfo.textWatermarkList.append(std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s));
+        photo->templateSettingInfo.logoPaintInfoList.append(std::make_shared<LogoPaintInfo>());
+        photo->templateSettingInfo.lineInfoList.append(std::make_shared<LineInfo>());
+    }
+    service.imageList[1]->borderSettingInfo.cameraModel = u"kept"_s;
+    service.imageList[1]->borderSettingInfo.selectLogo = u"Leica"_s;
+    QSignalSpy changed(&service, &PhotoService::changed);
+
+    service.setTemplateForAllImages(u"templateGaussianBlur"_s, false, false, true);
+
+    EXPECT_EQ(changed.count(), 0);
+    const ImageDetailInfo &current = *service.imageList[0];
+    EXPECT_EQ(current.templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    EXPECT_EQ(current.borderSettingInfo.customTextList.size(), 1);
+    EXPECT_EQ(current.templateSettingInfo.textWatermarkList.size(), 1);
+    for (int i : {1, 2}) {
+        const ImageDetailInfo &other = *service.imageList[i];
+        EXPECT_EQ(other.templateSettingInfo.selectValue(), u"templateGaussianBlur"_s);
+        EXPECT_TRUE(other.borderSettingInfo.customTextList.isEmpty());
+        EXPECT_TRUE(other.templateSettingInfo.textWatermarkList.isEmpty());
+        EXPECT_TRUE(other.templateSettingInfo.logoPaintInfoList.isEmpty());
+        EXPECT_TRUE(other.templateSettingInfo.lineInfoList.isEmpty());
+        EXPECT_FALSE(other.templateSettingInfo.showTemplateTextAndLogo);
+        EXPECT_FALSE(other.templateSettingInfo.gaussOptionIsDisplayLensParameters);
+        EXPECT_TRUE(other.templateSettingInfo.gaussOptionIsShootDateTime);
+    }
+    EXPECT_EQ(service.imageList[1]->borderSettingInfo.cameraModel, u"kept"_s);
+    EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Leica"_s);
+
+    service.setTemplateForAllImages(u"templateAroundBoder"_s, true);
+    EXPECT_TRUE(service.imageList[1]->templateSettingInfo.gaussOptionIsDisplayLensParameters);
+    EXPECT_FALSE(service.imageList[1]->templateSettingInfo.gaussOptionIsShootDateTime);
+}
+
+TEST_F(PhotoServiceTest, ApplyToAllWithOnlyTheCurrentPhotoChangesNothing)
+{
+    service.imageList = {service.imageList[0]};
+    select(service, 0);
+    service.currentItem->borderSettingInfo.customTextList.append(std::make_shared<CustomText>());
+    service.setTemplateForAllImages(u"templateGaussianBlur"_s, false);
+    EXPECT_EQ(service.currentItem->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.customTextList.size(), 1);
+}
+
+TEST_F(PhotoServiceTest, ReloadingLogosReadsTheStoreAgainAndAnnouncesOnce)
+{
+    QTemporaryDir workDir;
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    select(service, 1);
+    QDir().mkpath(u"config"_s);
+    QFile store(Constants::cstomLogoDataFile());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
+    store.close();
+    QSignalSpy changed(&service, &PhotoService::changed);
+
+    service.reloadLogoOptions();
+
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 17);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Mine (Custom Logo)"_s);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s);
+    QDir::setCurrent(previousDir);
+    BorderSettingInfo::loadCameraLogo();
+}
+
+TEST_F(PhotoServiceTest, ListenersAreCalledSynchronouslyInOrder)
+{
+    QStringList calls;
+    QObject::connect(&service, &PhotoService::changed, [&] { calls.append(u"first"_s); });
+    QObject::connect(&service, &PhotoService::changed, [&] { calls.append(u"second"_s); });
+    service.notifyListeners();
+    EXPECT_EQ(calls, (QStringList{u"first"_s, u"second"_s}));
+}
+
+TEST_F(PhotoServiceTest, LocaleRules)
+{
+    struct Case {
+        AppLocale stored;
+        AppLocale expected;
+    };
+    const Case cases[] = {
+        {{u"fr"_s, u"FR"_s}, {u"en"_s, {}}},
+        {{u"de"_s, {}}, {u"en"_s, {}}},
+        {{u"zh"_s, u"TW"_s}, {u"zh"_s, u"TW"_s}},
+        {{u"zh"_s, u"HK"_s}, {u"zh"_s, u"HK"_s}},
+        {{u"en"_s, u"GB"_s}, {u"en"_s, u"GB"_s}},
+    };
+    for (const Case &c : cases) {
+        service.locale = c.stored;
+        EXPECT_EQ(service.getLocale(), c.expected) << c.stored.name().toStdString();
+    }
+    QSignalSpy changed(&service, &PhotoService::changed);
+    service.setSystemLocale(AppLocale::fromOptionValue(u"zh-CN"_s));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(service.locale, (AppLocale{u"zh"_s, u"CN"_s}));
+}
+
+TEST_F(PhotoServiceTest, LanguageOptionsFollowTheInterfaceLanguage)
+{
+    const QList<DropdownOption> english = service.getLanguageOptions();
+    ASSERT_EQ(english.size(), 3);
+    EXPECT_EQ(english[0], (DropdownOption{u"English - English"_s, u"en"_s}));
+    EXPECT_EQ(english[1], (DropdownOption{u"Simplified Chinese - 简体中文"_s, u"zh-CN"_s}));
+    EXPECT_EQ(english[2], (DropdownOption{u"Chinese(Taiwan) - 中文（台灣）"_s, u"zh-TW"_s}));
+    S::load({u"zh"_s, u"TW"_s});
+    EXPECT_EQ(service.getLanguageOptions()[1].label, u"簡體中文 - Chinese"_s);
+    S::load({u"en"_s, {}});
+}
+
+} // namespace
