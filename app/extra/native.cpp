@@ -137,13 +137,14 @@ CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, 
 }
 
 ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
-                                        int canvasHeight, int canvasWidth) {
+                                        int canvasHeight, int canvasWidth, QPoint overlayPosition) {
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> base = nativeCopy(baseImage);
     NativeBuffer<uint8_t> overlay = nativeCopy(overlayImage);
     OutSlots out;
     uint8_t *image = tool._compositeImages(base.get(), overlay.get(), nativeLength(baseImage), nativeLength(overlayImage),
-                                           out.length.get(), canvasWidth, canvasHeight, x, y, 0, 0, out.message.get());
+                                           out.length.get(), canvasWidth, canvasHeight, x, y, -overlayPosition.x(),
+                                           -overlayPosition.y(), out.message.get());
     takeString(*out.message);
     return takeImage(image, *out.length);
 }

@@ -4,6 +4,7 @@
 // in a synchronous call on byte arrays.
 
 #include <QByteArrayView>
+#include <QPoint>
 #include <QString>
 #include <QVariantMap>
 
@@ -48,8 +49,10 @@ public:
     // metadata object (unreadable or unsupported image).
     static CompressImageResult compressImage(QByteArrayView bytes, int width, int height, int quality);
     // Note the order: x, y before the overlay; canvas height before width.
+    // The overlay's top-left corner lands at overlayPosition (the origin
+    // unless a smaller overlay covers only part of the canvas).
     static ImageBytes compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
-                                      int canvasHeight, int canvasWidth);
+                                      int canvasHeight, int canvasWidth, QPoint overlayPosition = {});
     // Margins are truncated toward zero.
     static ImageBytes applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
                                       double bottom, QByteArrayView bytes, double backgroundBlur);

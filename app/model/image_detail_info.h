@@ -20,5 +20,7 @@ public:
     QString file; // the photo's path; read again whenever the photo is rendered
     ImageThumbnail thumbnail;
     PhotoBasicEntity basicEntity;
+    // Why the import could not read the photo; empty while loading or when read.
+    QString loadError;
 };
 using ImageDetailInfoRef = std::shared_ptr<ImageDetailInfo>;

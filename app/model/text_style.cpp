@@ -17,7 +17,8 @@ QFont::Weight toQtWeight(int cssWeight)
 QFont TextStyle::toFont() const
 {
     QFont font(fontFamily);
-    font.setPointSizeF(fontSize.value_or(kFallbackFontSize));
+    // Qt refuses sizes of 0; such a text draws as nothing visible anyway.
+    font.setPointSizeF(std::max(0.01, fontSize.value_or(kFallbackFontSize)));
     font.setWeight(toQtWeight(fontWeight));
     font.setItalic(fontPosture == FontPosture::italic);
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

@@ -1,6 +1,17 @@
 #include "service/photo_service.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
+#include <QThread>
+#include <QtConcurrent>
+
+#include "service/frame_geometry.h"
+#include "service/frame_layout.h"
+#include "utils/common_utils.h"
+#include "utils/image_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -142,5 +153,298 @@ AppLocale PhotoService::getLocale() const
 void PhotoService::setSystemLocale(const AppLocale &newLocale)
 {
     locale = newLocale;
+    notifyListeners();
+}
+
+// ---------------------------------------------------------------- rendering
+
+FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool isExport)
+{
+    const PhotoBasicEntity &entity = item.basicEntity;
+    if (!entity.width || !entity.height || *entity.width <= 0 || *entity.height <= 0)
+        throw FrameRenderError("the photo has no readable size, so it cannot be framed");
+    TemplateSettingInfo &settings = item.templateSettingInfo;
+    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
+    const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
+    const CammeraLogoRef logo = item.borderSettingInfo.getSelectLogoItem();
+    if (g.frameTemplate == FrameTemplate::blur) {
+        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, item);
+    } else {
+        initTemplateTextAndLogo(item, logo, g.frameWidth, g.frameHeight, g.barHeight, item.borderSettingInfo);
+    }
+    FrameRenderJob job;
+    job.filePath = item.file;
+    job.geometry = g;
+    job.drawItems = isExport && settings.showTemplateTextAndLogo;
+    if (job.drawItems)
+        job.items = WatermarkSnapshot::of(item);
+    return job;
+}
+
+QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, bool isExport, bool refreshWatermark)
+{
+    const FrameRenderJob job = prepareTemplateImage(*item, isExport);
+    if (refreshWatermark)
+        return {};
+    return renderFrame(job);
+}
+
+namespace {
+
+struct RenderOutcome {
+    QByteArray bytes;
+    QString error;
+};
+
+// Runs on a render thread.
+RenderOutcome renderOutcome(const FrameRenderJob &job)
+{
+    try {
+        return {renderFrame(job), {}};
+    } catch (const std::exception &error) {
+        return {{}, QString::fromUtf8(error.what())};
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- selection and preview
+
+void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done)
+{
+    if (imageList.isEmpty() || index < 0 || index >= imageList.size()) {
+        if (done)
+            done(nullptr);
+        return;
+    }
+    selectFileIndex = index;
+    currentItem = imageList[index];
+    initBorderSettingInfo();
+    createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
+        notifyListeners();
+        if (done)
+            done(currentItem);
+    });
+}
+
+void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std::function<void()> done)
+{
+    const auto finish = [this, done](std::optional<QByteArray> preview, bool storePreview) {
+        if (storePreview)
+            templateImageBytes = std::move(preview);
+        notifyListeners();
+        if (done)
+            done();
+    };
+    const ImageDetailInfoRef item = getSelectItem();
+    if (!item) {
+        finish(std::nullopt, true);
+        return;
+    }
+    if (!isShowTemplate) {
+        QFile file(item->file);
+        finish(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt, true);
+        return;
+    }
+    FrameRenderJob job;
+    try {
+        job = prepareTemplateImage(*item, false);
+    } catch (const FrameRenderError &error) {
+        logger.warning(u"No preview for "_s + item->file + u": "_s + QString::fromUtf8(error.what()));
+        finish(std::nullopt, !refreshWatermark);
+        return;
+    }
+    if (refreshWatermark) {
+        finish(std::nullopt, false);
+        return;
+    }
+    const quint64 request = ++_previewRequest;
+    QtConcurrent::run(&_renderPool, renderOutcome, job).then(this, [this, request, item, finish](RenderOutcome outcome) {
+        if (!outcome.error.isEmpty())
+            logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
+        // A newer request (another photo, a template change) supersedes this one.
+        const bool newest = request == _previewRequest;
+        finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest);
+    });
+}
+
+void PhotoService::resetWatermarkData(PhotoService &service)
+{
+    if (!service._requireCurrentItem("resetWatermarkData"))
+        return;
+    const BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
+        if (text->key == u"cameraBrand"_s)
+            text->text = border.cameraBrand;
+        else if (text->key == u"cameraModel"_s)
+            text->text = border.cameraModel;
+        else if (text->key == u"lensModel"_s)
+            text->text = border.lensModel;
+        else if (text->key == u"shootDateTime"_s)
+            text->text = border.shootDateTime;
+        else if (text->key == u"rightInfo"_s)
+            text->text = CommonUtils::getRightInfo(border);
+    }
+    service.createTemplateImageWithSelectItem();
+}
+
+// ---------------------------------------------------------------- import
+
+struct PhotoService::ImportAnswer {
+    ThumbnailResult result;
+};
+
+int PhotoService::importPoolSize(int processors)
+{
+    return std::max(2, processors / 3);
+}
+
+void PhotoService::loadSelectedFiles(const QStringList &paths)
+{
+    QList<ImageDetailInfoRef> photos;
+    for (const QString &path : paths)
+        photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
+    imageList = photos;
+    resetSelectFileIndex();
+    compressImageForThumbnail();
+    logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
+}
+
+void PhotoService::compressImageForThumbnail()
+{
+    // Answers of an earlier batch refer to records that are gone.
+    const int batch = ++_importBatch;
+    if (imageList.isEmpty())
+        return;
+    isLoading = true;
+    _importStartMs = QDateTime::currentMSecsSinceEpoch();
+    const int poolSize = importPoolSize(QThread::idealThreadCount());
+    _importPool.setMaxThreadCount(poolSize);
+    logger.fine(u"compressImageForThumbnail() begin pool size："_s + QString::number(poolSize));
+    _importFinishedCount = 0;
+    for (int index = 0; index < imageList.size(); ++index) {
+        // The worker gets copies; the records stay with this thread.
+        const QString file = imageList[index]->file;
+        const PhotoBasicEntity entity = imageList[index]->basicEntity;
+        QtConcurrent::run(&_importPool, [file, entity] { return ImageUtils::processImageThumbnailBytes(file, entity); })
+            .then(this, [this, batch, index](ThumbnailResult result) {
+                _takeImportAnswer(batch, index, ImportAnswer{std::move(result)});
+            });
+    }
+    logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
+}
+
+void PhotoService::_takeImportAnswer(int batch, int index, const ImportAnswer &answer)
+{
+    if (batch != _importBatch || index >= imageList.size())
+        return;
+    ++_importFinishedCount;
+    ImageDetailInfo &photo = *imageList[index];
+    if (answer.result.error.isEmpty()) {
+        photo.thumbnail.imageBytes = answer.result.thumbnail;
+        photo.basicEntity = answer.result.entity;
+    } else {
+        photo.loadError = answer.result.error;
+        logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.result.error);
+    }
+    if (index == 0 && selectFileIndex == -1 && autoSelectFirstPhoto) {
+        setSelectFileIndex(0);
+    } else {
+        photo.borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
+        photo.borderSettingInfo.initData(photo.basicEntity.showInfoList);
+    }
+    if (_importFinishedCount % 5 == 0)
+        notifyListeners();
+    logger.fine(u"Worker of index %1 done"_s.arg(index));
+    if (_importFinishedCount == imageList.size()) {
+        isLoading = false;
+        notifyListeners();
+        const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
+        logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
+        emit importFinished();
+    }
+}
+
+// ---------------------------------------------------------------- export
+
+QString PhotoService::exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
+                                 const QString &fileName, int number)
+{
+    if (namingScheme == u"datetime_filename"_s)
+        return folder + u'/' + exportDate.toString(u"yyyy-MM-dd"_s) + u'-' + fileName;
+    if (namingScheme == u"filename_no"_s)
+        return folder + u'/' + fileName + u'-' + QString::number(number);
+    return {};
+}
+
+namespace {
+
+struct ExportOutcome {
+    QString error; // empty when the file was written
+};
+
+// Runs on a render thread: renders and writes one photo whole, or nothing.
+ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
+{
+    if (path.isEmpty())
+        return {u"no output file name (unknown naming scheme)"_s};
+    const RenderOutcome rendered = renderOutcome(job);
+    if (!rendered.error.isEmpty())
+        return {rendered.error};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {u"cannot write "_s + path + u": "_s + file.errorString()};
+    if (file.write(rendered.bytes) != rendered.bytes.size() || !file.commit())
+        return {u"cannot write "_s + path + u": "_s + file.errorString()};
+    return {};
+}
+
+} // namespace
+
+void PhotoService::exportImagesAsync(const QString &folder, const QString &namingScheme,
+                                     std::function<void()> onComplete, ExportFailureHandler onFailure)
+{
+    exportNum = 0;
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    const QDate exportDate = QDate::currentDate();
+    const int total = int(imageList.size());
+    auto finished = std::make_shared<int>(0);
+    for (int position = 0; position < total; ++position) {
+        const int number = position + 1;
+        ImageDetailInfo &photo = *imageList[position];
+        const QString fileName = photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName()
+                                                                      : photo.basicEntity.fileName;
+        const QString path = exportPath(folder, namingScheme, exportDate, fileName, number);
+        const auto report = [this, number, fileName, total, finished, onComplete, onFailure](const QString &error) {
+            if (!error.isEmpty()) {
+                logger.warning(u"Export of "_s + fileName + u" failed: "_s + error);
+                if (onFailure)
+                    onFailure(number, fileName, error);
+            }
+            exportNum = ++*finished;
+            if (*finished == total && onComplete)
+                onComplete();
+            notifyListeners();
+        };
+        FrameRenderJob job;
+        try {
+            job = prepareTemplateImage(photo, true);
+        } catch (const FrameRenderError &error) {
+            // Reported from the event loop, after the caller has returned, like every other answer.
+            QMetaObject::invokeMethod(this, [report, error = QString::fromUtf8(error.what())] { report(error); },
+                                      Qt::QueuedConnection);
+            continue;
+        }
+        QtConcurrent::run(&_renderPool, renderAndWrite, job, path).then(this, [report](ExportOutcome outcome) {
+            report(outcome.error);
+        });
+    }
+    const double seconds = (QDateTime::currentMSecsSinceEpoch() - startMs) / 1000.0;
+    logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
+}
+
+void PhotoService::resetExportNum()
+{
+    exportNum = -1;
     notifyListeners();
 }

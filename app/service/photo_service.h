@@ -5,15 +5,19 @@
 // selected photo. Screens listen to `changed` and rebuild from it.
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <optional>
 
 #include "l10n.h"
 #include "model/common_entity.h"
 #include "model/image_detail_info.h"
+#include "service/frame_render.h"
 #include "utils/app_logging.h"
 
 // An integer that tells its listeners when it changes.
@@ -82,6 +86,55 @@ public:
                                  bool gaussOptionIsDisplayLensParameters = true,
                                  bool gaussOptionIsShootDateTime = false);
 
+    // --- rendering ---
+    // Lays the photo's frame out (its item lists change) and takes the snapshot
+    // that rendering needs. Throws FrameRenderError when the photo has no size.
+    FrameRenderJob prepareTemplateImage(ImageDetailInfo &item, bool isExport);
+    // Lays out and renders on the calling thread: the encoded framed photo, or
+    // empty when refreshWatermark asks only for the layout. Throws
+    // FrameRenderError when the photo cannot be framed.
+    QByteArray createTemplateImage(const ImageDetailInfoRef &item, bool isExport = false,
+                                   bool refreshWatermark = false);
+
+    // --- selection and preview ---
+    // Selects the photo at index, derives its frame settings and renders its
+    // preview off this thread; done runs afterwards with the selected photo
+    // (null for an empty list).
+    void setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done = {});
+    // A full preview (refreshWatermark false) or a layout-only refresh. Only
+    // the newest full preview request stores its image.
+    void createTemplateImageWithSelectItem(bool refreshWatermark = true, std::function<void()> done = {});
+    // Gives the current photo's standard text items the edited texts, then
+    // asks for a layout-only refresh.
+    static void resetWatermarkData(PhotoService &service);
+
+    // --- import ---
+    // Replaces the photo list with the given files and starts making their
+    // thumbnails and metadata in the background.
+    void loadSelectedFiles(const QStringList &paths);
+    void compressImageForThumbnail();
+    // Import workers running at once: max(2, processors / 3).
+    static int importPoolSize(int processors);
+    // The import selects its first photo when it is ready (the desktop does;
+    // a batch run has no preview to show).
+    bool autoSelectFirstPhoto = true;
+
+    // --- export ---
+    using ExportFailureHandler = std::function<void(int number, const QString &fileName, const QString &reason)>;
+    // Renders every photo with its items drawn and writes it into folder under
+    // the naming scheme, several photos at once. exportNum counts the photos
+    // finished; onComplete runs once all are finished, onFailure once per
+    // photo that could not be rendered or written. Files are written whole or
+    // not at all.
+    void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
+                           ExportFailureHandler onFailure = {});
+    void resetExportNum();
+    // The output path of one photo; empty for an unknown scheme.
+    static QString exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
+                              const QString &fileName, int number);
+    // Photos rendered at once by previews and exports.
+    void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
+
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
     // The stored locale when its language is one the interface speaks, else en.
@@ -90,7 +143,18 @@ public:
 
 signals:
     void changed();
+    // An import batch has answered for every photo.
+    void importFinished();
 
 private:
+    struct ImportAnswer;
     bool _requireCurrentItem(const char *operation) const;
+    void _takeImportAnswer(int batch, int index, const ImportAnswer &answer);
+
+    QThreadPool _importPool;
+    QThreadPool _renderPool;
+    int _importBatch = 0;
+    int _importFinishedCount = 0;
+    qint64 _importStartMs = 0;
+    quint64 _previewRequest = 0;
 };

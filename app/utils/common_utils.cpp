@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "model/border_setting_info.h"
 #include "utils/app_logging.h"
 #include "utils/constant.h"
 
@@ -188,4 +189,9 @@ bool CommonUtils::deleteCustomLogoImage(const CammeraLogo &logo)
         return false;
     }
     return deleteFile(logo.assetPath);
+}
+
+QString CommonUtils::getRightInfo(const BorderSettingInfo &border)
+{
+    return border.focalLength + u' ' + border.fNumber + u' ' + border.exposureTime + u"  "_s + border.isoSpeed;
 }

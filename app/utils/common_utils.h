@@ -9,6 +9,8 @@
 
 #include "model/camera_logo_entity.h"
 
+class BorderSettingInfo;
+
 class CommonUtils {
 public:
     // The value of a fraction text "a/b"; none for an empty text, anything but
@@ -48,4 +50,8 @@ public:
     // Deletes a custom entry's image, but only a file inside the custom logo
     // folder: a hand-edited path elsewhere is left alone (answers false).
     static bool deleteCustomLogoImage(const CammeraLogo &logo);
+
+    // The exposure line of a frame: focal length, aperture, exposure time and,
+    // after two blanks, ISO.
+    static QString getRightInfo(const BorderSettingInfo &border);
 };

@@ -6,7 +6,18 @@
 
 #include <optional>
 
+#include "extra/image_bytes.h"
+#include "model/photo_basic_entity.h"
+
 class CammeraLogo;
+
+// What the import makes of one photo: its thumbnail and filled metadata, or
+// the reason it could not.
+struct ThumbnailResult {
+    std::optional<ImageBytes> thumbnail;
+    PhotoBasicEntity entity;
+    QString error;
+};
 
 // The unit of a byte-count text.
 enum class TrafficLight { kb, mb };
@@ -22,4 +33,12 @@ public:
     // The encoded image of a logo: a built-in entry's asset bytes, or the whole
     // content of a custom entry's file. None when there is nothing to read.
     static std::optional<QByteArray> getLogoBytesData(const CammeraLogo &logo);
+
+    // Runs in an import worker: reads the photo, turns it upright, makes a
+    // 300-pixel-wide thumbnail and fills a copy of the entity from the
+    // metadata. Never throws.
+    static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity);
+
+    // A fully transparent PNG; note the order: height first.
+    static QByteArray createEmptyPng(int height, int width);
 };

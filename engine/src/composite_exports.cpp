@@ -13,6 +13,7 @@
 #include "pixwork.h"
 #include "blur_card.h"
 #include "raster.h"
+#include "photo_metadata.h"
 #include "raster_codec.h"
 #include "vips_image_io.h"
 #include "vips_runtime.h"
@@ -55,16 +56,18 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, int sx, int sy,
     return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
 }
 
-EncodedBytes encodeComposite(const VImage &rgb, ImageFormat format) {
+// Encoded in the photo's format, with the photo's colour profile and EXIF.
+EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
+    VImage rgb = withPhotoMetadata(composite, photo);
     VipsBlob *blob = nullptr;
     if (format == ImageFormat::Png) {
-        rgb.pngsave_buffer(VImage::option()->set("strip", true)->set("buffer", &blob));
+        rgb.pngsave_buffer(VImage::option()->set("strip", false)->set("buffer", &blob));
     } else {
         rgb.jpegsave_buffer(VImage::option()
                                 ->set("Q", 100)
                                 ->set("interlace", false)
                                 ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                                ->set("strip", true)
+                                ->set("strip", false)
                                 ->set("buffer", &blob));
     }
     return takeBlob(blob, FailureStep::Encode);
@@ -93,7 +96,7 @@ uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, i
             }
             VImage canvasRgb = targetOnWhite(target.image, targetX, targetY, canvas);
             VImage composite = overlayOver(canvasRgb, overlay.image, srcX, srcY, canvas);
-            EncodedBytes encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), target.format);
+            EncodedBytes encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), target.image, target.format);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("CompositeImages success!"));
             return encoded.data;
@@ -124,7 +127,7 @@ uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t imageSize, int32_t
             }
             RgbaImage framed = framedImage(photo.pixels, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
             photo.pixels = RgbaImage();
-            EncodedBytes encoded = encodeJpegPremultiplied(std::move(framed), 95);
+            EncodedBytes encoded = encodeJpegPremultiplied(std::move(framed), 95, &photo.source);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("applyBlurShadow success!"));
             return encoded.data;

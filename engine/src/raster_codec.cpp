@@ -1,5 +1,6 @@
 #include "raster_codec.h"
 
+#include "photo_metadata.h"
 #include "vips_runtime.h"
 
 namespace pixwork {
@@ -11,13 +12,13 @@ DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {
         vips::VImage rgba = toRgba8(loaded.image);
         std::size_t length = 0;
         void *pixels = rgba.write_to_memory(&length);
-        return {RgbaImage::adoptVipsPixels(pixels, rgba.width(), rgba.height()), loaded.format};
+        return {RgbaImage::adoptVipsPixels(pixels, rgba.width(), rgba.height()), loaded.format, loaded.image};
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::Load, error.what());
     }
 }
 
-EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality) {
+EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips::VImage *metadataSource) {
     // Packs RGBA into premultiplied RGB in place: each write lands at or before its read.
     std::uint8_t *px = image.data();
     std::size_t pixelCount = image.byteCount() / 4;
@@ -38,12 +39,13 @@ EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality) {
     try {
         vips::VImage rgb = vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
                                                          VIPS_FORMAT_UCHAR);
+        if (metadataSource) rgb = withPhotoMetadata(rgb, *metadataSource);
         VipsBlob *blob = nullptr;
         rgb.jpegsave_buffer(vips::VImage::option()
                                 ->set("Q", quality)
                                 ->set("interlace", false)
                                 ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                                ->set("strip", true)
+                                ->set("strip", metadataSource == nullptr)
                                 ->set("buffer", &blob));
         return takeBlob(blob, FailureStep::Encode);
     } catch (const vips::VError &error) {

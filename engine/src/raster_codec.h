@@ -12,6 +12,8 @@ namespace pixwork {
 struct DecodedImage {
     RgbaImage pixels;
     ImageFormat format;
+    // The loaded image, kept for its metadata (colour profile, EXIF).
+    vips::VImage source;
 };
 
 // Decodes JPEG, PNG, GIF, BMP or TIFF (by content) to RGBA, EXIF orientation ignored.
@@ -19,6 +21,7 @@ DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size);
 
 // Baseline JPEG with 4:2:0 chroma; colours are premultiplied by their alpha
 // (transparent pixels become black). Consumes the image's pixels.
-EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality);
+// With a metadata source the JPEG carries that photo's colour profile and EXIF.
+EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips::VImage *metadataSource = nullptr);
 
 }  // namespace pixwork

@@ -1,0 +1,289 @@
+#include "service/frame_layout.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cmath>
+
+#include "extra/native.h"
+#include "utils/common_utils.h"
+#include "utils/image_utils.h"
+#include "utils/text_layout.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kDarkGrey = 0xFF2E2E2E;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kLineColour = 0xFF5A5A5A;
+
+TextStyle layoutStyle(QRgb color, double size, int weight, FontPosture posture = FontPosture::normal)
+{
+    TextStyle style;
+    style.color = QColor::fromRgba(color);
+    style.fontFamily = kLayoutFontFamily;
+    style.fontSize = size;
+    style.fontWeight = weight;
+    style.fontPosture = posture;
+    style.height = 1.0;
+    return style;
+}
+
+// The existing item with the key gets the text; otherwise make() creates one.
+// True when an item was created.
+template <typename Make>
+bool refreshOrCreate(QList<TextWatermarkRef> &list, const QString &key, const QString &text, Make make)
+{
+    if (TextWatermarkRef existing = getTextWatermarkListByKey(list, key)) {
+        existing->text = text;
+        return false;
+    }
+    list.append(make());
+    return true;
+}
+
+void layOutCustomTexts(QList<TextWatermarkRef> &list, const BorderSettingInfo &border, const TextStyle &style,
+                       double unit)
+{
+    for (const CustomTextRef &custom : border.customTextList) {
+        refreshOrCreate(list, custom->key(), custom->text, [&] {
+            auto item = std::make_shared<TextWatermark>(custom->key(), style, custom->text, QPointF(5, 5));
+            item->standardFontSize = unit;
+            return item;
+        });
+    }
+}
+
+std::optional<QSize> decodedSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() ? std::optional(size) : std::nullopt;
+}
+
+std::optional<QByteArray> logoImageData(const CammeraLogoRef &logo)
+{
+    if (!logo)
+        return std::nullopt;
+    std::optional<QByteArray> data = ImageUtils::getLogoBytesData(*logo);
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    return data;
+}
+
+// Logo height in a band of height d: 0.8 d, but a wide logo is never wider
+// than a sixth of the frame.
+double logoHeight(const CammeraLogo &logo, int frameWidth, int barHeight)
+{
+    double height = 0.8 * barHeight;
+    if (logo.width / 2.0 >= logo.height) {
+        const double fitted = double(logo.height) * (frameWidth / 6.0) / double(logo.width);
+        if (!std::isnan(fitted) && fitted < height)
+            height = fitted;
+    }
+    return height;
+}
+
+// Resizes the logo to the given height; false when the engine gives no image.
+bool resizeLogoInto(LogoPaintInfo &info, const QByteArray &data, double height)
+{
+    const ImageBytes resized = ImageExTool::compressImage(data, 0, int(height), 100).imageBytes;
+    const QByteArray bytes = resized.toByteArray();
+    const auto size = decodedSize(bytes);
+    if (!size)
+        return false;
+    info.imageBytes = bytes;
+    info.width = size->width();
+    info.height = size->height();
+    return true;
+}
+
+LineInfoRef dividerLine(double unit, double barHeight, double gap)
+{
+    const double stroke = unit / 12;
+    const double length = std::abs(barHeight - gap);
+    QImage canvas(int(std::ceil(stroke)), int(std::ceil(length + stroke)), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(kLineColour), stroke, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(0, 0), QPointF(0, barHeight - gap));
+    }
+    auto line = std::make_shared<LineInfo>();
+    QBuffer buffer(&line->imageBytes);
+    canvas.save(&buffer, "PNG");
+    line->width = canvas.width();
+    line->height = canvas.height();
+    return line;
+}
+
+} // namespace
+
+TextWatermarkRef getTextWatermarkListByKey(const QList<TextWatermarkRef> &list, const QString &key)
+{
+    for (const TextWatermarkRef &item : list) {
+        if (item->key == key)
+            return item;
+    }
+    return nullptr;
+}
+
+TextWatermarkRef removeTextWatermarkByKey(QList<TextWatermarkRef> &list, const QString &key)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i]->key == key)
+            return list.takeAt(i);
+    }
+    return nullptr;
+}
+
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int frameHeight,
+                             int barHeight, BorderSettingInfo &border)
+{
+    TemplateSettingInfo &settings = item.templateSettingInfo;
+    const auto &option = settings.selectTemplateOption;
+    if (!option || (option->value != TemplateSettingInfo::kTemplateAroundBoder &&
+                    option->value != TemplateSettingInfo::kTemplateBottomNormal)) {
+        return;
+    }
+    const double d = barHeight;
+    const double u = d / 5;
+    const double bandTop = frameHeight - d;
+    const double margin = 0.025 * frameWidth;
+    const double row1 = bandTop + u + u / 6;
+    const double row2 = frameHeight - (u + u / 6) - u;
+
+    const TextStyle brandStyle = layoutStyle(kBlack, 1.7 * u, 700);
+    const TextStyle modelStyle = layoutStyle(kBlack, 1.2 * u, 700);
+    const TextStyle largeModelStyle = layoutStyle(kBlack, 1.4 * u, 700);
+    const TextStyle rightStyle = layoutStyle(kBlack, u, 700);
+    const TextStyle smallStyle = layoutStyle(kDarkGrey, u, 400);
+    QList<TextWatermarkRef> &texts = settings.textWatermarkList;
+
+    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
+        if (border.lensModel.isEmpty()) {
+            const double height = measureText(border.cameraModel, largeModelStyle, frameWidth).height();
+            return std::make_shared<TextWatermark>(u"cameraModel"_s, largeModelStyle, border.cameraModel,
+                                                   QPointF(margin, bandTop + (d - height) / 2));
+        }
+        return std::make_shared<TextWatermark>(u"cameraModel"_s, modelStyle, border.cameraModel, QPointF(margin, row1));
+    });
+    refreshOrCreate(texts, u"lensModel"_s, border.lensModel, [&] {
+        return std::make_shared<TextWatermark>(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
+    });
+
+    const QString rightInfo = CommonUtils::getRightInfo(border);
+    const double blockWidth = std::max(measureText(rightInfo, rightStyle, frameWidth).width(),
+                                       measureText(border.shootDateTime, smallStyle, frameWidth).width());
+    const double right = frameWidth - blockWidth - margin;
+    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
+        return std::make_shared<TextWatermark>(u"rightInfo"_s, rightStyle, rightInfo, QPointF(right, row1));
+    });
+    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
+        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
+                                               QPointF(right, row2));
+    });
+
+    layOutCustomTexts(texts, border, smallStyle, u);
+
+    const std::optional<QByteArray> data = logoImageData(logo);
+    if (!data)
+        return;
+    const double v = logoHeight(*logo, frameWidth, barHeight);
+    const double gap = 2 * u;
+    if (logo->value.toLower() == BorderSettingInfo::kNoLogo.toLower()) {
+        settings.logoPaintInfoList = {};
+        refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
+            const QSizeF size = measureText(border.cameraBrand, brandStyle, frameWidth);
+            return std::make_shared<TextWatermark>(u"cameraBrand"_s, brandStyle, border.cameraBrand,
+                                                   QPointF(right - gap - size.width(), bandTop + (d - size.height()) / 2));
+        });
+    } else {
+        removeTextWatermarkByKey(texts, u"cameraBrand"_s);
+        LogoPaintInfoRef logoItem = getLogoPaintInfo(logo, frameWidth, barHeight);
+        const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
+        logoItem->position = QPointF(right - gap - v * aspect, bandTop + (d - v) / 2);
+        settings.logoPaintInfoList = {logoItem};
+    }
+    LineInfoRef line = dividerLine(u, d, gap);
+    line->position = QPointF(right - u, bandTop + u);
+    settings.lineInfoList = {line};
+}
+
+void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item)
+{
+    TemplateSettingInfo &settings = item.templateSettingInfo;
+    const BorderSettingInfo &border = item.borderSettingInfo;
+    const bool lensOn = settings.gaussOptionIsDisplayLensParameters;
+    const bool dateOn = settings.gaussOptionIsShootDateTime;
+    const double u = band / 6.0;
+    const double bandTop = frameHeight - band;
+
+    const TextStyle brandStyle = layoutStyle(kWhite, 1.8 * u, 700, FontPosture::italic);
+    const TextStyle modelStyle = layoutStyle(kWhite, 1.5 * u, 400);
+    const TextStyle smallStyle = layoutStyle(kWhite, u, 400);
+
+    const QString rightInfo = CommonUtils::getRightInfo(border);
+    const QSizeF brand = measureText(border.cameraBrand, brandStyle, frameWidth);
+    const QSizeF model = measureText(border.cameraModel, modelStyle, frameWidth);
+    const QSizeF right = measureText(rightInfo, smallStyle, frameWidth);
+    const double dateWidth = measureText(border.shootDateTime, smallStyle, frameWidth).width();
+
+    const bool bothOn = lensOn && dateOn;
+    const double k = bothOn ? 0.3 : 0.5;
+    const double firstRow = bothOn ? 0.8 * u : 1.5 * u;
+    const double row2 = firstRow + brand.height() + k * u;
+    const double row3 = row2 + right.height() + k * u;
+    const double brandX = (frameWidth - brand.width() - model.width() - 1.2 * u) / 2;
+    const double modelX = brandX + brand.width() + 1.2 * u;
+
+    QList<TextWatermarkRef> &texts = settings.textWatermarkList;
+    refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
+        return std::make_shared<TextWatermark>(u"cameraBrand"_s, brandStyle, border.cameraBrand,
+                                               QPointF(brandX, bandTop + firstRow));
+    });
+    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
+        return std::make_shared<TextWatermark>(u"cameraModel"_s, modelStyle, border.cameraModel,
+                                               QPointF(modelX, bandTop + firstRow + (brand.height() - model.height()) / 2));
+    });
+    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
+        return std::make_shared<TextWatermark>(u"rightInfo"_s, smallStyle, rightInfo,
+                                               QPointF((frameWidth - right.width()) / 2, bandTop + row2));
+    });
+    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
+        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
+                                               QPointF((frameWidth - dateWidth) / 2, bandTop + (lensOn ? row3 : row2)));
+    });
+    if (!lensOn)
+        removeTextWatermarkByKey(texts, u"rightInfo"_s);
+    if (!dateOn)
+        removeTextWatermarkByKey(texts, u"shootDateTime"_s);
+
+    layOutCustomTexts(texts, border, smallStyle, u);
+}
+
+LogoPaintInfoRef getLogoPaintInfo(const CammeraLogoRef &logo, int frameWidth, int barHeight)
+{
+    auto info = std::make_shared<LogoPaintInfo>();
+    info->logo = logo;
+    const std::optional<QByteArray> data = logoImageData(logo);
+    if (!data)
+        return info;
+    if (resizeLogoInto(*info, *data, logoHeight(*logo, frameWidth, barHeight)))
+        info->standardHeight = info->height;
+    return info;
+}
+
+LogoPaintInfoRef reGenerateLogoInfo(const LogoPaintInfoRef &info)
+{
+    if (const std::optional<QByteArray> data = logoImageData(info->logo))
+        resizeLogoInto(*info, *data, info->standardHeight * info->scale);
+    return info;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Rendering a framed photo from a snapshot of its frame: the pixel work
+// (engine calls and the watermark raster) needs no record, so it can run on
+// any thread while the records stay with the user-interface thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+
+#include <stdexcept>
+
+#include "model/text_style.h"
+#include "service/frame_geometry.h"
+
+class ImageDetailInfo;
+
+// A photo that cannot be framed; what() says why.
+class FrameRenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The items of a frame as they are to be drawn, copied out of the records.
+struct WatermarkSnapshot {
+    struct Image {
+        QByteArray bytes; // encoded
+        QPointF position;
+    };
+    struct Text {
+        QString text;
+        TextStyle style;
+        QPointF position;
+    };
+    QList<Image> logos;
+    QList<Image> lines;
+    QList<Text> texts;
+
+    static WatermarkSnapshot of(const ImageDetailInfo &item);
+};
+
+struct FrameRenderJob {
+    QString filePath;
+    FrameGeometry geometry;
+    bool drawItems = false; // export with texts and logo on
+    WatermarkSnapshot items;
+};
+
+// A transparent PNG with the items drawn, covering only the part of the frame
+// they occupy; position is that part's top-left corner in the frame.
+struct WatermarkRaster {
+    QByteArray png;
+    QPoint position;
+};
+
+// Draws the items (logos, then lines, then texts) into a transparent raster
+// clipped to the CW x CH frame. Safe on any thread.
+WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameWidth, int frameHeight);
+
+// Reads the photo, turns it upright, builds the blur card when the template
+// asks for it, draws the items when asked and composites the frame. Safe on
+// any thread; throws FrameRenderError when the file cannot be read or the
+// engine gives no image.
+QByteArray renderFrame(const FrameRenderJob &job);
