@@ -1,0 +1,326 @@
+// Frame geometry, layout, the watermark raster and composed frames.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "frame_test_helpers.h"
+#include "service/frame_geometry.h"
+#include "service/frame_layout.h"
+#include "utils/app_fonts.h"
+#include "utils/common_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace frame_test;
+
+namespace {
+
+class FrameRenderingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerApplicationFonts(); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // A photo of the given size whose texts come from a show-info list.
+    ImageDetailInfoRef photoOf(int width, int height, const QVariantMap &exif = {})
+    {
+        PhotoBasicEntity entity;
+        QVariantMap tags = {{u"Make"_s, u"Canon"_s},          {u"Model"_s, u"EOS 5D"_s},
+                            {u"LensModel"_s, u"EF 50mm"_s},   {u"FocalLength"_s, u"50/1"_s},
+                            {u"FNumber"_s, u"28/10"_s},       {u"ExposureTime"_s, u"1/250"_s},
+                            {u"ISOSpeedRatings"_s, u"100"_s}, {u"DateTimeOriginal"_s, u"2023:05:01 12:34:56"_s}};
+        tags.insert(exif);
+        entity.initExifData({{u"width"_s, width}, {u"height"_s, height}, {u"exif"_s, tags}}, QDateTime::currentDateTime(),
+                            1, u"/nowhere/photo.jpg"_s);
+        auto photo = std::make_shared<ImageDetailInfo>(u"/nowhere/photo.jpg"_s, entity, ImageThumbnail());
+        photo->borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
+        photo->borderSettingInfo.initData(photo->basicEntity.showInfoList);
+        return photo;
+    }
+
+    QTemporaryDir dir;
+    PhotoService service;
+};
+
+TEST(FrameGeometryTest, WorkedValues)
+{
+    struct Case {
+        int w, h, d;
+        int aroundF, aroundW, aroundH;
+        int bottomW, bottomH;
+        int blurS, blurT, blurB, blurW, blurH;
+    };
+    const Case cases[] = {
+        {6000, 4000, 540, 120, 6240, 4660, 6000, 4540, 480, 270, 580, 6960, 4850},
+        {4000, 6000, 400, 80, 4160, 6480, 4000, 6400, 320, 200, 460, 4640, 6660},
+        {1000, 1000, 100, 20, 1040, 1120, 1000, 1100, 80, 50, 110, 1160, 1160},
+        {4032, 3024, 362, 80, 4192, 3466, 4032, 3386, 322, 181, 392, 4676, 3597},
+        {1000, 800, 90, 20, 1040, 910, 1000, 890, 80, 45, 98, 1160, 943},
+    };
+    for (const Case &c : cases) {
+        const FrameGeometry around = computeFrameGeometry(c.w, c.h, FrameTemplate::around);
+        const FrameGeometry bottom = computeFrameGeometry(c.w, c.h, FrameTemplate::bottom);
+        const FrameGeometry blur = computeFrameGeometry(c.w, c.h, FrameTemplate::blur);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_EQ(bottom.barHeight, c.d);
+        EXPECT_EQ(std::tuple(around.border, around.frameWidth, around.frameHeight, around.photoX, around.photoY),
+                  std::tuple(c.aroundF, c.aroundW, c.aroundH, c.aroundF, c.aroundF));
+        EXPECT_EQ(std::tuple(bottom.frameWidth, bottom.frameHeight), std::tuple(c.bottomW, c.bottomH));
+        EXPECT_EQ(std::tuple(blur.border, blur.blurTop, blur.blurBand, blur.frameWidth, blur.frameHeight),
+                  std::tuple(c.blurS, c.blurT, c.blurB, c.blurW, c.blurH));
+    }
+    EXPECT_EQ(frameTemplateOf(u"templateUnknown"_s), FrameTemplate::bottom);
+    EXPECT_EQ(frameTemplateOf(QString()), FrameTemplate::bottom);
+}
+
+TEST_F(FrameRenderingTest, BottomLayoutOfA1000By800Photo)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800);
+    initTemplateTextAndLogo(*photo, photo->borderSettingInfo.setSelectLogo(u"Others"_s), 1000, 890, 90,
+                            photo->borderSettingInfo);
+    const auto &texts = photo->templateSettingInfo.textWatermarkList;
+    const TextWatermarkRef model = getTextWatermarkListByKey(texts, u"cameraModel"_s);
+    const TextWatermarkRef lens = getTextWatermarkListByKey(texts, u"lensModel"_s);
+    const TextWatermarkRef right = getTextWatermarkListByKey(texts, u"rightInfo"_s);
+    const TextWatermarkRef brand = getTextWatermarkListByKey(texts, u"cameraBrand"_s);
+    ASSERT_TRUE(model && lens && right && brand);
+    EXPECT_EQ(model->position, QPointF(25, 821));
+    EXPECT_DOUBLE_EQ(*model->textStyle.fontSize, 21.6);
+    EXPECT_EQ(model->textStyle.fontFamily, u"Aileron"_s);
+    EXPECT_EQ(lens->position, QPointF(25, 851));
+    EXPECT_DOUBLE_EQ(*lens->textStyle.fontSize, 18);
+    EXPECT_EQ(right->text, u"50mm f/2.8 1/250s  ISO 100"_s);
+    EXPECT_DOUBLE_EQ(right->position.y(), 821);
+    EXPECT_DOUBLE_EQ(*brand->textStyle.fontSize, 30.6) << "the Others logo draws the brand as text";
+    EXPECT_EQ(brand->text, u"Canon"_s);
+    ASSERT_EQ(photo->templateSettingInfo.lineInfoList.size(), 1);
+    const LineInfo &line = *photo->templateSettingInfo.lineInfoList[0];
+    EXPECT_EQ(line.width, 2);
+    EXPECT_EQ(line.height, 56);
+    EXPECT_EQ(line.position, QPointF(right->position.x() - 18, 818));
+    EXPECT_TRUE(photo->templateSettingInfo.logoPaintInfoList.isEmpty());
+}
+
+TEST_F(FrameRenderingTest, WithoutLensTheModelIsLargerAndCentred)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800, {{u"LensModel"_s, u""_s}});
+    initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
+    const TextWatermarkRef model = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    ASSERT_TRUE(model);
+    EXPECT_DOUBLE_EQ(*model->textStyle.fontSize, 25.2);
+    const double height = 25.2; // one line, line height factor 1
+    EXPECT_DOUBLE_EQ(model->position.y(), 800 + (90 - height) / 2);
+    EXPECT_TRUE(photo->templateSettingInfo.lineInfoList.isEmpty()) << "no logo: no line";
+}
+
+TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
+{
+    const ImageDetailInfoRef photo = photoOf(6000, 4000);
+    photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
+    const CammeraLogoRef canon = photo->borderSettingInfo.getSelectLogoItem();
+    ASSERT_TRUE(canon);
+    const LogoPaintInfoRef logo = getLogoPaintInfo(canon, 6000, 540);
+    EXPECT_EQ(logo->height, 209);
+    EXPECT_EQ(logo->standardHeight, 209);
+    EXPECT_NEAR(logo->width, 1440 * 209 / 301.0, 1);
+
+    // First the Others logo (brand text), then the real one.
+    initTemplateTextAndLogo(*photo, CommonUtils::cameraLogoOptions()[0], 6000, 4540, 540, photo->borderSettingInfo);
+    ASSERT_TRUE(getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraBrand"_s));
+    initTemplateTextAndLogo(*photo, canon, 6000, 4540, 540, photo->borderSettingInfo);
+    EXPECT_FALSE(getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraBrand"_s));
+    ASSERT_EQ(photo->templateSettingInfo.logoPaintInfoList.size(), 1);
+    EXPECT_DOUBLE_EQ(photo->templateSettingInfo.logoPaintInfoList[0]->position.y(), 4000 + (540 - 301 * 1000 / 1440.0) / 2);
+
+    // The style editor's scale: the image is re-made at the new height.
+    LogoPaintInfoRef item = photo->templateSettingInfo.logoPaintInfoList[0];
+    item->scale = 2;
+    reGenerateLogoInfo(item);
+    EXPECT_EQ(item->height, 418);
+    EXPECT_EQ(item->standardHeight, 209);
+}
+
+TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsButPutsLogoAndLineBack)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800);
+    photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
+    const CammeraLogoRef canon = photo->borderSettingInfo.getSelectLogoItem();
+    initTemplateTextAndLogo(*photo, canon, 1000, 890, 90, photo->borderSettingInfo);
+    TemplateSettingInfo &settings = photo->templateSettingInfo;
+    const TextWatermarkRef model = getTextWatermarkListByKey(settings.textWatermarkList, u"cameraModel"_s);
+    const QPointF logoPlace = settings.logoPaintInfoList[0]->position;
+    model->position = {300, 40};
+    model->textStyle.color = Qt::red;
+    settings.logoPaintInfoList[0]->position = {1, 1};
+    settings.lineInfoList[0]->position = {2, 2};
+    photo->borderSettingInfo.cameraModel = u"renamed"_s;
+
+    initTemplateTextAndLogo(*photo, canon, 1000, 890, 90, photo->borderSettingInfo);
+
+    EXPECT_EQ(getTextWatermarkListByKey(settings.textWatermarkList, u"cameraModel"_s), model);
+    EXPECT_EQ(model->position, QPointF(300, 40));
+    EXPECT_EQ(model->textStyle.color, QColor(Qt::red));
+    EXPECT_EQ(model->text, u"renamed"_s);
+    EXPECT_EQ(settings.logoPaintInfoList[0]->position, logoPlace);
+    EXPECT_NE(settings.lineInfoList[0]->position, QPointF(2, 2));
+}
+
+TEST_F(FrameRenderingTest, OtherTemplatesLeaveTheBottomLayoutAlone)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800);
+    for (const QString &key : {u"templateGaussianBlur"_s, u"templateUnknown"_s}) {
+        photo->templateSettingInfo.setSelectTemplateValue(key);
+        initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
+        EXPECT_TRUE(photo->templateSettingInfo.textWatermarkList.isEmpty()) << key.toStdString();
+    }
+}
+
+TEST_F(FrameRenderingTest, BlurLayoutRowsFollowTheLensAndDateOptions)
+{
+    struct Case {
+        bool lens, date;
+        bool hasRightInfo, hasDate;
+    };
+    const Case cases[] = {{true, false, true, false}, {false, true, false, true}, {true, true, true, true}};
+    for (const Case &c : cases) {
+        const ImageDetailInfoRef photo = photoOf(1000, 800);
+        photo->templateSettingInfo.setSelectTemplateValue(u"templateGaussianBlur"_s);
+        photo->templateSettingInfo.gaussOptionIsDisplayLensParameters = c.lens;
+        photo->templateSettingInfo.gaussOptionIsShootDateTime = c.date;
+        createImageWithTextForBlurBackgroud(1160, 98, 943, *photo);
+        const auto &texts = photo->templateSettingInfo.textWatermarkList;
+        const TextWatermarkRef brand = getTextWatermarkListByKey(texts, u"cameraBrand"_s);
+        ASSERT_TRUE(brand);
+        EXPECT_EQ(brand->textStyle.fontPosture, FontPosture::italic);
+        EXPECT_EQ(brand->textStyle.color, QColor(Qt::white));
+        EXPECT_EQ(getTextWatermarkListByKey(texts, u"rightInfo"_s) != nullptr, c.hasRightInfo);
+        const TextWatermarkRef date = getTextWatermarkListByKey(texts, u"shootDateTime"_s);
+        EXPECT_EQ(date != nullptr, c.hasDate);
+        const double u = 98 / 6.0;
+        if (c.hasDate && !c.lens) {
+            const double k = 0.5, firstRow = 1.5 * u;
+            EXPECT_DOUBLE_EQ(date->position.y(), 943 - 98 + firstRow + 1.8 * u + k * u) << "the date takes row 2";
+        }
+        EXPECT_TRUE(photo->templateSettingInfo.logoPaintInfoList.isEmpty());
+    }
+}
+
+TEST_F(FrameRenderingTest, CustomTextsAreLaidOutAndKeyedByTheirId)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800);
+    photo->borderSettingInfo.customTextList.append(std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"hello"_s, 42}));
+    initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
+    const TextWatermarkRef custom = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s);
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->position, QPointF(5, 5));
+    EXPECT_EQ(custom->standardFontSize, 18);
+    EXPECT_EQ(removeTextWatermarkByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s), custom);
+    EXPECT_EQ(removeTextWatermarkByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s), nullptr);
+}
+
+TEST_F(FrameRenderingTest, RastersAreTransparentAndClippedToTheFrame)
+{
+    const QImage empty = decode(ImageUtils::createEmptyPng(90, 1000));
+    EXPECT_EQ(empty.size(), QSize(1000, 90));
+    EXPECT_EQ(qAlpha(empty.pixel(500, 45)), 0);
+
+    WatermarkSnapshot items;
+    TextStyle style;
+    style.fontFamily = u"Aileron"_s;
+    style.fontSize = 40;
+    style.color = Qt::black;
+    items.texts.append({u"far beyond the right edge"_s, style, QPointF(900, 100)});
+    const WatermarkRaster raster = _createWatermarkImage(items, 1000, 200);
+    const QImage image = decode(raster.png);
+    EXPECT_LE(raster.position.x() + image.width(), 1000);
+    EXPECT_LE(raster.position.y() + image.height(), 200);
+    EXPECT_GE(raster.position.x(), 0);
+    bool drawn = false;
+    for (int x = 0; x < image.width(); ++x)
+        drawn = drawn || qAlpha(image.pixel(x, 100 - raster.position.y() + 20)) > 0;
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(decode(_createWatermarkImage({}, 1000, 200).png).size(), QSize(1, 1));
+}
+
+TEST_F(FrameRenderingTest, ComposedFramesHaveTheTemplatesSizes)
+{
+    const QString path = writeCameraJpeg(QDir(dir.path()), u"photo.jpg"_s, 1000, 800);
+    const ImageDetailInfoRef photo = importedPhoto(path);
+    struct Case {
+        QString templateKey;
+        QSize size;
+    };
+    const Case cases[] = {
+        {u"templateBottomNormal"_s, {1000, 890}},
+        {u"templateAroundBoder"_s, {1040, 910}},
+        {u"templateGaussianBlur"_s, {1160, 943}},
+    };
+    for (const Case &c : cases) {
+        photo->templateSettingInfo.setSelectTemplateValue(c.templateKey);
+        photo->templateSettingInfo.reset();
+        const QImage preview = decode(service.createTemplateImage(photo));
+        const QImage exported = decode(service.createTemplateImage(photo, true));
+        EXPECT_EQ(preview.size(), c.size) << c.templateKey.toStdString();
+        EXPECT_EQ(exported.size(), c.size) << c.templateKey.toStdString();
+        EXPECT_TRUE(service.createTemplateImage(photo, true, true).isEmpty());
+    }
+    // Around: the photo sits at (20, 20) on white, the band runs from 820 to 910.
+    photo->templateSettingInfo.setSelectTemplateValue(u"templateAroundBoder"_s);
+    const QImage around = decode(service.createTemplateImage(photo));
+    EXPECT_EQ(around.pixel(10, 10), qRgb(255, 255, 255));
+    EXPECT_NE(around.pixel(25, 25), qRgb(255, 255, 255));
+    EXPECT_EQ(around.pixel(500, 860), qRgb(255, 255, 255));
+}
+
+TEST_F(FrameRenderingTest, ExportDrawsTheItemsOnlyWhenAsked)
+{
+    const QString path = writeCameraJpeg(QDir(dir.path()), u"photo.jpg"_s, 1000, 800);
+    const ImageDetailInfoRef photo = importedPhoto(path);
+    const QByteArray preview = service.createTemplateImage(photo);
+    const QByteArray withItems = service.createTemplateImage(photo, true);
+    photo->templateSettingInfo.showTemplateTextAndLogo = false;
+    const QByteArray withoutItems = service.createTemplateImage(photo, true);
+    EXPECT_EQ(withoutItems, preview);
+    EXPECT_NE(withItems, preview);
+    // The model text is dark ink on the white band.
+    const QImage framed = decode(withItems);
+    int dark = 0;
+    for (int x = 25; x < 120; ++x)
+        dark += qGray(framed.pixel(x, 833)) < 128;
+    EXPECT_GT(dark, 5);
+}
+
+TEST_F(FrameRenderingTest, APhotoWithoutSizeCannotBeFramed)
+{
+    auto photo = std::make_shared<ImageDetailInfo>(u"/nowhere.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    EXPECT_THROW(service.createTemplateImage(photo), FrameRenderError);
+    EXPECT_TRUE(photo->templateSettingInfo.textWatermarkList.isEmpty());
+}
+
+// Exports keep the photo's colour profile and its camera data.
+TEST_F(FrameRenderingTest, ExportsKeepTheIccProfileAndExif)
+{
+    const QString fixture = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    const ImageDetailInfoRef photo = importedPhoto(fixture);
+    for (const QString &templateKey : {u"templateBottomNormal"_s, u"templateGaussianBlur"_s}) {
+        photo->templateSettingInfo.setSelectTemplateValue(templateKey);
+        photo->templateSettingInfo.reset();
+        const QString out = QDir(dir.path()).filePath(templateKey + u".jpg"_s);
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(service.createTemplateImage(photo, true));
+        file.close();
+
+        QProcess exiftool;
+        exiftool.start(u"exiftool"_s, {u"-s3"_s, u"-n"_s, u"-ProfileDescription"_s, u"-Orientation"_s, u"-Make"_s,
+                                       u"-GPSLatitude"_s, u"-ExifImageWidth"_s, u"-ExifImageHeight"_s, out});
+        ASSERT_TRUE(exiftool.waitForFinished(30'000));
+        const QStringList values = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed().split(u'\n');
+        const QSize size = QImage(out).size();
+        EXPECT_EQ(values, (QStringList{u"sRGB IEC61966-2.1"_s, u"1"_s, u"Apple"_s, u"41.853"_s,
+                                       QString::number(size.width()), QString::number(size.height())}))
+            << templateKey.toStdString();
+    }
+}
+
+} // namespace
