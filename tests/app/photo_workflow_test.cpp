@@ -1,0 +1,262 @@
+// Import with workers, selection and preview, and batch export, driven
+// through the photo service with its event loop, on real and generated photos.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "frame_test_helpers.h"
+#include "service/frame_layout.h"
+#include "utils/app_fonts.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace frame_test;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QString::fromStdString(testing_support::fixturesDir()) + u"/photos/"_s + name;
+}
+
+class PhotoWorkflowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerApplicationFonts(); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // Imports paths and waits for the batch to end.
+    void importAndWait(const QStringList &paths)
+    {
+        QSignalSpy finished(&service, &PhotoService::importFinished);
+        service.loadSelectedFiles(paths);
+        if (!paths.isEmpty()) {
+            ASSERT_TRUE(finished.wait(60'000));
+        }
+    }
+
+    struct ExportRun {
+        bool completed = false;
+        QStringList failures;
+    };
+    ExportRun exportAndWait(const QString &folder, const QString &scheme)
+    {
+        ExportRun run;
+        int answered = 0;
+        service.exportImagesAsync(
+            folder, scheme, [&] { run.completed = true; },
+            [&](int, const QString &fileName, const QString &) { run.failures.append(fileName); });
+        const int total = int(service.imageList.size());
+        const QMetaObject::Connection progress =
+            QObject::connect(&service, &PhotoService::changed, &service, [&] { answered = service.exportNum; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= total; }, 60'000));
+        QObject::disconnect(progress);
+        return run;
+    }
+
+    QTemporaryDir dir;
+    PhotoService service;
+};
+
+TEST(ImportPoolTest, GrowsWithTheProcessors)
+{
+    const std::pair<int, int> cases[] = {{1, 2}, {4, 2}, {8, 2}, {9, 3}, {11, 3}, {12, 4}, {14, 4}, {32, 10}};
+    for (const auto &[processors, places] : cases)
+        EXPECT_EQ(PhotoService::importPoolSize(processors), places) << processors;
+}
+
+TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
+{
+    const QStringList paths = {fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s),
+                               fixture(u"Apple iPhone 4.jpg"_s)};
+    QSignalSpy changed(&service, &PhotoService::changed);
+    importAndWait(paths);
+    EXPECT_FALSE(service.isLoading);
+    ASSERT_EQ(service.imageList.size(), 3);
+    for (const ImageDetailInfoRef &photo : service.imageList) {
+        ASSERT_TRUE(photo->thumbnail.imageBytes.has_value());
+        EXPECT_EQ(decode(photo->thumbnail.imageBytes->toByteArray()).width(), 300);
+        EXPECT_TRUE(photo->loadError.isEmpty());
+        EXPECT_TRUE(photo->borderSettingInfo.isInitialized);
+    }
+    // Orientation 6: the entity has the upright size.
+    EXPECT_EQ(service.imageList[0]->basicEntity.width, 2592);
+    EXPECT_EQ(service.imageList[0]->basicEntity.height, 3888);
+    EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Nikon"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    EXPECT_EQ(service.selectFileIndex, 0);
+    EXPECT_EQ(service.currentItem, service.imageList[0]);
+    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(2592, 3888 + 259));
+    EXPECT_GE(changed.count(), 2);
+}
+
+TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
+{
+    const QString damaged = dir.filePath(u"damaged.jpg"_s);
+    QFile file(damaged);
+    file.open(QIODevice::WriteOnly);
+    file.write(toByteArray(testing_support::makeJpeg(400, 300)).left(300));
+    file.close();
+    const QString good = writeCameraJpeg(QDir(dir.path()), u"good.jpg"_s, 640, 480);
+    const QString vanished = dir.filePath(u"vanished.jpg"_s);
+    importAndWait({damaged, good, vanished, dir.filePath(u"notes.txt.jpg"_s)});
+
+    EXPECT_FALSE(service.isLoading);
+    EXPECT_FALSE(service.imageList[0]->loadError.isEmpty());
+    EXPECT_TRUE(service.imageList[1]->loadError.isEmpty());
+    EXPECT_FALSE(service.imageList[2]->loadError.isEmpty());
+    // The failed first photo is selected without a preview; selecting others works.
+    QTest::qWait(200);
+    EXPECT_EQ(service.selectFileIndex, 0);
+    EXPECT_FALSE(service.templateImageBytes.has_value());
+    bool selected = false;
+    service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { selected = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected; }, 30'000));
+    ASSERT_TRUE(service.templateImageBytes.has_value());
+    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(640, 480 + 57));
+
+    // Without the output folder every photo fails, each with its reason, and
+    // the export still ends.
+    const ExportRun run = exportAndWait(dir.filePath(u"out"_s), u"filename_no"_s);
+    EXPECT_TRUE(run.completed);
+    EXPECT_EQ(run.failures.size(), 4);
+    QDir(dir.path()).mkdir(u"out"_s);
+    const ExportRun second = exportAndWait(dir.filePath(u"out"_s), u"filename_no"_s);
+    EXPECT_TRUE(second.completed);
+    EXPECT_EQ(second.failures.size(), 3);
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"good.jpg-2"_s});
+    EXPECT_EQ(service.exportNum, 4);
+}
+
+TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
+{
+    importAndWait({});
+    EXPECT_TRUE(service.imageList.isEmpty());
+    EXPECT_EQ(service.selectFileIndex, -1);
+    EXPECT_FALSE(service.isLoading);
+    bool called = false;
+    service.exportImagesAsync(dir.path(), u"filename_no"_s, [&] { called = true; });
+    QTest::qWait(50);
+    EXPECT_EQ(service.exportNum, 0);
+    EXPECT_FALSE(called);
+    service.resetExportNum();
+    EXPECT_EQ(service.exportNum, -1);
+    bool done = false;
+    service.setSelectFileIndex(0, [&](ImageDetailInfoRef item) { done = item == nullptr; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(service.selectFileIndex, -1);
+}
+
+TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)
+{
+    const QDir source(dir.filePath(u"src"_s));
+    QDir(dir.path()).mkdir(u"src"_s);
+    importAndWait({writeCameraJpeg(source, u"a.jpg"_s, 600, 400), writeCameraJpeg(source, u"b.JPG"_s, 400, 600),
+                   writeCameraJpeg(source, u"c.jpeg"_s, 500, 500)});
+    QDir(dir.path()).mkdir(u"numbered"_s);
+    QDir(dir.path()).mkdir(u"dated"_s);
+    const ExportRun numbered = exportAndWait(dir.filePath(u"numbered"_s), u"filename_no"_s);
+    EXPECT_TRUE(numbered.completed);
+    EXPECT_EQ(QDir(dir.filePath(u"numbered"_s)).entryList(QDir::Files),
+              (QStringList{u"a.jpg-1"_s, u"b.JPG-2"_s, u"c.jpeg-3"_s}));
+    EXPECT_EQ(QImage(dir.filePath(u"numbered/b.JPG-2"_s), "JPEG").size(), QSize(400, 640));
+
+    const ExportRun dated = exportAndWait(dir.filePath(u"dated"_s), u"datetime_filename"_s);
+    EXPECT_TRUE(dated.completed);
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    EXPECT_EQ(QDir(dir.filePath(u"dated"_s)).entryList(QDir::Files),
+              (QStringList{today + u"-a.jpg"_s, today + u"-b.JPG"_s, today + u"-c.jpeg"_s}));
+    EXPECT_EQ(PhotoService::exportPath(u"/f"_s, u"other"_s, QDate::currentDate(), u"a.jpg"_s, 1), QString());
+
+    const ExportRun unknown = exportAndWait(dir.filePath(u"dated"_s), u"other"_s);
+    EXPECT_EQ(unknown.failures.size(), 3);
+}
+
+TEST_F(PhotoWorkflowTest, AnEditedPhotoExportsWithTheUsersItems)
+{
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"edited.jpg"_s, 1000, 800)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    QDir(dir.path()).mkdir(u"before"_s);
+    QDir(dir.path()).mkdir(u"after"_s);
+    exportAndWait(dir.filePath(u"before"_s), u"filename_no"_s);
+
+    // The user drags the model text up onto the photo and edits it.
+    const TextWatermarkRef model = getTextWatermarkListByKey(
+        service.currentItem->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    ASSERT_TRUE(model);
+    model->position = {400, 100};
+    model->textStyle.color = Qt::red;
+    for (ShowInfoItem &item : *service.currentItem->borderSettingInfo.basicInfoMapList) {
+        if (item[u"Label"_s] == u"cameraModel"_s)
+            item[u"Value"_s] = u"MINE"_s;
+    }
+    service.currentItem->borderSettingInfo.initData(service.currentItem->borderSettingInfo.basicInfoMapList);
+    PhotoService::resetWatermarkData(service);
+    EXPECT_EQ(model->text, u"MINE"_s);
+    exportAndWait(dir.filePath(u"after"_s), u"filename_no"_s);
+
+    const QImage before(dir.filePath(u"before/edited.jpg-1"_s), "JPEG");
+    const QImage after(dir.filePath(u"after/edited.jpg-1"_s), "JPEG");
+    ASSERT_EQ(after.size(), QSize(1000, 890));
+    const auto redPixels = [](const QImage &image, QRect area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
+        return count;
+    };
+    const auto darkPixels = [](const QImage &image, QRect area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    EXPECT_GT(redPixels(after, QRect(400, 100, 80, 25)), 20);
+    EXPECT_EQ(redPixels(before, QRect(400, 100, 80, 25)), 0);
+    EXPECT_GT(darkPixels(before, QRect(25, 821, 100, 20)), 20);
+    EXPECT_EQ(darkPixels(after, QRect(25, 821, 100, 20)), 0) << "the model text left its default place";
+}
+
+TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
+{
+    const QString path = writeCameraJpeg(QDir(dir.path()), u"p.jpg"_s, 600, 400);
+    importAndWait({path});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    const QByteArray framed = *service.templateImageBytes;
+
+    bool done = false;
+    service.createTemplateImageWithSelectItem(true, [&] { done = true; });
+    EXPECT_TRUE(done) << "a layout-only refresh finishes at once";
+    EXPECT_EQ(service.templateImageBytes, framed);
+
+    service.isShowTemplate = false;
+    done = false;
+    service.createTemplateImageWithSelectItem(false, [&] { done = true; });
+    EXPECT_TRUE(done);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(service.templateImageBytes, file.readAll());
+
+    service.isShowTemplate = true;
+    done = false;
+    service.createTemplateImageWithSelectItem(false, [&] { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
+    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(600, 454));
+}
+
+TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
+{
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"big.jpg"_s, 1600, 1200),
+                   writeCameraJpeg(QDir(dir.path()), u"small.jpg"_s, 300, 200)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    int finished = 0;
+    service.setSelectFileIndex(0, [&](ImageDetailInfoRef) { ++finished; });
+    service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { ++finished; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 30'000));
+    EXPECT_EQ(service.selectFileIndex, 1);
+    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(300, 227));
+}
+
+} // namespace
