@@ -89,7 +89,7 @@ std::optional<BatchOptions> parseOptions(const QCoreApplication &app)
     const QCommandLineOption dateOption(u"shooting-date"_s, u"Blur template: show the shooting date."_s);
     const QCommandLineOption noLensOption(u"no-lens-parameters"_s,
                                           u"Blur template: leave out the line of exposure values."_s);
-    const QCommandLineOption jobsOption(u"jobs"_s, u"Photos framed at once (default: the number of cores)."_s,
+    const QCommandLineOption jobsOption(u"jobs"_s, u"Photos read and framed at once (default: the number of cores)."_s,
                                         u"N"_s);
     const QCommandLineOption outputOption(u"output"_s, u"Folder for the framed photos; created when missing."_s,
                                           u"DIR"_s);
@@ -199,8 +199,10 @@ int main(int argc, char **argv)
 
     PhotoService service;
     service.autoSelectFirstPhoto = false;
-    if (options->jobs > 0)
+    if (options->jobs > 0) {
         service.setRenderThreads(options->jobs);
+        service.setImportWorkerLimit(options->jobs);
+    }
     const int total = int(options->photos.size());
     ProgressLine progress(total);
     int failures = 0;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -42,6 +43,15 @@ QByteArray encodePng(const QImage &image)
     writer.setQuality(80);
     writer.write(image);
     return png;
+}
+
+// True when the file's EXIF orientation (if any) asks for no turn or flip.
+bool isUpright(const QByteArray &encoded)
+{
+    QBuffer buffer;
+    buffer.setData(encoded);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
 void throwIfEmpty(const ImageBytes &bytes, const char *step)
@@ -105,8 +115,13 @@ QByteArray renderFrame(const FrameRenderJob &job)
     QFile file(job.filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw FrameRenderError("cannot read " + job.filePath.toStdString() + ": " + file.errorString().toStdString());
-    ImageBytes photo = ImageExTool::autoRotateImage(file.readAll());
+    const QByteArray original = file.readAll();
     file.close();
+    // A photo that is upright already is framed from its own bytes: turning it
+    // "upright" would only re-encode it at quality 80, a lossy generation and
+    // most of the export's time, for the same pixels.
+    ImageBytes photo = isUpright(original) ? ImageBytes::fromByteArray(original)
+                                           : ImageExTool::autoRotateImage(original);
     throwIfEmpty(photo, "decode the photo");
 
     const FrameGeometry &g = job.geometry;

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <climits>
+
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "utils/common_utils.h"
@@ -318,7 +320,7 @@ void PhotoService::compressImageForThumbnail()
         return;
     isLoading = true;
     _importStartMs = QDateTime::currentMSecsSinceEpoch();
-    const int poolSize = importPoolSize(QThread::idealThreadCount());
+    const int poolSize = std::min(importPoolSize(QThread::idealThreadCount()), _importWorkerLimit.value_or(INT_MAX));
     _importPool.setMaxThreadCount(poolSize);
     logger.fine(u"compressImageForThumbnail() begin pool size："_s + QString::number(poolSize));
     _importFinishedCount = 0;

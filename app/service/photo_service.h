@@ -134,6 +134,8 @@ public:
                               const QString &fileName, int number);
     // Photos rendered at once by previews and exports.
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
+    // Caps the import workers below their usual number (a batch run's --jobs).
+    void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
 
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
@@ -154,6 +156,7 @@ private:
     QThreadPool _importPool;
     QThreadPool _renderPool;
     int _importBatch = 0;
+    std::optional<int> _importWorkerLimit;
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
