@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include "frame_test_helpers.h"
@@ -41,6 +44,22 @@ protected:
     QTemporaryDir dir;
     PhotoService service;
 };
+
+TEST(ApplicationFontsTest, EveryFamilyResolvesToAnInstalledFontWithChinese)
+{
+    registerApplicationFonts();
+    QStringList families = styleEditorFontFamilies();
+    ASSERT_EQ(families.size(), 12);
+    for (const QString &family : families) {
+        const QFont font(family);
+        const QFontInfo resolved(font);
+        EXPECT_TRUE(QFontDatabase::families().contains(resolved.family())) << family.toStdString();
+        // Chinese texts draw with real glyphs: the CJK font stands behind each family.
+        const QRawFont cjk = QRawFont::fromFont(QFont(QFont::substitutes(family).last()));
+        EXPECT_TRUE(cjk.supportsCharacter(QChar(0x4F73))) << family.toStdString();
+    }
+    EXPECT_EQ(QFontInfo(QFont(u"SourceHanSans"_s)).family(), u"Noto Sans CJK SC"_s);
+}
 
 TEST(FrameGeometryTest, WorkedValues)
 {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "frame_test_helpers.h"
+#include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "utils/app_fonts.h"
 
@@ -89,6 +90,26 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
     EXPECT_EQ(service.currentItem, service.imageList[0]);
     EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(2592, 3888 + 259));
     EXPECT_GE(changed.count(), 2);
+}
+
+TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
+{
+    importAndWait({fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s), fixture(u"Leica T (Typ 701).jpg"_s)});
+    for (const QString &templateKey : {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
+        service.currentItem = nullptr;
+        service.setTemplateForAllImages(templateKey, true);
+        const QString folder = dir.filePath(templateKey);
+        QDir(dir.path()).mkdir(templateKey);
+        const ExportRun run = exportAndWait(folder, u"filename_no"_s);
+        EXPECT_TRUE(run.completed);
+        EXPECT_TRUE(run.failures.isEmpty());
+        for (int i = 0; i < service.imageList.size(); ++i) {
+            const PhotoBasicEntity &entity = service.imageList[i]->basicEntity;
+            const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
+            const QString out = folder + u'/' + entity.fileName + u'-' + QString::number(i + 1);
+            EXPECT_EQ(QImage(out, "JPEG").size(), QSize(g.frameWidth, g.frameHeight)) << out.toStdString();
+        }
+    }
 }
 
 TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
