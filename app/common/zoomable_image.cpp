@@ -1,0 +1,69 @@
+#include "common/zoomable_image.h"
+
+#include <QGraphicsItem>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+ZoomableImageWidget::ZoomableImageWidget(QGraphicsScene *scene, QWidget *parent) : QGraphicsView(scene, parent)
+{
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(5, 5, 5, 5);
+    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    setBackgroundBrush(QColor(0x49, 0x49, 0x49));
+}
+
+double ZoomableImageWidget::nextScale(double current, int wheelDeltaY)
+{
+    const double requested = wheelDeltaY > 0 ? current * 0.9 : current * 1.1;
+    return std::clamp(requested, kMinScale, kMaxScale);
+}
+
+void ZoomableImageWidget::setScale(double scale)
+{
+    _scale = std::clamp(scale, kMinScale, kMaxScale);
+    _applyTransform();
+    emit scaleChanged(_scale);
+}
+
+void ZoomableImageWidget::fit()
+{
+    setScale(1);
+}
+
+void ZoomableImageWidget::_applyTransform()
+{
+    const QRectF canvas = sceneRect();
+    if (canvas.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0)
+        return;
+    // Scaled down to fit the viewport, never up, then the user's zoom.
+    const double fitScale = std::min({1.0, viewport()->width() / canvas.width(), viewport()->height() / canvas.height()});
+    setTransform(QTransform::fromScale(fitScale * _scale, fitScale * _scale));
+}
+
+void ZoomableImageWidget::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return;
+    setScale(nextScale(_scale, -event->angleDelta().y()));
+}
+
+void ZoomableImageWidget::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    _applyTransform();
+}
+
+void ZoomableImageWidget::mousePressEvent(QMouseEvent *event)
+{
+    // Items over the preview sit above it; a press on the preview or beside it
+    // is a press on empty space.
+    const QGraphicsItem *item = itemAt(event->position().toPoint());
+    if (!item || item->zValue() == 0)
+        emit emptyAreaPressed();
+    QGraphicsView::mousePressEvent(event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The photo editor's viewport: the preview scaled down to fit, zoomed with
+// Control + wheel between 20% and 400%, panned by dragging empty space.
+
+#include <QGraphicsView>
+
+#include <functional>
+
+class ZoomableImageWidget : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double kMinScale = 0.2;
+    static constexpr double kMaxScale = 4.0;
+
+    explicit ZoomableImageWidget(QGraphicsScene *scene, QWidget *parent = nullptr);
+
+    // The user's zoom on top of the fit (1 = the whole canvas visible).
+    double scale() const { return _scale; }
+    void setScale(double scale);
+    // Back to scale 1.
+    void fit();
+    // The scale one Control + wheel step gives: 0.9x for a wheel turned down
+    // (positive delta), 1.1x otherwise, limited to [0.2, 4].
+    static double nextScale(double current, int wheelDeltaY);
+
+signals:
+    void scaleChanged(double scale);
+    // A press that no item took.
+    void emptyAreaPressed();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void _applyTransform();
+
+    double _scale = 1;
+};

@@ -1,0 +1,20 @@
+#include "extra/platform_services.h"
+
+#include <QFileDialog>
+
+using namespace Qt::Literals::StringLiterals;
+
+FileDialogs FileDialogs::native()
+{
+    FileDialogs dialogs;
+    dialogs.pickPhotos = [](QWidget *parent) -> std::optional<QStringList> {
+        const QStringList files = QFileDialog::getOpenFileNames(
+            parent, {}, {}, u"JPEG (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE)"_s);
+        return files.isEmpty() ? std::nullopt : std::optional(files);
+    };
+    dialogs.pickFolder = [](QWidget *parent) -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(parent);
+        return folder.isEmpty() ? std::nullopt : std::optional(folder);
+    };
+    return dialogs;
+}

@@ -1,0 +1,93 @@
+#include "lumora_app.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QVBoxLayout>
+
+#include "service/photo_service.h"
+#include "utils/app_fonts.h"
+#include "view/home.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *parent)
+    : QObject(parent), _container(container), _platform(std::move(platform)), _service(std::make_unique<PhotoService>())
+{
+    registerApplicationFonts();
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        app->setFont(QFont(u"SourceHanSans"_s, 9));
+        app->setStyleSheet(styleSheet());
+    }
+    if (!_container->layout()) {
+        auto *layout = new QVBoxLayout(_container);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    connect(_service.get(), &PhotoService::changed, this, &LumoraApp::_build);
+    _build();
+}
+
+AppHomePage *LumoraApp::homePage() const
+{
+    return _home;
+}
+
+LumoraApp::~LumoraApp()
+{
+    delete _home;
+}
+
+void LumoraApp::_loadLanguage(const AppLocale &locale)
+{
+    _shownLocale = locale;
+    S::load(locale);
+    // The toolkit's own texts (standard dialogs, context menus) where Qt ships them.
+    if (_qtTranslator)
+        QCoreApplication::removeTranslator(_qtTranslator.get());
+    _qtTranslator = std::make_unique<QTranslator>();
+    const QString qtLocale = locale.languageCode == u"zh"_s
+                                 ? (locale.countryCode == u"TW"_s ? u"zh_TW"_s : u"zh_CN"_s)
+                                 : u"en"_s;
+    if (_qtTranslator->load(u"qtbase_"_s + qtLocale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(_qtTranslator.get());
+}
+
+void LumoraApp::_build()
+{
+    // The first build takes the system's locale as it is; later builds the
+    // service's. Either way the interface settles on a locale it speaks.
+    const AppLocale requested = _firstBuild ? AppLocale::fromQLocale(QLocale::system()) : _service->getLocale();
+    const AppLocale resolved = AppLocalizationDelegate::resolve(requested);
+    const bool languageChanged = _firstBuild || resolved != _shownLocale;
+    _firstBuild = false;
+    if (!languageChanged)
+        return;
+    _loadLanguage(resolved);
+    _container->window()->setWindowTitle(S::current().title());
+    delete _home;
+    _home = new AppHomePage(*_service, _platform, _container);
+    _container->layout()->addWidget(_home);
+}
+
+QString LumoraApp::styleSheet()
+{
+    return uR"(
+QWidget { color: #D2D2D2; font-size: 12px; }
+QLabel#panelTitle, QLabel#dialogTitle { color: white; font-size: 14px; }
+QLabel#dialogMessage { color: white; font-size: 14px; }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QLineEdit { background: #1E1E1E; border: 1px solid #5A5A5A; border-radius: 3px; color: #E0E0E0; }
+QComboBox { background: #1E1E1E; border: 1px solid #5A5A5A; border-radius: 3px; padding-left: 5px; color: #E0E0E0; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #E0E0E0; selection-background-color: #494949; }
+CommonButton { background: #494949; border: 1px solid #6A6A6A; border-radius: 5px; color: #E0E0E0; }
+CommonButton:hover { background: #5A5A5A; }
+CommonButton:pressed { background: #3A3A3A; }
+QCheckBox { color: #D2D2D2; }
+QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }
+QScrollBar:horizontal { height: 6px; background: transparent; margin: 2px; }
+QScrollBar::handle { background: #7A7A7A; border-radius: 3px; min-height: 20px; min-width: 20px; }
+QScrollBar::handle:hover { background: #BDBDBD; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QWidget#centreArea { background: #494949; }
+QLabel#zoomLabel, QLabel#fitLabel { color: #D2D2D2; }
+)"_s;
+}

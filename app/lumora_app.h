@@ -1,0 +1,45 @@
+#pragma once
+// The application shell: one PhotoService for the whole application, the
+// interface language, the dark look, and the main window's content, rebuilt
+// in the new language whenever the language changes.
+
+#include <QObject>
+#include <QPointer>
+#include <QTranslator>
+
+#include <memory>
+
+#include "extra/platform_services.h"
+#include "l10n.h"
+
+class AppHomePage;
+class PhotoService;
+class QWidget;
+
+class LumoraApp : public QObject {
+    Q_OBJECT
+public:
+    // Shows the application inside container (the host's window content).
+    LumoraApp(QWidget *container, PlatformServices platform, QObject *parent = nullptr);
+    ~LumoraApp() override;
+
+    PhotoService &photoService() const { return *_service; }
+    AppHomePage *homePage() const;
+    // The locale the interface shows now (one of en, zh, zh_TW).
+    const AppLocale &shownLocale() const { return _shownLocale; }
+
+    // The dark look of every screen.
+    static QString styleSheet();
+
+private:
+    void _build();
+    void _loadLanguage(const AppLocale &locale);
+
+    QWidget *_container;
+    PlatformServices _platform;
+    std::unique_ptr<PhotoService> _service;
+    QPointer<AppHomePage> _home;
+    AppLocale _shownLocale;
+    bool _firstBuild = true;
+    std::unique_ptr<QTranslator> _qtTranslator;
+};

@@ -1,0 +1,23 @@
+#include "main.h"
+
+#include <QTimer>
+
+#include "lumora_app.h"
+#include "utils/app_logging.h"
+
+std::unique_ptr<LumoraApp> startLumora(QWidget *windowContent, PlatformServices platform)
+{
+    setupLogging();
+    WindowManager *windowManager = platform.windowManager;
+    if (windowManager)
+        windowManager->setPreventClose(true);
+    auto app = std::make_unique<LumoraApp>(windowContent, std::move(platform));
+    if (windowManager) {
+        // Shown and focused once the event loop runs and the window is ready.
+        QTimer::singleShot(0, [windowManager] {
+            windowManager->show();
+            windowManager->focus();
+        });
+    }
+    return app;
+}

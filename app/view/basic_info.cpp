@@ -1,0 +1,91 @@
+#include "view/basic_info.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QStackedLayout>
+
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/photo_service.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+BasicInfo::BasicInfo(PhotoService &service, QWidget *parent)
+    : QWidget(parent), _service(service), _stack(new QStackedLayout(this)), _loading(new QLabel(S::current().loading())),
+      _lines(new QWidget), _grid(new QGridLayout(_lines))
+{
+    _loading->setAlignment(Qt::AlignCenter);
+    _loading->setObjectName(u"loadingText"_s);
+    _grid->setContentsMargins(2, 2, 2, 2);
+    _grid->setHorizontalSpacing(10);
+    _grid->setColumnMinimumWidth(0, 100);
+    _grid->setColumnStretch(1, 1);
+    _grid->setAlignment(Qt::AlignTop);
+    _stack->addWidget(_loading);
+    _stack->addWidget(new ScrollWidget(Qt::Vertical, _lines));
+    connect(&_service, &PhotoService::changed, this, &BasicInfo::_refresh);
+    _refresh();
+}
+
+QString BasicInfo::getLocalizeTextForKey(const QString &itemKey)
+{
+    const S &s = S::current();
+    const QHash<QString, QString> labels = {
+        {u"cameraMake"_s, s.cameraMake()},     {u"cameraModel"_s, s.cameraModel()},
+        {u"focalLength"_s, s.focalLength()},   {u"lensModel"_s, s.lensModel()},
+        {u"isoSpeed"_s, s.isoSpeed()},         {u"exposureTime"_s, s.exposureTime()},
+        {u"fNumber"_s, s.fNumber()},           {u"shootDateTime"_s, s.shootingDate()},
+        {u"fileName"_s, s.fileName()},         {u"fileSize"_s, s.fileSize()},
+        {u"lastModified"_s, s.lastModified()}, {u"imageSize"_s, s.imageSize()},
+        {u"software"_s, s.software()},         {u"flashLight"_s, s.flashLight()},
+        {u"lensMake"_s, s.lensMake()},         {u"gpsInfo"_s, s.gpsInfo()},
+    };
+    return labels.value(itemKey, itemKey);
+}
+
+void BasicInfo::_refresh()
+{
+    const ImageDetailInfoRef item = _service.getSelectItem();
+    const ShowInfoListRef lines = _service.getSelectItemBasicData();
+    if (!item || lines->isEmpty()) {
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem *old = _grid->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    int row = 0;
+    for (const ShowInfoItem &line : *lines) {
+        const QString key = line.value(u"Label"_s);
+        if (key == u"cameraBrand"_s)
+            continue;
+        auto *label = new QLabel(getLocalizeTextForKey(key) + u':', _lines);
+        label->setObjectName(u"infoLabel"_s);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setFixedWidth(100);
+        auto *value = new QLabel(line.value(u"Value"_s), _lines);
+        value->setObjectName(u"infoValue"_s);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        _grid->addWidget(label, row, 0);
+        _grid->addWidget(value, row, 1);
+        ++row;
+    }
+    _stack->setCurrentIndex(1);
+}
+
+QStringList BasicInfo::shownLines() const
+{
+    QStringList shown;
+    if (_stack->currentIndex() == 0)
+        return {_loading->text()};
+    for (int row = 0; row < _grid->rowCount(); ++row) {
+        QLayoutItem *label = _grid->itemAtPosition(row, 0);
+        QLayoutItem *value = _grid->itemAtPosition(row, 1);
+        if (label && value)
+            shown.append(qobject_cast<QLabel *>(label->widget())->text() + u' ' +
+                         qobject_cast<QLabel *>(value->widget())->text());
+    }
+    return shown;
+}

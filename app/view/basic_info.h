@@ -1,0 +1,30 @@
+#pragma once
+// The Basic Information panel: the selected photo's show-info list as
+// read-only label/value lines.
+
+#include <QWidget>
+
+class PhotoService;
+class QGridLayout;
+class QLabel;
+class QStackedLayout;
+
+class BasicInfo : public QWidget {
+    Q_OBJECT
+public:
+    explicit BasicInfo(PhotoService &service, QWidget *parent = nullptr);
+
+    // The label shown for an item key; a key without one is shown as it is.
+    static QString getLocalizeTextForKey(const QString &itemKey);
+    // The lines shown now, as "label: value".
+    QStringList shownLines() const;
+
+private:
+    void _refresh();
+
+    PhotoService &_service;
+    QStackedLayout *_stack;
+    QLabel *_loading;
+    QWidget *_lines;
+    QGridLayout *_grid;
+};

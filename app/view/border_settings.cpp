@@ -1,0 +1,7 @@
+#include "view/border_settings.h"
+
+#include "service/photo_service.h"
+
+BorderSettings::BorderSettings(PhotoService &service, QWidget *parent) : QWidget(parent), _service(service)
+{
+}

@@ -1,0 +1,124 @@
+#include "view/dialog/base_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "l10n.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QWidget *messageContent(const QString &message, std::optional<IconWithHoverEffect::Glyph> icon, QColor iconColor)
+{
+    auto *content = new QWidget;
+    auto *layout = new QHBoxLayout(content);
+    layout->addStretch();
+    if (icon) {
+        auto *mark = new IconWithHoverEffect(*icon, iconColor, 16, {0, 0, 6, 0});
+        mark->setCursor(Qt::ArrowCursor);
+        layout->addWidget(mark);
+    }
+    auto *text = new QLabel(message);
+    text->setObjectName(u"dialogMessage"_s);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text, 1);
+    layout->addStretch();
+    return content;
+}
+
+} // namespace
+
+BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const QString &title, int buttonMode,
+                       std::function<void()> onCancel, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(u"BaseDialog"_s);
+    setModal(true);
+    setFixedSize(350, 150);
+
+    auto *titleText = new QLabel(title, this);
+    titleText->setObjectName(u"dialogTitle"_s);
+    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4}, this);
+    close->setObjectName(u"closeMark"_s);
+    _closeMark = close;
+    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(10, 0, 4, 0);
+    titleBar->addWidget(titleText);
+    titleBar->addStretch();
+    titleBar->addWidget(close);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    if (buttonMode == confirmAndCancel || buttonMode == confirmOnly) {
+        auto *confirm = new CommonButton(
+            S::current().confirm(),
+            [this, onConfirm] {
+                if (onConfirm)
+                    onConfirm();
+                if (isVisible())
+                    accept();
+            },
+            80, this);
+        confirm->setObjectName(u"confirmButton"_s);
+        buttons->addWidget(confirm);
+    }
+    if (buttonMode == confirmAndCancel) {
+        auto *cancel = new CommonButton(
+            S::current().cancel(),
+            [this, onCancel] {
+                if (onCancel)
+                    onCancel();
+                if (isVisible())
+                    reject();
+            },
+            80, this);
+        cancel->setObjectName(u"cancelButton"_s);
+        buttons->addWidget(cancel);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    auto *titleWidget = new QWidget(this);
+    titleWidget->setFixedHeight(30);
+    titleWidget->setLayout(titleBar);
+    layout->addWidget(titleWidget);
+    content->setParent(this);
+    content->setContentsMargins(10, 10, 10, 10);
+    layout->addWidget(content, 1);
+    auto *buttonRow = new QWidget(this);
+    buttonRow->setFixedHeight(50);
+    buttonRow->setLayout(buttons);
+    layout->addWidget(buttonRow);
+}
+
+void BaseDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
+    painter.setPen(QColor::fromRgba(theme::kLightGrey));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool BaseDialog::ask(QWidget *parent, const QString &message, std::optional<IconWithHoverEffect::Glyph> icon,
+                     QColor iconColor)
+{
+    BaseDialog dialog(messageContent(message, icon, iconColor), {}, S::current().prompt(), confirmAndCancel, {},
+                      parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void BaseDialog::notify(QWidget *parent, const QString &message, std::function<void()> onConfirm,
+                        std::optional<IconWithHoverEffect::Glyph> icon, QColor iconColor)
+{
+    auto *dialog = new BaseDialog(messageContent(message, icon, iconColor), std::move(onConfirm), S::current().prompt(),
+                                  confirmOnly, {}, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

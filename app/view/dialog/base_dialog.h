@@ -1,0 +1,39 @@
+#pragma once
+// The one prompt dialog: a title bar with a close mark, one message, and
+// Confirm / Cancel buttons by mode.
+
+#include <QDialog>
+#include <QLabel>
+
+#include <functional>
+#include <optional>
+
+#include "common/common_widget.h"
+
+class BaseDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum ButtonMode { confirmAndCancel = 1, confirmOnly = 2, noButtons = 3 };
+
+    // content becomes the dialog's body; onConfirm runs on Confirm (the
+    // dialog then closes with true unless the action closed it already).
+    BaseDialog(QWidget *content, std::function<void()> onConfirm, const QString &title, int buttonMode,
+               std::function<void()> onCancel = {}, QWidget *parent = nullptr);
+
+    // The prompt pattern: title "Prompt", one centred message, an optional icon.
+    // Returns true only for Confirm; Cancel, the close mark and a click
+    // outside give false.
+    static bool ask(QWidget *parent, const QString &message,
+                    std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
+    // A notice with Confirm only; onConfirm runs when it is confirmed.
+    static void notify(QWidget *parent, const QString &message, std::function<void()> onConfirm = {},
+                       std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
+
+    QWidget *closeMark() const { return _closeMark; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *_closeMark;
+};

@@ -1,0 +1,110 @@
+#include "view/dialog/basic_setting_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/photo_service.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(u"BasicSettingDialog"_s);
+    return log;
+}
+
+} // namespace
+
+BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _service(service), _dropdown(new CommonDropdown(320))
+{
+    setObjectName(u"BasicSettingDialog"_s);
+    setModal(true);
+    setFixedSize(600, 360);
+    const S &s = S::current();
+    auto *title = new QLabel(s.labelSystemSettings());
+    title->setObjectName(u"dialogTitle"_s);
+    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4});
+    close->setObjectName(u"closeMark"_s);
+    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(10, 0, 4, 0);
+    titleBar->addWidget(title);
+    titleBar->addStretch();
+    titleBar->addWidget(close);
+    auto *titleWidget = new QWidget;
+    titleWidget->setFixedHeight(30);
+    titleWidget->setLayout(titleBar);
+
+    connect(_dropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::choose);
+    auto *confirmButton = new CommonButton(s.confirm(), [this] { confirm(); }, 80);
+    confirmButton->setObjectName(u"confirmButton"_s);
+    auto *cancelButton = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    cancelButton->setObjectName(u"cancelButton"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    buttons->addWidget(confirmButton);
+    buttons->addWidget(cancelButton);
+    auto *buttonRow = new QWidget;
+    buttonRow->setFixedHeight(50);
+    buttonRow->setLayout(buttons);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(titleWidget);
+    layout->addWidget(new CommonTwoCellRow(120, {_dropdown}, s.labelInterfaceLanguage() + u':'));
+    layout->addStretch();
+    layout->addWidget(buttonRow);
+    connect(&_service, &PhotoService::changed, this, &BasicSettingDialog::_refresh);
+    _refresh();
+}
+
+QString BasicSettingDialog::preselectedValue(PhotoService &service)
+{
+    const AppLocale locale = service.getLocale();
+    QString selected = u"en"_s;
+    for (const DropdownOption &option : service.getLanguageOptions()) {
+        const QStringList parts = option.value.split(u'-');
+        if (parts.size() == 2 && parts[0] == locale.languageCode && parts[1] == locale.countryCode)
+            return option.value;
+        if (parts[0] == locale.languageCode)
+            selected = option.value;
+    }
+    return selected;
+}
+
+void BasicSettingDialog::_refresh()
+{
+    _selectValue = preselectedValue(_service);
+    _dropdown->setOptions(_service.getLanguageOptions(), _selectValue);
+}
+
+void BasicSettingDialog::choose(const QString &value)
+{
+    _selectValue = value;
+    _dropdown->setValue(value);
+}
+
+void BasicSettingDialog::confirm()
+{
+    logger().fine(u"Language chosen: "_s + _selectValue);
+    _service.setSystemLocale(AppLocale::fromOptionValue(_selectValue));
+    accept();
+}
+
+void BasicSettingDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
+    painter.setPen(QColor::fromRgba(theme::kLightGrey));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,134 @@
+#include "view/export_configuration.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/photo_service.h"
+#include "view/dialog/base_dialog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(u"ExportConfiguration"_s);
+    return log;
+}
+
+QList<DropdownOption> getNamingOptions()
+{
+    return {{S::current().datetimeFilename(), u"datetime_filename"_s}, {S::current().filenameNo(), u"filename_no"_s}};
+}
+
+} // namespace
+
+ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dialogs, QWidget *parent)
+    : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _savePathField(new CommonTextField(180)),
+      _naming(new CommonDropdown(180)), _progress(new QLabel)
+{
+    const S &s = S::current();
+    auto *selectPhoto = new CommonButton(s.selectPhoto(), [this] { selectPhotos(); }, 80);
+    selectPhoto->setObjectName(u"selectPhotoButton"_s);
+    auto *browseButton = new CommonButton(s.browse(), [this] { browse(); }, 50);
+    browseButton->setObjectName(u"browseButton"_s);
+    auto *exportButton = new CommonButton(s.executeExport(), [this] { startExport(); }, 80);
+    exportButton->setObjectName(u"exportButton"_s);
+    _naming->setOptions(getNamingOptions(), _namingType);
+    connect(_naming, &CommonDropdown::valueChosen, this, [this](const QString &value) {
+        _namingType = value.isEmpty() ? u"datetime_filename"_s : value;
+        _naming->setValue(_namingType);
+    });
+    _progress->setObjectName(u"exportProgress"_s);
+    _progress->setWordWrap(true);
+
+    auto *separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addStretch();
+    exportRow->addWidget(exportButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(4);
+    layout->addWidget(new CommonTwoCellRow(75, {selectPhoto}, s.targetFiles() + u':'));
+    layout->addWidget(new CommonTwoCellRow(75, {_savePathField, browseButton}, s.saveLocation() + u':'));
+    layout->addWidget(new CommonTwoCellRow(75, {_naming}, s.fileNaming() + u':'));
+    layout->addWidget(separator);
+    layout->addLayout(exportRow);
+    layout->addWidget(_progress);
+    layout->addStretch();
+    connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    _refresh();
+}
+
+void ExportConfiguration::_refresh()
+{
+    const int total = int(_service.imageList.size());
+    const int done = _service.exportNum;
+    _progress->setVisible(done != -1);
+    if (done == -1)
+        return;
+    const double percent = total > 0 ? done * 100.0 / total : 0;
+    _progress->setText(S::current().messageExportProcessInfo(QString::number(percent, 'f', 1) + u'%',
+                                                             u"%1/%2"_s.arg(done).arg(total)));
+}
+
+void ExportConfiguration::selectPhotos()
+{
+    if (_service.isLoading) {
+        logger().warning(u"ProcessingThumbnail is running, do it later."_s);
+        return;
+    }
+    logger().fine(u"Select files process begin."_s);
+    const std::optional<QStringList> files = _dialogs.pickPhotos(this);
+    if (!files) {
+        logger().fine(u"Cenceled select dialog"_s);
+        return;
+    }
+    logger().fine(QString::number(files->size()) + u" files has been selected! "_s);
+    _service.loadSelectedFiles(*files);
+}
+
+bool ExportConfiguration::_chooseFolder()
+{
+    const std::optional<QString> folder = _dialogs.pickFolder(this);
+    if (!folder) {
+        logger().fine(u"Cenceled select dialog"_s);
+        return false;
+    }
+    _savePath = *folder;
+    _savePathField->setTextQuietly(_savePath);
+    logger().fine(u"Select save path:"_s + _savePath);
+    return true;
+}
+
+void ExportConfiguration::browse()
+{
+    _chooseFolder();
+}
+
+void ExportConfiguration::startExport()
+{
+    logger().fine(u"Clicked export files"_s);
+    if (_savePath.isEmpty() && !_chooseFolder())
+        return;
+    logger().fine(u"Select save path:"_s + _savePath);
+    auto failures = std::make_shared<QStringList>();
+    _service.exportImagesAsync(
+        _savePath, _namingType,
+        [this, failures] {
+            if (!failures->isEmpty()) {
+                // Some photos were not written: say so, naming them.
+                BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failures->join(u", "_s),
+                                   [this] { _service.resetExportNum(); },
+                                   IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+                return;
+            }
+            BaseDialog::notify(window(), S::current().messageExportSuccess(), [this] { _service.resetExportNum(); });
+        },
+        [failures](int, const QString &fileName, const QString &) { failures->append(fileName); });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The main window's content: the panels, dropped files, the arrow keys, the
+// show-frame toggle, the settings icon and the close question.
+
+#include <QWidget>
+
+#include "extra/platform_services.h"
+
+class PhotoService;
+class IconWithHoverEffect;
+class PhotoEditor;
+class ExportConfiguration;
+class TemplateSettings;
+class BasicInfo;
+class PhotoList;
+
+class AppHomePage : public QWidget {
+    Q_OBJECT
+public:
+    AppHomePage(PhotoService &service, PlatformServices &platform, QWidget *parent = nullptr);
+    ~AppHomePage() override;
+
+    // Keeps the JPEG paths (by ending, any case) in the order given, asks, and
+    // imports them; without any, shows the file-type notice.
+    void handleDroppedFiles(const QStringList &paths);
+    // Left and right arrows select the previous and next photo, wrapping.
+    // True when the key was taken.
+    bool handleArrowKey(int key);
+    // Asks; on Confirm shuts the engine down, destroys the window and ends
+    // the process with exit code 0.
+    void onWindowClose();
+    void toggleShowFrame();
+    void openSettings();
+
+    PhotoEditor *photoEditor() const { return _editor; }
+    ExportConfiguration *exportConfiguration() const { return _export; }
+    TemplateSettings *templateSettings() const { return _templates; }
+    BasicInfo *basicInfo() const { return _basicInfo; }
+    PhotoList *photoList() const { return _photoList; }
+
+    // Ends the process; tests replace it.
+    static inline std::function<void(int)> exitProcess;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _refresh();
+
+    PhotoService &_service;
+    PlatformServices &_platform;
+    IconWithHoverEffect *_eye;
+    PhotoEditor *_editor;
+    ExportConfiguration *_export;
+    TemplateSettings *_templates;
+    BasicInfo *_basicInfo;
+    PhotoList *_photoList;
+};

@@ -1,0 +1,294 @@
+#include "view/photo_editor.h"
+
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "l10n.h"
+#include "service/photo_service.h"
+#include "utils/text_layout.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(u"PhotoEditor"_s);
+    return log;
+}
+
+constexpr double kMinimumOverlap = 50;
+
+double clampAxis(double value, double itemExtent, double previewExtent)
+{
+    if (previewExtent - itemExtent > 0)
+        return std::clamp(value, 0.0, previewExtent - itemExtent);
+    return std::clamp(value, kMinimumOverlap - itemExtent, previewExtent - kMinimumOverlap);
+}
+
+QImage decodeImage(const QByteArray &bytes)
+{
+    QImage image;
+    image.loadFromData(bytes);
+    return image;
+}
+
+} // namespace
+
+QPointF clampedItemPosition(QPointF position, QPointF movement, QSizeF itemSize, QSizeF previewSize)
+{
+    if (previewSize.isEmpty())
+        return position;
+    return {clampAxis(position.x() + movement.x(), itemSize.width(), previewSize.width()),
+            clampAxis(position.y() + movement.y(), itemSize.height(), previewSize.height())};
+}
+
+CustomMovedWidget::CustomMovedWidget(DrawComponentRef item, QSizeF size, bool selectable, QSizeF previewSize,
+                                     QPointF origin)
+    : _item(std::move(item)), _size(size), _selectable(selectable), _previewSize(previewSize), _origin(origin)
+{
+    setAcceptHoverEvents(true);
+    setCursor(Qt::SizeAllCursor);
+    setZValue(1);
+    setPos(_origin + _item->position);
+    _loadImage();
+}
+
+void CustomMovedWidget::_loadImage()
+{
+    if (auto logo = std::dynamic_pointer_cast<LogoPaintInfo>(_item))
+        _image = decodeImage(logo->imageBytes);
+    else if (auto line = std::dynamic_pointer_cast<LineInfo>(_item))
+        _image = decodeImage(line->imageBytes);
+}
+
+void CustomMovedWidget::resync(QSizeF size)
+{
+    prepareGeometryChange();
+    _size = size;
+    _loadImage();
+    setPos(_origin + _item->position);
+    update();
+}
+
+QRectF CustomMovedWidget::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), _size).adjusted(-1, -1, 1, 1);
+}
+
+void CustomMovedWidget::_paintContent(QPainter &painter) const
+{
+    if (auto text = std::dynamic_pointer_cast<TextWatermark>(_item)) {
+        paintText(painter, text->text, text->textStyle, QPointF(0, 0));
+        return;
+    }
+    if (!_image.isNull())
+        painter.drawImage(QRectF(QPointF(0, 0), _size), _image);
+}
+
+void CustomMovedWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    _paintContent(*painter);
+    QColor frame = Qt::transparent;
+    if (_selectable && _item->isSelected)
+        frame = QColor::fromRgba(0xFFFF0009);
+    else if (_hovered)
+        frame = QColor::fromRgba(0xFF04E3F7);
+    if (frame.alpha() > 0) {
+        painter->setPen(QPen(frame, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(QPointF(0, 0), _size));
+    }
+}
+
+void CustomMovedWidget::dragBy(QPointF movement)
+{
+    _item->position = clampedItemPosition(_item->position, movement, _size, _previewSize);
+    setPos(_origin + _item->position);
+}
+
+void CustomMovedWidget::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (_selectable)
+        emit clicked(_item);
+}
+
+void CustomMovedWidget::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    // Scene coordinates are preview pixels: the view's scale is already undone.
+    dragBy(event->scenePos() - event->lastScenePos());
+}
+
+void CustomMovedWidget::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void CustomMovedWidget::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    _hovered = false;
+    update();
+}
+
+PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
+    : QWidget(parent), _service(service), _scene(new QGraphicsScene(this)), _view(new ZoomableImageWidget(_scene, this)),
+      _zoomLabel(new QLabel(this)), _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
+{
+    setObjectName(u"PhotoEditor"_s);
+    _fitLabel->setObjectName(u"fitLabel"_s);
+    _fitLabel->setCursor(Qt::PointingHandCursor);
+    _zoomLabel->setObjectName(u"zoomLabel"_s);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(10, 0, 10, 0);
+    bar->addStretch();
+    bar->addWidget(_fitLabel);
+    bar->addSpacing(10);
+    bar->addWidget(_zoomLabel);
+    bar->addStretch();
+    auto *barWidget = new QWidget(_content);
+    barWidget->setFixedHeight(40);
+    barWidget->setLayout(bar);
+
+    auto *contentLayout = new QVBoxLayout(_content);
+    contentLayout->setContentsMargins(1, 1, 1, 1);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(_view, 1);
+    contentLayout->addWidget(barWidget);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_content);
+
+    connect(_view, &ZoomableImageWidget::scaleChanged, this,
+            [this](double scale) { _zoomLabel->setText(QString::number(std::round(scale * 100)) + u'%'); });
+    connect(_view, &ZoomableImageWidget::emptyAreaPressed, this, &PhotoEditor::_clearSelection);
+    connect(&_service, &PhotoService::changed, this, &PhotoEditor::_refresh);
+    connect(&_service.refreshNotifier, &IntNotifier::valueChanged, this, &PhotoEditor::_rebuildOverlays);
+    _refresh();
+}
+
+void PhotoEditor::fit()
+{
+    _view->fit();
+}
+
+void PhotoEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (_fitLabel->geometry().contains(_fitLabel->parentWidget()->mapFrom(this, event->position().toPoint())))
+        fit();
+    else
+        _clearSelection();
+}
+
+void PhotoEditor::_clearSelection()
+{
+    const ImageDetailInfoRef item = _service.getSelectItem();
+    if (!item)
+        return;
+    logger().fine(u"Clear selected DrawComponent"_s);
+    item->templateSettingInfo.selectDrawComponent();
+    _service.notifyListeners();
+}
+
+void PhotoEditor::_refresh()
+{
+    const ImageDetailInfoRef item = _service.getSelectItem();
+    _content->setVisible(item != nullptr);
+    if (!item)
+        return;
+    QByteArray previewBytes;
+    if (_service.templateImageBytes) {
+        previewBytes = *_service.templateImageBytes;
+    } else {
+        QFile file(item->file);
+        if (file.open(QIODevice::ReadOnly))
+            previewBytes = file.readAll();
+    }
+    if (!previewBytes.isSharedWith(_shownPreview) || _scene->items().isEmpty()) {
+        _shownPreview = previewBytes;
+        _scene->clear();
+        _overlays.clear();
+        _preview = nullptr;
+        _noFile = nullptr;
+        const QImage image = decodeImage(previewBytes);
+        if (image.isNull()) {
+            _previewSize = {};
+            _noFile = _scene->addText(S::current().noFileSelected());
+            _noFile->setDefaultTextColor(QColor::fromRgba(0xFFD2D2D2));
+            _scene->setSceneRect(_noFile->boundingRect());
+        } else {
+            _previewSize = image.size();
+            _preview = _scene->addPixmap(QPixmap::fromImage(image));
+            _preview->setPos(kCanvasPadding, kCanvasPadding);
+            _preview->setTransformationMode(Qt::SmoothTransformation);
+            _scene->setSceneRect(QRectF(0, 0, image.width() + 2 * kCanvasPadding, image.height() + 2 * kCanvasPadding));
+        }
+        _view->setScale(_view->scale());
+        _zoomLabel->setText(_zoomLabel->text());
+    }
+    _rebuildOverlays();
+}
+
+namespace {
+
+QSizeF itemSizeOf(const DrawComponentRef &component)
+{
+    if (auto text = std::dynamic_pointer_cast<TextWatermark>(component))
+        return measureText(text->text, text->textStyle);
+    if (auto logo = std::dynamic_pointer_cast<LogoPaintInfo>(component))
+        return {logo->width, logo->height};
+    if (auto line = std::dynamic_pointer_cast<LineInfo>(component))
+        return {line->width, line->height};
+    return {};
+}
+
+} // namespace
+
+void PhotoEditor::_rebuildOverlays()
+{
+    const ImageDetailInfoRef item = _service.getSelectItem();
+    QList<DrawComponentRef> components;
+    if (item && _preview && item->templateSettingInfo.showTemplateTextAndLogo) {
+        const TemplateSettingInfo &settings = item->templateSettingInfo;
+        for (const TextWatermarkRef &text : settings.textWatermarkList)
+            components.append(text);
+        for (const LogoPaintInfoRef &logo : settings.logoPaintInfoList)
+            components.append(logo);
+        for (const LineInfoRef &line : settings.lineInfoList)
+            components.append(line);
+    }
+    // The same items: only their places, sizes and frames change. Keeping the
+    // overlays keeps a press that is turning into a drag.
+    const bool sameItems = components.size() == _overlays.size() &&
+                           std::equal(components.cbegin(), components.cend(), _overlays.cbegin(),
+                                      [](const DrawComponentRef &c, CustomMovedWidget *o) { return c == o->item(); });
+    if (sameItems) {
+        for (CustomMovedWidget *overlay : std::as_const(_overlays))
+            overlay->resync(itemSizeOf(overlay->item()));
+        return;
+    }
+    for (CustomMovedWidget *overlay : std::as_const(_overlays)) {
+        _scene->removeItem(overlay);
+        overlay->deleteLater();
+    }
+    _overlays.clear();
+    const QPointF origin(kCanvasPadding, kCanvasPadding);
+    for (const DrawComponentRef &component : components) {
+        const bool selectable = component->type() != WaterMarkerTypeEnum::line;
+        auto *overlay = new CustomMovedWidget(component, itemSizeOf(component), selectable, _previewSize, origin);
+        connect(overlay, &CustomMovedWidget::clicked, this, [this](const DrawComponentRef &chosen) {
+            if (const ImageDetailInfoRef selected = _service.getSelectItem()) {
+                selected->templateSettingInfo.selectDrawComponent(chosen);
+                _service.notifyListeners();
+            }
+        });
+        _scene->addItem(overlay);
+        _overlays.append(overlay);
+    }
+}

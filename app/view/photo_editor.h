@@ -1,0 +1,90 @@
+#pragma once
+// The photo editor: the framed preview with the frame's items drawn over it,
+// click to select an item, drag to move it, Control + wheel to zoom, "Fit".
+// Dragging and zooming only move overlays; the preview is never re-rendered.
+
+#include <QGraphicsObject>
+#include <QLabel>
+#include <QWidget>
+
+#include "common/zoomable_image.h"
+#include "model/template_setting_info.h"
+
+class PhotoService;
+
+// Where an item dragged by `movement` ends up on a preview of previewSize:
+// inside the preview when it fits, else with at least 50 pixels of overlap.
+QPointF clampedItemPosition(QPointF position, QPointF movement, QSizeF itemSize, QSizeF previewSize);
+
+// One item over the preview; shows a red frame when selected, cyan when
+// hovered, and moves with the mouse.
+class CustomMovedWidget : public QGraphicsObject {
+    Q_OBJECT
+public:
+    CustomMovedWidget(DrawComponentRef item, QSizeF size, bool selectable, QSizeF previewSize, QPointF origin);
+
+    const DrawComponentRef &item() const { return _item; }
+    QSizeF itemSize() const { return _size; }
+    bool isHovered() const { return _hovered; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Moves the item as a drag of `movement` preview pixels would.
+    void dragBy(QPointF movement);
+    // Takes over the item's current place, size and picture.
+    void resync(QSizeF size);
+
+signals:
+    void clicked(const DrawComponentRef &item);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
+private:
+    void _paintContent(QPainter &painter) const;
+    void _loadImage();
+
+    DrawComponentRef _item;
+    QSizeF _size;
+    bool _selectable;
+    QSizeF _previewSize;
+    QPointF _origin; // where the preview's top-left lies in the scene
+    QImage _image;   // logos and lines
+    bool _hovered = false;
+};
+
+class PhotoEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhotoEditor(PhotoService &service, QWidget *parent = nullptr);
+
+    ZoomableImageWidget *viewport() const { return _view; }
+    QString zoomLabel() const { return _zoomLabel->text(); }
+    QList<CustomMovedWidget *> overlays() const { return _overlays; }
+    QSizeF previewSize() const { return _previewSize; }
+    void fit();
+
+    static constexpr double kCanvasPadding = 20;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void _refresh();
+    void _rebuildOverlays();
+    void _clearSelection();
+
+    PhotoService &_service;
+    QGraphicsScene *_scene;
+    ZoomableImageWidget *_view;
+    QLabel *_zoomLabel;
+    QLabel *_fitLabel;
+    QWidget *_content;
+    QGraphicsPixmapItem *_preview = nullptr;
+    QGraphicsTextItem *_noFile = nullptr;
+    QByteArray _shownPreview;
+    QSizeF _previewSize;
+    QList<CustomMovedWidget *> _overlays;
+};

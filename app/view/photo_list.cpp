@@ -1,0 +1,113 @@
+#include "view/photo_list.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/photo_service.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+PhotoTile::PhotoTile(int index, QWidget *parent) : QWidget(parent), _index(index)
+{
+    setFixedWidth(120);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PhotoTile::show(const ImageBytes *bytes, const QString &placeholder, bool selected)
+{
+    const char *source = bytes ? bytes->view().data() : nullptr;
+    if (source != _thumbnailSource) {
+        _thumbnailSource = source;
+        _thumbnail = QImage();
+        if (bytes)
+            _thumbnail.loadFromData(bytes->toByteArray());
+    }
+    _placeholder = placeholder;
+    _selected = selected;
+    update();
+}
+
+void PhotoTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(rect(), _selected ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x75, 0x75, 0x75));
+    painter.setPen(QPen(QColor(0x21, 0x21, 0x21), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    const QRect box = rect().adjusted(5, 5, -5, -5);
+    QRect content = box;
+    if (!_thumbnail.isNull()) {
+        const QSize fitted = _thumbnail.size().scaled(box.size(), Qt::KeepAspectRatio);
+        content = QRect(box.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
+        painter.drawImage(content, _thumbnail);
+    } else {
+        painter.setPen(QColor::fromRgba(theme::kLightGrey));
+        painter.drawText(box, Qt::AlignCenter, _placeholder);
+        content = painter.fontMetrics().boundingRect(box, Qt::AlignCenter, _placeholder);
+    }
+    if (_selected) {
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawRect(content.adjusted(-1, -1, 1, 1));
+    }
+}
+
+void PhotoTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked(_index);
+}
+
+PhotoList::PhotoList(PhotoService &service, QWidget *parent)
+    : QWidget(parent), _service(service), _strip(new QWidget), _stripLayout(new QHBoxLayout(_strip))
+{
+    _stripLayout->setContentsMargins(0, 0, 0, 0);
+    _stripLayout->setSpacing(0);
+    _stripLayout->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ScrollWidget(Qt::Horizontal, _strip, this));
+    connect(&_service, &PhotoService::changed, this, &PhotoList::_refresh);
+    _refresh();
+}
+
+void PhotoList::_refresh()
+{
+    const qsizetype count = _service.imageList.size();
+    while (_tiles.size() > count)
+        delete _tiles.takeLast();
+    while (_tiles.size() < count) {
+        auto *tile = new PhotoTile(int(_tiles.size()), _strip);
+        connect(tile, &PhotoTile::clicked, this, [this](int index) { _service.setSelectFileIndex(index); });
+        _stripLayout->insertWidget(int(_tiles.size()), tile);
+        _tiles.append(tile);
+    }
+    const int selected = _service.selectFileIndex;
+    for (PhotoTile *tile : std::as_const(_tiles)) {
+        const ImageDetailInfoRef photo = _service.getItem(tile->index());
+        const ImageBytes *bytes = photo && photo->thumbnail.imageBytes ? &*photo->thumbnail.imageBytes : nullptr;
+        tile->show(bytes, S::current().loading(), tile->index() == selected);
+    }
+}
+
+PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *parent)
+    : QLabel(parent), _service(service)
+{
+    setObjectName(u"photoListInfo"_s);
+    setContentsMargins(10, 0, 0, 0);
+    connect(&_service, &PhotoService::changed, this, &PhotoListTitleBarInfo::_refresh);
+    _refresh();
+}
+
+void PhotoListTitleBarInfo::_refresh()
+{
+    const int total = int(_service.imageList.size());
+    const ImageDetailInfoRef selected = _service.getSelectItem();
+    if (total < 1 || !selected || selected->basicEntity.fileName.isEmpty()) {
+        setText({});
+        return;
+    }
+    setText(S::current().imageListInfo(total, _service.selectFileIndex + 1, selected->basicEntity.fileName));
+}

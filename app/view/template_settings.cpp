@@ -1,0 +1,141 @@
+#include "view/template_settings.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/frame_layout.h"
+#include "service/photo_service.h"
+#include "view/dialog/base_dialog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(u"TemplateSettings"_s);
+    return log;
+}
+
+QList<DropdownOption> templateOptions()
+{
+    QList<DropdownOption> options;
+    for (const TemplateOption &option : TemplateSettingInfo::getTemplateOptions())
+        options.append(option);
+    return options;
+}
+
+} // namespace
+
+TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
+    : QWidget(parent), _service(service), _templates(new CommonDropdown(150)), _optionRow(nullptr),
+      _textAndLogo(new QCheckBox(S::current().labelShowTextAndLogo())),
+      _shootingDate(new QCheckBox(S::current().labelShowShootingDate())),
+      _lensParameters(new QCheckBox(S::current().labelShowLensParameters()))
+{
+    const S &s = S::current();
+    auto *info = new IconWithHoverEffect(IconWithHoverEffect::Glyph::info, Qt::white, 16, {5, 3, 5, 3});
+    info->setObjectName(u"templateInfo"_s);
+    connect(info, &IconWithHoverEffect::tapped, this,
+            [this] { BaseDialog::notify(window(), S::current().messageChangeTemplateInfo()); });
+    connect(_templates, &CommonDropdown::valueChosen, this, &TemplateSettings::chooseTemplate);
+    connect(_textAndLogo, &QCheckBox::clicked, this, &TemplateSettings::setTextAndLogo);
+    connect(_shootingDate, &QCheckBox::clicked, this, &TemplateSettings::setShootingDate);
+    connect(_lensParameters, &QCheckBox::clicked, this, &TemplateSettings::setLensParameters);
+
+    auto *boxes = new QWidget;
+    auto *boxLayout = new QHBoxLayout(boxes);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->addWidget(_textAndLogo);
+    boxLayout->addWidget(_shootingDate);
+    boxLayout->addWidget(_lensParameters);
+    _optionRow = new CommonTwoCellRow(60, {boxes}, s.labelTemplateSettings() + u':');
+    auto *apply = new CommonButton(s.applyAll(), [this] { applyToAll(); }, 80);
+    apply->setObjectName(u"applyAllButton"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(new CommonTwoCellRow(60, {_templates, info}, s.labelTemplte() + u':'));
+    layout->addWidget(_optionRow);
+    layout->addWidget(apply, 0, Qt::AlignLeft);
+    layout->addStretch();
+    connect(&_service, &PhotoService::changed, this, &TemplateSettings::_refresh);
+    _refresh();
+}
+
+void TemplateSettings::_refresh()
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    _templates->setOptions(templateOptions(), current ? current->templateSettingInfo.selectValue() : QString());
+    _optionRow->setVisible(current != nullptr);
+    if (!current)
+        return;
+    const TemplateSettingInfo &settings = current->templateSettingInfo;
+    const bool blur = settings.selectValue() == TemplateSettingInfo::kTemplateGaussianBlur;
+    _textAndLogo->setChecked(settings.showTemplateTextAndLogo);
+    _shootingDate->setChecked(settings.gaussOptionIsShootDateTime);
+    _lensParameters->setChecked(settings.gaussOptionIsDisplayLensParameters);
+    _shootingDate->setVisible(blur);
+    _lensParameters->setVisible(blur);
+}
+
+void TemplateSettings::chooseTemplate(const QString &chosen)
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    const QString value = chosen.isEmpty() ? TemplateSettingInfo::kTemplateBottomNormal : chosen;
+    if (!current || current->templateSettingInfo.selectValue() == value)
+        return;
+    _service.setSelectTemplateValue(value);
+    current->templateSettingInfo.reset();
+    current->borderSettingInfo.customTextList = {};
+    _service.createTemplateImageWithSelectItem(false);
+    logger().fine(u"Selected "_s + value + u" template."_s);
+}
+
+void TemplateSettings::setTextAndLogo(bool on)
+{
+    logger().fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
+    _service.updateShowTemplateTextAndLogo(on);
+    _service.createTemplateImageWithSelectItem();
+}
+
+void TemplateSettings::_relayOutBlurTexts()
+{
+    if (!_service.currentItem)
+        return;
+    QList<TextWatermarkRef> &texts = _service.currentItem->templateSettingInfo.textWatermarkList;
+    for (const QString &key : {u"cameraBrand"_s, u"cameraModel"_s, u"rightInfo"_s, u"shootDateTime"_s})
+        removeTextWatermarkByKey(texts, key);
+    _service.createTemplateImageWithSelectItem();
+}
+
+void TemplateSettings::setShootingDate(bool on)
+{
+    _service.updateGaussOptionIsShootDateTime(on);
+    _relayOutBlurTexts();
+}
+
+void TemplateSettings::setLensParameters(bool on)
+{
+    _service.updateGaussOptionIsDisplayLensParameters(on);
+    _relayOutBlurTexts();
+}
+
+void TemplateSettings::applyToAll()
+{
+    if (!BaseDialog::ask(window(), S::current().messageApplyToAll()))
+        return;
+    const ImageDetailInfoRef current = _service.currentItem;
+    if (!current)
+        return;
+    const TemplateSettingInfo &t = current->templateSettingInfo;
+    if (t.selectValue() == TemplateSettingInfo::kTemplateGaussianBlur) {
+        _service.setTemplateForAllImages(t.selectValue(), t.showTemplateTextAndLogo,
+                                         t.gaussOptionIsDisplayLensParameters, t.gaussOptionIsShootDateTime);
+    } else {
+        _service.setTemplateForAllImages(t.selectValue(), t.showTemplateTextAndLogo);
+    }
+}

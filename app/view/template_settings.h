@@ -1,0 +1,38 @@
+#pragma once
+// The Template Settings panel: the current photo's template, its options and
+// "Apply to all".
+
+#include <QCheckBox>
+#include <QWidget>
+
+class CommonDropdown;
+class PhotoService;
+
+class TemplateSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit TemplateSettings(PhotoService &service, QWidget *parent = nullptr);
+
+    void chooseTemplate(const QString &value);
+    void setTextAndLogo(bool on);
+    void setShootingDate(bool on);
+    void setLensParameters(bool on);
+    // Asks first; acts only on Confirm.
+    void applyToAll();
+
+    CommonDropdown *templateDropdown() const { return _templates; }
+    QCheckBox *textAndLogoBox() const { return _textAndLogo; }
+    QCheckBox *shootingDateBox() const { return _shootingDate; }
+    QCheckBox *lensParametersBox() const { return _lensParameters; }
+
+private:
+    void _refresh();
+    void _relayOutBlurTexts();
+
+    PhotoService &_service;
+    CommonDropdown *_templates;
+    QWidget *_optionRow;
+    QCheckBox *_textAndLogo;
+    QCheckBox *_shootingDate;
+    QCheckBox *_lensParameters;
+};

@@ -1,0 +1,22 @@
+// lumora: the desktop program. Opens the main window, registers the platform
+// services and starts the application module in it.
+
+#include <QApplication>
+
+#include "lumora_app.h"
+#include "main.h"
+#include "main_window.h"
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
+    QApplication::setDesktopFileName(QStringLiteral("lumora"));
+    // The application module ends the process itself once the user confirms
+    // closing; should the last window close some other way, quit.
+    QApplication::setQuitOnLastWindowClosed(true);
+    MainWindow window;
+    const PlatformServices services = registerGeneratedPlugins(window);
+    const std::unique_ptr<LumoraApp> app = startLumora(window.content(), services);
+    return application.exec();
+}
