@@ -22,6 +22,8 @@ public:
     // The scale one Control + wheel step gives: 0.9x for a wheel turned down
     // (positive delta), 1.1x otherwise, limited to [0.2, 4].
     static double nextScale(double current, int wheelDeltaY);
+    // Fits the canvas again after it changed, keeping the user's zoom.
+    void refit() { _applyTransform(); }
 
 signals:
     void scaleChanged(double scale);

@@ -63,7 +63,7 @@ void BasicInfo::_refresh()
         auto *label = new QLabel(getLocalizeTextForKey(key) + u':', _lines);
         label->setObjectName(u"infoLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        label->setFixedWidth(100);
+        label->setMinimumWidth(100);
         auto *value = new QLabel(line.value(u"Value"_s), _lines);
         value->setObjectName(u"infoValue"_s);
         value->setWordWrap(true);

@@ -229,8 +229,7 @@ void PhotoEditor::_refresh()
             _preview->setTransformationMode(Qt::SmoothTransformation);
             _scene->setSceneRect(QRectF(0, 0, image.width() + 2 * kCanvasPadding, image.height() + 2 * kCanvasPadding));
         }
-        _view->setScale(_view->scale());
-        _zoomLabel->setText(_zoomLabel->text());
+        _view->refit();
     }
     _rebuildOverlays();
 }

@@ -1,0 +1,448 @@
+// The desktop application driven through its real widgets, offscreen: drops,
+// arrow keys, closing, the export panel, the photo editor, the number input,
+// the language switch and the settings dialog.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "frame_test_helpers.h"
+#include "lumora_app.h"
+#include "main.h"
+#include "main_window.h"
+#include "view/basic_info.h"
+#include "view/dialog/base_dialog.h"
+#include "view/dialog/basic_setting_dialog.h"
+#include "view/export_configuration.h"
+#include "view/home.h"
+#include "view/photo_editor.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace frame_test;
+
+namespace {
+
+// Presses the named button of the next modal dialog once it shows, and
+// records its message.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(QString buttonName) : _button(std::move(buttonName))
+    {
+        QTimer::singleShot(0, qApp, [this] { _poll(); });
+    }
+    bool answered() const { return _answered; }
+    const QString &message() const { return _message; }
+
+private:
+    void _poll()
+    {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            if (++_tries < 400)
+                QTimer::singleShot(5, qApp, [this] { _poll(); });
+            return;
+        }
+        if (auto *text = dialog->findChild<QLabel *>(u"dialogMessage"_s))
+            _message = text->text();
+        auto *button = dialog->findChild<QWidget *>(_button);
+        if (!button)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
+        _answered = true;
+    }
+
+    QString _button;
+    QString _message;
+    bool _answered = false;
+    int _tries = 0;
+};
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        AppHomePage::exitProcess = [this](int code) { exitCode = code; };
+        PlatformServices services = registerGeneratedPlugins(window);
+        services.fileDialogs.pickFolder = [this](QWidget *) -> std::optional<QString> {
+            ++folderDialogs;
+            return folderAnswer;
+        };
+        services.fileDialogs.pickPhotos = [this](QWidget *) -> std::optional<QStringList> { return photoAnswer; };
+        app = startLumora(window.content(), services);
+        window.show();
+        QTest::qWait(20);
+        S::load({u"en"_s, {}});
+    }
+    void TearDown() override { AppHomePage::exitProcess = {}; }
+
+    PhotoService &service() { return app->photoService(); }
+    AppHomePage &home() { return *app->homePage(); }
+
+    void drop(const QStringList &paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        // As a drag delivers it: entering the window, then the drop.
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
+    QStringList makePhotos(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths.append(writeCameraJpeg(QDir(dir.path()), u"p%1.jpg"_s.arg(i), 640, 480));
+        return paths;
+    }
+
+    void importAndWait(const QStringList &paths)
+    {
+        QSignalSpy finished(&service(), &PhotoService::importFinished);
+        service().loadSelectedFiles(paths);
+        ASSERT_TRUE(finished.wait(30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    }
+
+    QTemporaryDir dir;
+    MainWindow window;
+    std::unique_ptr<LumoraApp> app;
+    std::optional<int> exitCode;
+    int folderDialogs = 0;
+    std::optional<QString> folderAnswer;
+    std::optional<QStringList> photoAnswer;
+};
+
+TEST_F(DesktopWindowTest, DroppingAsksToImportOnlyTheJpegs)
+{
+    const QStringList photos = {u"/a/1.jpg"_s, u"/a/2.JPG"_s, u"/a/3.jpe"_s, u"/a/4.png"_s, u"/a/5.jpg.txt"_s};
+    {
+        DialogAnswer answer(u"cancelButton"_s);
+        drop(photos);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+        EXPECT_EQ(answer.message(), u"Are you sure you want to import 3 files?"_s);
+    }
+    EXPECT_TRUE(service().imageList.isEmpty());
+    {
+        DialogAnswer answer(u"confirmButton"_s);
+        drop(photos);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+    }
+    ASSERT_EQ(service().imageList.size(), 3);
+    EXPECT_EQ(service().imageList[1]->file, u"/a/2.JPG"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
+}
+
+TEST_F(DesktopWindowTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
+{
+    DialogAnswer answer(u"confirmButton"_s);
+    drop({u"/a/1.png"_s, u"/a/2.gif"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+    EXPECT_EQ(answer.message(), u"Only JPEG, JPG, and JPE file formats are supported."_s);
+    EXPECT_TRUE(service().imageList.isEmpty());
+}
+
+TEST_F(DesktopWindowTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
+{
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(service().selectFileIndex, -1);
+
+    importAndWait(makePhotos(3));
+    ASSERT_EQ(service().selectFileIndex, 0);
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_EQ(service().selectFileIndex, 2);
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(service().selectFileIndex, 0);
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(service().selectFileIndex, 1);
+    // A text field does not take the arrows either.
+    auto *field = home().exportConfiguration()->savePathField();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Right);
+    EXPECT_EQ(service().selectFileIndex, 2);
+    QTest::qWait(200);
+}
+
+TEST_F(DesktopWindowTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
+{
+    window.show();
+    for (const QString &button : {u"cancelButton"_s, u"closeMark"_s}) {
+        DialogAnswer answer(button);
+        window.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000)) << button.toStdString();
+        EXPECT_EQ(answer.message(), u"Are you sure you want to exit the application?"_s);
+        QTest::qWait(20);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(exitCode.has_value());
+    }
+    DialogAnswer answer(u"confirmButton"_s);
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 5000));
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DesktopWindowTest, ExportAsksForAFolderOnceAndShowsItsProgress)
+{
+    importAndWait(makePhotos(3));
+    folderAnswer = dir.filePath(u"out"_s);
+    QDir(dir.path()).mkdir(u"out"_s);
+    ExportConfiguration &panel = *home().exportConfiguration();
+    QStringList progress;
+    QObject::connect(&service(), &PhotoService::changed, &panel, [&] {
+        const QString text = panel.progressText();
+        if (!text.isEmpty() && (progress.isEmpty() || progress.last() != text))
+            progress.append(text);
+    });
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        panel.startExport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+        EXPECT_EQ(notice.message(), u"Export completed!"_s);
+    }
+    EXPECT_EQ(folderDialogs, 1);
+    EXPECT_EQ(progress, (QStringList{u"33.3% completed, exporting image 1/3 ..."_s,
+                                     u"66.7% completed, exporting image 2/3 ..."_s,
+                                     u"100.0% completed, exporting image 3/3 ..."_s}));
+    EXPECT_EQ(service().exportNum, -1) << "confirming the notice hides the progress";
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 3);
+
+    // Typing another path changes nothing; the second export asks nothing.
+    panel.savePathField()->setText(u"/nowhere"_s);
+    DialogAnswer notice(u"confirmButton"_s);
+    panel.startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_EQ(folderDialogs, 1);
+    EXPECT_EQ(panel.savePath(), dir.filePath(u"out"_s));
+}
+
+TEST_F(DesktopWindowTest, AFailedExportIsShownWithTheFailureMessage)
+{
+    importAndWait(makePhotos(1));
+    folderAnswer = dir.filePath(u"missing-folder"_s);
+    DialogAnswer notice(u"confirmButton"_s);
+    home().exportConfiguration()->startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_TRUE(notice.message().startsWith(u"Process Failed!"_s)) << notice.message().toStdString();
+    EXPECT_TRUE(notice.message().contains(u"p0.jpg"_s));
+}
+
+TEST_F(DesktopWindowTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
+{
+    photoAnswer = makePhotos(2);
+    service().isLoading = true;
+    home().exportConfiguration()->selectPhotos();
+    EXPECT_TRUE(service().imageList.isEmpty());
+    service().isLoading = false;
+    home().exportConfiguration()->selectPhotos();
+    EXPECT_EQ(service().imageList.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
+}
+
+TEST(PhotoEditorRulesTest, DragClampingKeepsItemsOnThePreview)
+{
+    struct Case {
+        QPointF position, movement;
+        QSizeF item, preview;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {{790, 10}, {50, 0}, {200, 20}, {1000, 800}, {800, 10}},
+        {{790, 10}, {-900, 0}, {200, 20}, {1000, 800}, {0, 10}},
+        {{0, 0}, {-1000, 0}, {300, 20}, {200, 100}, {-250, 0}},
+        {{0, 0}, {1000, 0}, {300, 20}, {200, 100}, {150, 0}},
+        {{0, 0}, {0, 2000}, {20, 20}, {200, 100}, {0, 80}},
+        {{5, 5}, {1, 1}, {20, 20}, {}, {5, 5}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(clampedItemPosition(c.position, c.movement, c.item, c.preview), c.expected);
+}
+
+TEST(PhotoEditorRulesTest, ZoomStepsStayWithinTheLimits)
+{
+    EXPECT_DOUBLE_EQ(ZoomableImageWidget::nextScale(1, -120), 1.1);
+    EXPECT_DOUBLE_EQ(ZoomableImageWidget::nextScale(3.9, -120), 4.0);
+    EXPECT_DOUBLE_EQ(ZoomableImageWidget::nextScale(0.21, 120), 0.2);
+    EXPECT_DOUBLE_EQ(ZoomableImageWidget::nextScale(1, 120), 0.9);
+}
+
+TEST_F(DesktopWindowTest, EditorZoomsWithControlWheelAndDragsItems)
+{
+    window.show();
+    importAndWait(makePhotos(1));
+    PhotoEditor &editor = *home().photoEditor();
+    EXPECT_EQ(editor.zoomLabel(), QString()) << "no zoom yet";
+    QWidget *viewport = editor.viewport()->viewport();
+    const QPoint centre = viewport->rect().center();
+    QWheelEvent up(centre, viewport->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &up);
+    EXPECT_EQ(editor.zoomLabel(), u"110%"_s);
+    QWheelEvent plain(centre, viewport->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &plain);
+    EXPECT_EQ(editor.zoomLabel(), u"110%"_s);
+    editor.fit();
+    EXPECT_EQ(editor.zoomLabel(), u"100%"_s);
+
+    ASSERT_FALSE(editor.overlays().isEmpty());
+    CustomMovedWidget *overlay = editor.overlays().first();
+    overlay->dragBy({-10000, -10000});
+    EXPECT_EQ(overlay->item()->position, QPointF(0, 0));
+    overlay->dragBy({30, 40});
+    EXPECT_EQ(overlay->item()->position, QPointF(30, 40));
+
+    // Without texts and logo no item can be selected or dragged.
+    service().updateShowTemplateTextAndLogo(false);
+    EXPECT_TRUE(editor.overlays().isEmpty());
+}
+
+TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
+{
+    struct Case {
+        QString start;
+        bool up;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"2.99"_s, true, u"3.0"_s}, {u"3.0"_s, true, u"3.0"_s},  {u"0.21"_s, false, u"0.2"_s},
+        {u"0.2"_s, false, u"0.2"_s}, {u"1"_s, true, u"1.02"_s},   {u"abc"_s, true, u"abc"_s},
+    };
+    for (const Case &c : cases) {
+        CommonInputNumberWidget input(0.2, 3, 0.02, PreserveInputFormatter::unsignedTwoDecimals());
+        QSignalSpy changed(&input, &CommonInputNumberWidget::changed);
+        input.field()->setText(c.start);
+        c.up ? input.increase() : input.decrease();
+        EXPECT_EQ(input.field()->text(), c.expected) << c.start.toStdString();
+        EXPECT_EQ(changed.count(), c.start == u"abc"_s ? 0 : 1);
+    }
+}
+
+TEST(CommonInputNumberWidgetTest, TypedNumbersAreHandedOnLimited)
+{
+    CommonInputNumberWidget signedInput(-2, 20, 0.1, PreserveInputFormatter::signedTwoDecimals());
+    QSignalSpy changed(&signedInput, &CommonInputNumberWidget::changed);
+    QTest::keyClicks(signedInput.field(), u"25"_s);
+    EXPECT_EQ(signedInput.field()->text(), u"25"_s);
+    EXPECT_EQ(changed.last().first().toString(), u"20.0"_s);
+
+    signedInput.field()->clear();
+    QTest::keyClicks(signedInput.field(), u"-"_s);
+    EXPECT_EQ(signedInput.field()->text(), QString()) << "a lone minus is refused";
+    QTest::keyClicks(signedInput.field(), u"3"_s);
+    signedInput.field()->setCursorPosition(0);
+    QTest::keyClicks(signedInput.field(), u"-"_s);
+    EXPECT_EQ(signedInput.field()->text(), u"-3"_s);
+    EXPECT_EQ(changed.last().first().toString(), u"-2.0"_s);
+
+    CommonInputNumberWidget unsignedInput(0, 20, 0.1, PreserveInputFormatter::unsignedTwoDecimals());
+    QTest::keyClicks(unsignedInput.field(), u"-1.234"_s);
+    EXPECT_EQ(unsignedInput.field()->text(), u"1.23"_s);
+    unsignedInput.field()->clear();
+    QTest::keyClicks(unsignedInput.field(), u"01"_s);
+    EXPECT_EQ(unsignedInput.field()->text(), u"0"_s);
+    QTest::keyClicks(unsignedInput.field(), u"."_s);
+    EXPECT_EQ(unsignedInput.field()->text(), u"0."_s);
+}
+
+TEST(CommonInputNumberWidgetTest, NumbersShowWithADecimalPoint)
+{
+    EXPECT_EQ(numberText(1), u"1.0"_s);
+    EXPECT_EQ(numberText(0.2), u"0.2"_s);
+    EXPECT_EQ(numberText(1.02), u"1.02"_s);
+    EXPECT_EQ(numberText(-2), u"-2.0"_s);
+}
+
+TEST(BaseDialogTest, ButtonModes)
+{
+    const std::pair<int, QStringList> cases[] = {
+        {1, {u"confirmButton"_s, u"cancelButton"_s}}, {2, {u"confirmButton"_s}}, {3, {}}};
+    for (const auto &[mode, buttons] : cases) {
+        BaseDialog dialog(new QLabel(u"m"_s), {}, u"Prompt"_s, mode);
+        QStringList found;
+        for (const QString &name : {u"confirmButton"_s, u"cancelButton"_s}) {
+            if (dialog.findChild<QWidget *>(name))
+                found.append(name);
+        }
+        EXPECT_EQ(found, buttons) << mode;
+    }
+}
+
+TEST_F(DesktopWindowTest, TheLanguageSwitchRebuildsTheWholeWindow)
+{
+    importAndWait(makePhotos(1));
+    EXPECT_EQ(window.windowTitle(), u"Photography Assistant"_s);
+    BasicSettingDialog dialog(service(), &window);
+    dialog.choose(u"zh-CN"_s);
+    dialog.confirm();
+    EXPECT_EQ(service().locale, (AppLocale{u"zh"_s, u"CN"_s}));
+    EXPECT_EQ(window.windowTitle(), u"摄影助手"_s);
+    QStringList titles;
+    for (CommonPanel *panel : home().findChildren<CommonPanel *>())
+        titles.append(panel->titleLabel()->text());
+    EXPECT_TRUE(titles.contains(u"照片列表"_s)) << titles.join(u", "_s).toStdString();
+    EXPECT_TRUE(titles.contains(u"基础属性"_s));
+    EXPECT_FALSE(titles.contains(u"Photo List"_s));
+    EXPECT_TRUE(home().basicInfo()->shownLines().first().startsWith(u"文件名:"_s));
+
+    BasicSettingDialog back(service(), &window);
+    back.choose(u"zh-TW"_s);
+    back.confirm();
+    EXPECT_EQ(window.windowTitle(), u"攝影助手"_s);
+}
+
+TEST_F(DesktopWindowTest, SettingsDialogPreselectsTheCurrentLanguage)
+{
+    struct Case {
+        AppLocale locale;
+        QString preselected;
+    };
+    const Case cases[] = {
+        {{u"zh"_s, u"CN"_s}, u"zh-CN"_s},
+        {{u"zh"_s, u"TW"_s}, u"zh-TW"_s},
+        {{u"zh"_s, u"HK"_s}, u"zh-TW"_s},
+        {{u"fr"_s, u"FR"_s}, u"en"_s},
+        {{u"en"_s, u"US"_s}, u"en"_s},
+    };
+    for (const Case &c : cases) {
+        service().locale = c.locale;
+        BasicSettingDialog dialog(service(), &window);
+        EXPECT_EQ(dialog.selectValue(), c.preselected) << c.locale.name().toStdString();
+        EXPECT_EQ(dialog.languageDropdown()->value(), c.preselected);
+    }
+    // Cancel leaves the language alone.
+    service().locale = {u"en"_s, {}};
+    BasicSettingDialog dialog(service(), &window);
+    dialog.choose(u"zh-TW"_s);
+    dialog.reject();
+    EXPECT_EQ(service().locale, (AppLocale{u"en"_s, {}}));
+}
+
+TEST_F(DesktopWindowTest, TheShowFrameToggleShowsThePhotoAsItIs)
+{
+    const QStringList photos = makePhotos(1);
+    importAndWait(photos);
+    home().toggleShowFrame();
+    EXPECT_FALSE(service().isShowTemplate);
+    QFile file(photos[0]);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(service().templateImageBytes, file.readAll());
+    home().toggleShowFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+}
+
+} // namespace
