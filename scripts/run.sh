@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the application. Until the desktop program lands,
-# the application is the engine benchmark on a 24-megapixel photo.
+# Sets up, builds and runs the desktop application. Without a display (a
+# server or a container) it runs on a virtual one, where nothing is visible.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-exec build/bin/engine_bench "$@"
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found: starting Lumora on a virtual X display (xvfb-run)." >&2
+  exec xvfb-run -a build/bin/lumora "$@"
+fi
+exec build/bin/lumora "$@"
