@@ -16,5 +16,9 @@ FileDialogs FileDialogs::native()
         const QString folder = QFileDialog::getExistingDirectory(parent);
         return folder.isEmpty() ? std::nullopt : std::optional(folder);
     };
+    dialogs.pickPng = [](QWidget *parent) -> std::optional<QString> {
+        const QString file = QFileDialog::getOpenFileName(parent, {}, {}, u"PNG (*.png *.PNG)"_s);
+        return file.isEmpty() ? std::nullopt : std::optional(file);
+    };
     return dialogs;
 }

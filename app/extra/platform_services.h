@@ -43,6 +43,8 @@ struct FileDialogs {
     std::function<std::optional<QStringList>(QWidget *parent)> pickPhotos;
     // A folder; none when cancelled.
     std::function<std::optional<QString>(QWidget *parent)> pickFolder;
+    // One PNG image; none when cancelled.
+    std::function<std::optional<QString>(QWidget *parent)> pickPng;
 
     // The platform's native dialogs.
     static FileDialogs native();

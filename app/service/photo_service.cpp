@@ -307,6 +307,7 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     for (const QString &path : paths)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     imageList = photos;
+    editHistory.clear();
     resetSelectFileIndex();
     compressImageForThumbnail();
     logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
@@ -449,4 +450,35 @@ void PhotoService::resetExportNum()
 {
     exportNum = -1;
     notifyListeners();
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+void PhotoService::recordEdit(const QString &coalesceKey)
+{
+    editHistory.record(currentItem, coalesceKey);
+}
+
+bool PhotoService::_stepHistory(bool forward)
+{
+    const ImageDetailInfoRef photo = currentItem;
+    if (!photo)
+        return false;
+    const QString templateBefore = photo->templateSettingInfo.selectValue();
+    if (!(forward ? editHistory.redo(photo) : editHistory.undo(photo)))
+        return false;
+    // A template change needs a new frame; anything else only its items.
+    const bool templateChanged = photo->templateSettingInfo.selectValue() != templateBefore;
+    createTemplateImageWithSelectItem(!templateChanged);
+    return true;
+}
+
+bool PhotoService::undoEdit()
+{
+    return _stepHistory(false);
+}
+
+bool PhotoService::redoEdit()
+{
+    return _stepHistory(true);
 }

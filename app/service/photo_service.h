@@ -17,6 +17,7 @@
 #include "l10n.h"
 #include "model/common_entity.h"
 #include "model/image_detail_info.h"
+#include "service/edit_history.h"
 #include "service/frame_render.h"
 #include "utils/app_logging.h"
 
@@ -137,6 +138,15 @@ public:
     // Caps the import workers below their usual number (a batch run's --jobs).
     void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
 
+    // --- undo and redo ---
+    // Records the current photo's state before a user edit (see EditHistory).
+    void recordEdit(const QString &coalesceKey = {});
+    // Puts the current photo back to before its last edit (or forward again)
+    // and asks for the preview the change needs. False when there is nothing.
+    bool undoEdit();
+    bool redoEdit();
+    EditHistory editHistory;
+
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
     // The stored locale when its language is one the interface speaks, else en.
@@ -152,6 +162,7 @@ private:
     struct ImportAnswer;
     bool _requireCurrentItem(const char *operation) const;
     void _takeImportAnswer(int batch, int index, const ImportAnswer &answer);
+    bool _stepHistory(bool forward);
 
     QThreadPool _importPool;
     QThreadPool _renderPool;

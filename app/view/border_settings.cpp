@@ -1,7 +1,569 @@
 #include "view/border_settings.h"
 
-#include "service/photo_service.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
-BorderSettings::BorderSettings(PhotoService &service, QWidget *parent) : QWidget(parent), _service(service)
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "service/frame_layout.h"
+#include "service/gps_service.h"
+#include "service/photo_service.h"
+#include "utils/app_fonts.h"
+#include "utils/common_utils.h"
+#include "utils/image_utils.h"
+#include "view/dialog/add_custom_text_dialog.h"
+#include "view/dialog/base_dialog.h"
+#include "view/dialog/logo_setting_dialog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger &panelLogger()
 {
+    static const Logger log(u"BorderSettings"_s);
+    return log;
+}
+
+const Logger &editorLogger()
+{
+    static const Logger log(u"_DrawComponentEditorState"_s);
+    return log;
+}
+
+constexpr QRgb kActiveIcon = 0xFF19ECF0;
+
+// The eight frame texts: show-info key and the label's message.
+struct FrameTextField {
+    QString key;
+    QString (S::*label)() const;
+};
+
+const QList<FrameTextField> &frameTextFields()
+{
+    static const QList<FrameTextField> fields = {
+        {u"cameraBrand"_s, &S::cameraBrand},   {u"cameraModel"_s, &S::cameraModel},
+        {u"focalLength"_s, &S::focalLength},   {u"lensModel"_s, &S::lensModel},
+        {u"isoSpeed"_s, &S::isoSpeed},         {u"exposureTime"_s, &S::exposureTime},
+        {u"fNumber"_s, &S::fNumber},           {u"shootDateTime"_s, &S::shootingDate},
+    };
+    return fields;
+}
+
+QString &borderText(BorderSettingInfo &border, const QString &key)
+{
+    static QString unused;
+    if (key == u"cameraBrand"_s)
+        return border.cameraBrand;
+    if (key == u"cameraModel"_s)
+        return border.cameraModel;
+    if (key == u"focalLength"_s)
+        return border.focalLength;
+    if (key == u"lensModel"_s)
+        return border.lensModel;
+    if (key == u"isoSpeed"_s)
+        return border.isoSpeed;
+    if (key == u"exposureTime"_s)
+        return border.exposureTime;
+    if (key == u"fNumber"_s)
+        return border.fNumber;
+    if (key == u"shootDateTime"_s)
+        return border.shootDateTime;
+    return unused;
+}
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QList<DropdownOption> fontOptions()
+{
+    QList<DropdownOption> options;
+    for (const QString &family : styleEditorFontFamilies()) {
+        QString label = family;
+        if (family == u"NexaLight"_s)
+            label = u"Nexa Light"_s;
+        else if (family == u"NexaBold"_s)
+            label = u"Nexa Bold"_s;
+        options.append({label, family});
+    }
+    return options;
+}
+
+QList<DropdownOption> logoOptions()
+{
+    QList<DropdownOption> options;
+    for (const CammeraLogoRef &logo : BorderSettingInfo::cameraLogoOptions)
+        options.append({logo->label, logo->value});
+    return options;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- style editor
+
+DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
+    : QWidget(parent), _service(service), _textSettings(new QWidget(this)), _logoSettings(new QWidget(this)),
+      _font(new CommonDropdown(210)),
+      _textScale(new CommonInputNumberWidget(0.2, 3, 0.02, PreserveInputFormatter::unsignedTwoDecimals(), 40)),
+      _color(new ColorPickerWidget(Qt::black)),
+      _bold(new IconWithHoverEffect(IconWithHoverEffect::Glyph::bold, QColor::fromRgba(theme::kLightGrey), 16)),
+      _italic(new IconWithHoverEffect(IconWithHoverEffect::Glyph::italic, QColor::fromRgba(theme::kLightGrey), 16)),
+      _letterSpacing(new CommonInputNumberWidget(-2, 20, 0.1, PreserveInputFormatter::signedTwoDecimals(), 80)),
+      _logoScale(new CommonInputNumberWidget(0.2, 15, 0.02, PreserveInputFormatter::unsignedTwoDecimals(), 80))
+{
+    const S &s = S::current();
+    _textScale->field()->setText(u"1.0"_s);
+    _letterSpacing->field()->setText(u"0"_s);
+    _logoScale->field()->setText(u"1.0"_s);
+    _bold->setObjectName(u"boldButton"_s);
+    _italic->setObjectName(u"italicButton"_s);
+
+    auto *styleLine = new QWidget;
+    auto *styleLayout = new QHBoxLayout(styleLine);
+    styleLayout->setContentsMargins(0, 0, 0, 0);
+    styleLayout->setSpacing(5);
+    styleLayout->addWidget(new CommonTwoCellRow(35, {_textScale}, s.labelScale() + u':'));
+    styleLayout->addWidget(new CommonTwoCellRow(30, {_color}, s.labelColor() + u':'));
+    styleLayout->addWidget(_bold);
+    styleLayout->addWidget(_italic);
+    auto *textLayout = new QVBoxLayout(_textSettings);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->addWidget(new CommonTwoCellRow(60, {_font}, s.labelFontFamily() + u':'));
+    textLayout->addWidget(new CommonTwoCellRow(60, {styleLine}, s.labelFontStyle() + u':'));
+    textLayout->addWidget(new CommonTwoCellRow(60, {_letterSpacing}, s.labelLetterSpacing() + u':'));
+    auto *logoLayout = new QVBoxLayout(_logoSettings);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoLayout->addWidget(new CommonTwoCellRow(60, {_logoScale}, s.labelScale() + u':'));
+
+    auto *separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 15, 0, 0);
+    layout->addWidget(separator);
+    layout->addWidget(_textSettings);
+    layout->addWidget(_logoSettings);
+
+    connect(_font, &CommonDropdown::valueChosen, this, &DrawComponentEditor::chooseFontFamily);
+    connect(_textScale, &CommonInputNumberWidget::changed, this, &DrawComponentEditor::setTextScale);
+    connect(_color, &ColorPickerWidget::colorChanged, this, &DrawComponentEditor::setColor);
+    connect(_bold, &IconWithHoverEffect::tapped, this, &DrawComponentEditor::toggleBold);
+    connect(_italic, &IconWithHoverEffect::tapped, this, &DrawComponentEditor::toggleItalic);
+    connect(_letterSpacing, &CommonInputNumberWidget::changed, this, &DrawComponentEditor::setLetterSpacing);
+    connect(_logoScale, &CommonInputNumberWidget::changed, this, &DrawComponentEditor::setLogoScale);
+    connect(&_service, &PhotoService::changed, this, &DrawComponentEditor::_refresh);
+    _refresh();
+}
+
+TextWatermarkRef DrawComponentEditor::_selectedText() const
+{
+    return _service.currentItem
+               ? std::dynamic_pointer_cast<TextWatermark>(_service.currentItem->templateSettingInfo.getDrawComponent())
+               : nullptr;
+}
+
+LogoPaintInfoRef DrawComponentEditor::_selectedLogo() const
+{
+    return _service.currentItem
+               ? std::dynamic_pointer_cast<LogoPaintInfo>(_service.currentItem->templateSettingInfo.getDrawComponent())
+               : nullptr;
+}
+
+bool DrawComponentEditor::showsTextSettings() const
+{
+    return !_textSettings->isHidden();
+}
+
+bool DrawComponentEditor::showsLogoSettings() const
+{
+    return !_logoSettings->isHidden();
+}
+
+void DrawComponentEditor::_refresh()
+{
+    const DrawComponentRef component =
+        _service.currentItem ? _service.currentItem->templateSettingInfo.getDrawComponent() : nullptr;
+    const TextWatermarkRef text = std::dynamic_pointer_cast<TextWatermark>(component);
+    const LogoPaintInfoRef logo = std::dynamic_pointer_cast<LogoPaintInfo>(component);
+    setVisible(text || logo);
+    _textSettings->setVisible(text != nullptr);
+    _logoSettings->setVisible(logo != nullptr);
+    if (!component) {
+        _lastComponent = nullptr;
+        return;
+    }
+    if (component != _lastComponent) {
+        _lastComponent = component;
+        if (text) {
+            editorLogger().fine(u"drawComponent changed, init value"_s);
+            const double spacing = text->textStyle.letterSpacing;
+            _letterSpacing->field()->setTextQuietly(spacing == 0 ? u"0"_s : numberText(spacing));
+            _textScale->field()->setTextQuietly(numberText(text->scale));
+        } else {
+            _logoScale->field()->setTextQuietly(numberText(logo->scale));
+        }
+    }
+    if (text) {
+        const TextStyle &style = text->textStyle;
+        _font->setOptions(fontOptions(), style.fontFamily.isEmpty() ? kLayoutFontFamily : style.fontFamily);
+        _color->setColor(style.color);
+        const QColor off = QColor::fromRgba(theme::kLightGrey);
+        _bold->setColor(style.fontWeight == 700 ? QColor::fromRgba(kActiveIcon) : off);
+        _italic->setColor(style.fontPosture == FontPosture::italic ? QColor::fromRgba(kActiveIcon) : off);
+    }
+}
+
+void DrawComponentEditor::chooseFontFamily(const QString &family)
+{
+    const TextWatermarkRef text = _selectedText();
+    if (!text)
+        return;
+    editorLogger().fine(u"Select "_s + family);
+    _service.recordEdit();
+    text->textStyle.fontFamily = family;
+    _service.notifyListeners();
+}
+
+void DrawComponentEditor::setTextScale(const QString &value)
+{
+    const TextWatermarkRef text = _selectedText();
+    editorLogger().fine(u"Try to change value: "_s + value);
+    const auto scale = parseNumber(value);
+    if (!text || !scale)
+        return;
+    editorLogger().fine(u"message: parseValue: "_s + QString::number(*scale));
+    _service.recordEdit(u"textScale"_s);
+    text->textStyle.fontSize = text->standardFontSize * *scale;
+    text->scale = *scale;
+    _service.notifyListeners();
+    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+}
+
+void DrawComponentEditor::setColor(const QColor &color)
+{
+    const TextWatermarkRef text = _selectedText();
+    if (!text)
+        return;
+    editorLogger().fine(u"Color changed: "_s + color.name(QColor::HexArgb));
+    _service.recordEdit(u"color"_s);
+    text->textStyle.color = color;
+    _service.refreshNotifier.setValue(_service.refreshNotifier.value() + 1);
+}
+
+void DrawComponentEditor::toggleBold()
+{
+    const TextWatermarkRef text = _selectedText();
+    if (!text)
+        return;
+    editorLogger().fine(u"clicked icon format_bold"_s);
+    _service.recordEdit();
+    text->textStyle.fontWeight = text->textStyle.fontWeight == 700 ? 400 : 700;
+    _service.notifyListeners();
+}
+
+void DrawComponentEditor::toggleItalic()
+{
+    const TextWatermarkRef text = _selectedText();
+    if (!text)
+        return;
+    _service.recordEdit();
+    text->textStyle.fontPosture =
+        text->textStyle.fontPosture == FontPosture::italic ? FontPosture::normal : FontPosture::italic;
+    _service.notifyListeners();
+}
+
+void DrawComponentEditor::setLetterSpacing(const QString &value)
+{
+    const TextWatermarkRef text = _selectedText();
+    const auto spacing = parseNumber(value);
+    if (!text || !spacing)
+        return;
+    _service.recordEdit(u"letterSpacing"_s);
+    text->textStyle.letterSpacing = *spacing;
+    editorLogger().fine(u"Changed value: "_s + QString::number(*spacing));
+    _service.notifyListeners();
+}
+
+void DrawComponentEditor::setLogoScale(const QString &value)
+{
+    const LogoPaintInfoRef logo = _selectedLogo();
+    editorLogger().fine(u"Try to change value: "_s + value);
+    const auto scale = parseNumber(value);
+    if (!logo || !scale)
+        return;
+    _service.recordEdit(u"logoScale"_s);
+    logo->scale = *scale;
+    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+    reGenerateLogoInfo(logo);
+    // Keep the logo reachable: an edge beyond the top or left comes back.
+    if (logo->position.x() + logo->width < 0)
+        logo->position.setX(0);
+    if (logo->position.y() + logo->height < 0)
+        logo->position.setY(0);
+    _service.notifyListeners();
+}
+
+// ---------------------------------------------------------------- panel
+
+BorderSettings::BorderSettings(PhotoService &service, FileDialogs dialogs, QWidget *parent)
+    : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _content(new QWidget(this)),
+      _logoPreview(new QLabel), _logoDropdown(new CommonDropdown(180)), _customRows(new QVBoxLayout),
+      _styleEditor(new DrawComponentEditor(service))
+{
+    const S &s = S::current();
+    _logoPreview->setObjectName(u"logoPreview"_s);
+    _logoPreview->setFixedSize(200, 60);
+    _logoPreview->setAlignment(Qt::AlignCenter);
+    _logoPreview->setStyleSheet(u"background: white;"_s);
+    auto *gear = new IconWithHoverEffect(IconWithHoverEffect::Glyph::gear, QColor(0x9E, 0x9E, 0x9E), 16, {3, 3, 3, 3});
+    gear->setObjectName(u"logoSettingsMark"_s);
+    connect(gear, &IconWithHoverEffect::tapped, this, &BorderSettings::openLogoSettings);
+    connect(_logoDropdown, &CommonDropdown::valueChosen, this, &BorderSettings::chooseLogo);
+
+    auto *layout = new QVBoxLayout(_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_logoPreview, 0, Qt::AlignHCenter);
+    layout->addWidget(new CommonTwoCellRow(90, {_logoDropdown, gear}, s.cameraLogo() + u':'));
+    for (const FrameTextField &text : frameTextFields()) {
+        auto *field = new CommonTextField(180);
+        field->setObjectName(text.key + u"Field"_s);
+        _fields.insert(text.key, field);
+        const QString label = (s.*text.label)() + (text.key == u"focalLength"_s ? u" (mm):"_s : u":"_s);
+        layout->addWidget(new CommonTwoCellRow(90, {field}, label));
+        connect(field, &QLineEdit::textEdited, this, [this, key = text.key] { _fieldEdited(key); });
+    }
+    layout->addLayout(_customRows);
+    layout->addWidget(_styleEditor);
+    auto *add = new CommonButton(s.labelAddCustomText(), [this] { addCustomText(); }, 120);
+    add->setObjectName(u"addCustomTextButton"_s);
+    auto *revertButton = new CommonButton(s.labelRevert(), [this] { revert(); }, 80);
+    revertButton->setObjectName(u"revertButton"_s);
+    auto *buttons = new QWidget;
+    auto *buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->setSpacing(10);
+    buttonLayout->addWidget(add);
+    buttonLayout->addWidget(revertButton);
+    layout->addWidget(new CommonTwoCellRow(90, {buttons}, {}));
+    layout->addStretch();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 5, 0, 5);
+    outer->addWidget(_content);
+    connect(&_service, &PhotoService::changed, this, &BorderSettings::_refresh);
+    _refresh();
+}
+
+void BorderSettings::_refresh()
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    const bool shown = current && current->borderSettingInfo.isInitialized;
+    _content->setVisible(shown);
+    if (!shown)
+        return;
+    BorderSettingInfo &border = current->borderSettingInfo;
+    if (!border.selectLogo.isEmpty()) {
+        _selectLogoValue = border.selectLogo;
+        _selectLogoOption = _service.setBorderSettingInfoLogo(_selectLogoValue);
+    }
+    for (const FrameTextField &text : frameTextFields())
+        _fields.value(text.key)->setTextQuietly(borderText(border, text.key));
+    _logoDropdown->setOptions(logoOptions(), _selectLogoValue);
+    _showLogoPreview();
+    _syncCustomTextRows();
+}
+
+void BorderSettings::_showLogoPreview()
+{
+    QPixmap pixmap;
+    if (_selectLogoOption) {
+        const std::optional<QByteArray> bytes = ImageUtils::getLogoBytesData(*_selectLogoOption);
+        if (bytes)
+            pixmap.loadFromData(*bytes);
+        else if (_selectLogoOption->isCustom && !_selectLogoOption->assetPath.isEmpty())
+            panelLogger().severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
+    }
+    const QSize box = _logoPreview->size() - QSize(30, 0);
+    _logoPreview->setPixmap(pixmap.isNull() ? QPixmap()
+                                            : pixmap.scaled(box.boundedTo(pixmap.size()), Qt::KeepAspectRatio,
+                                                            Qt::SmoothTransformation));
+}
+
+void BorderSettings::_syncCustomTextRows()
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    QList<qint64> shownIds;
+    for (const CustomTextRef &custom : current->borderSettingInfo.customTextList)
+        shownIds.append(custom->id);
+    // Rows of texts that are gone (or of another photo) leave the panel; their
+    // editors stay, so a text shown again keeps what was typed.
+    for (auto it = _customRowWidgets.begin(); it != _customRowWidgets.end();) {
+        if (!shownIds.contains(it.key())) {
+            it.value()->hide();
+            _customRows->removeWidget(it.value());
+        }
+        ++it;
+    }
+    int position = 0;
+    for (const CustomTextRef &custom : current->borderSettingInfo.customTextList) {
+        if (!_customFields.contains(custom->id)) {
+            auto *field = new CommonTextField(180);
+            field->setObjectName(u"customTextField"_s);
+            field->setText(custom->text);
+            _customFields.insert(custom->id, field);
+            const qint64 id = custom->id;
+            connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+                if (!_service.currentItem)
+                    return;
+                for (const CustomTextRef &edited : _service.currentItem->borderSettingInfo.customTextList) {
+                    if (edited->id == id) {
+                        _service.recordEdit(u"custom:"_s + QString::number(id));
+                        edited->text = text;
+                    }
+                }
+                _applyEdits();
+            });
+            auto *remove = new IconWithHoverEffect(IconWithHoverEffect::Glyph::remove, QColor(0x9E, 0x9E, 0x9E), 16,
+                                                   {3, 3, 3, 3});
+            remove->setObjectName(u"deleteCustomText"_s);
+            connect(remove, &IconWithHoverEffect::tapped, this, [this, id] { deleteCustomText(id); });
+            const QString label = (custom->type == CustomText::kTypeAddress ? S::current().labelCustomAddress()
+                                                                            : S::current().labelCustomCommon()) +
+                                  u':';
+            auto *row = new CommonTwoCellRow(90, {field, remove}, label);
+            _customRowWidgets.insert(id, row);
+            _lookUpAddress(custom);
+        }
+        QWidget *row = _customRowWidgets.value(custom->id);
+        _customRows->insertWidget(position++, row);
+        row->show();
+        _customFields.value(custom->id)->setTextQuietly(custom->text);
+    }
+}
+
+void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    if (custom->type != CustomText::kTypeAddress || !current || current->borderSettingInfo.gpsInfo.isEmpty())
+        return;
+    const QStringList parts = current->borderSettingInfo.gpsInfo.split(u',');
+    if (parts.size() < 2)
+        return;
+    GpsService::getGpsInfo(parts[0], parts[1], this, [this, custom](const QVariantMap &answer) {
+        const QVariant desc = answer.value(u"data"_s).toMap().value(u"desc"_s);
+        if (!desc.isValid() || desc.toString().isEmpty())
+            return;
+        custom->text = desc.toString();
+        if (CommonTextField *field = _customFields.value(custom->id))
+            field->setTextQuietly(custom->text);
+        _applyEdits();
+    });
+}
+
+void BorderSettings::_fieldEdited(const QString &key)
+{
+    if (key == u"cameraBrand"_s) {
+        panelLogger().fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
+                           _fields.value(key)->text());
+    }
+    _service.recordEdit(u"field:"_s + key);
+    _applyEdits();
+}
+
+void BorderSettings::_applyEdits()
+{
+    const ImageDetailInfoRef current = _service.currentItem;
+    if (!current)
+        return;
+    BorderSettingInfo &border = current->borderSettingInfo;
+    if (border.basicInfoMapList) {
+        for (ShowInfoItem &item : *border.basicInfoMapList) {
+            const QString label = item.value(u"Label"_s);
+            if (label == u"cameraMake"_s)
+                item[u"Value"_s] = _selectLogoValue;
+            else if (_fields.contains(label))
+                item[u"Value"_s] = _fields.value(label)->text();
+        }
+    }
+    border.initData(border.basicInfoMapList);
+    PhotoService::resetWatermarkData(_service);
+}
+
+void BorderSettings::chooseLogo(const QString &chosen)
+{
+    const QString value = chosen.isEmpty() ? BorderSettingInfo::kNoLogo : chosen;
+    _service.recordEdit();
+    _selectLogoValue = value;
+    _selectLogoOption = _service.setBorderSettingInfoLogo(value);
+    _fields.value(u"cameraBrand"_s)->setTextQuietly(_selectLogoOption ? _selectLogoOption->value : QString());
+    _showLogoPreview();
+    panelLogger().fine(u"You selected "_s + value + u" camera logo."_s);
+    _applyEdits();
+}
+
+void BorderSettings::addCustomText()
+{
+    const std::optional<QString> type = AddCustomTextDialog::ask(window());
+    if (!type)
+        return;
+    auto custom = std::make_shared<CustomText>();
+    custom->type = *type;
+    custom->text = *type == CustomText::kTypeAddress ? S::current().labelCustomAddress() : QString();
+    custom->id = CommonUtils::generateUniqueId();
+    const ImageDetailInfoRef current = _service.currentItem;
+    if (!current)
+        return;
+    QList<CustomTextRef> &list = current->borderSettingInfo.customTextList;
+    if (list.size() >= 5) {
+        BaseDialog::notify(window(), S::current().messageCustomTextCountNotValid());
+        return;
+    }
+    // Ids are milliseconds: two texts added within one millisecond must differ.
+    for (const CustomTextRef &existing : list)
+        custom->id = std::max(custom->id, existing->id + 1);
+    _service.recordEdit();
+    list.append(custom);
+    _applyEdits();
+}
+
+void BorderSettings::deleteCustomText(qint64 id)
+{
+    if (!BaseDialog::ask(window(), S::current().messageConfirmDeleteCustomText()))
+        return;
+    const ImageDetailInfoRef current = _service.currentItem;
+    if (!current)
+        return;
+    _service.recordEdit();
+    QList<CustomTextRef> &list = current->borderSettingInfo.customTextList;
+    list.removeIf([id](const CustomTextRef &custom) { return custom->id == id; });
+    delete _customRowWidgets.take(id);
+    _customFields.remove(id);
+    removeTextWatermarkByKey(current->templateSettingInfo.textWatermarkList, QString::number(id));
+    _applyEdits();
+}
+
+void BorderSettings::revert()
+{
+    const ImageDetailInfoRef selected = _service.getSelectItem();
+    if (!selected || !_service.currentItem)
+        return;
+    _service.recordEdit();
+    const ShowInfoListRef list = selected->basicEntity.setAndGetOriginShowInfo();
+    _service.currentItem->borderSettingInfo.initData(list);
+    _service.currentItem->borderSettingInfo.customTextList = {};
+    _service.currentItem->templateSettingInfo.reset();
+    _service.createTemplateImageWithSelectItem(false);
+}
+
+void BorderSettings::openLogoSettings()
+{
+    panelLogger().fine(u"Clicked config logo"_s);
+    LogoSettingDialog dialog(_service, _dialogs, window());
+    dialog.exec();
 }

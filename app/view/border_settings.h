@@ -1,16 +1,101 @@
 #pragma once
-// The Border Settings panel: the frame texts, logo and custom texts of the
-// selected photo.
+// The Border Settings panel: the logo and the eight frame texts of the
+// current photo, its custom texts, the style editor of the selected item,
+// "Add Custom Text" and "Revert". Every edit is written straight through to
+// the photo's records and lays the frame's items out again.
 
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
+#include "extra/platform_services.h"
+#include "model/border_setting_info.h"
+#include "model/template_setting_info.h"
+
+class ColorPickerWidget;
+class CommonDropdown;
+class CommonInputNumberWidget;
+class CommonTextField;
+class IconWithHoverEffect;
 class PhotoService;
+class QVBoxLayout;
+
+// Edits the style of the item selected in the photo editor.
+class DrawComponentEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawComponentEditor(PhotoService &service, QWidget *parent = nullptr);
+
+    void chooseFontFamily(const QString &family);
+    void setTextScale(const QString &text);
+    void setColor(const QColor &color);
+    void toggleBold();
+    void toggleItalic();
+    void setLetterSpacing(const QString &text);
+    void setLogoScale(const QString &text);
+
+    CommonInputNumberWidget *textScaleInput() const { return _textScale; }
+    CommonInputNumberWidget *letterSpacingInput() const { return _letterSpacing; }
+    CommonInputNumberWidget *logoScaleInput() const { return _logoScale; }
+    CommonDropdown *fontDropdown() const { return _font; }
+    bool showsTextSettings() const;
+    bool showsLogoSettings() const;
+
+private:
+    void _refresh();
+    TextWatermarkRef _selectedText() const;
+    LogoPaintInfoRef _selectedLogo() const;
+
+    PhotoService &_service;
+    DrawComponentRef _lastComponent;
+    QWidget *_textSettings;
+    QWidget *_logoSettings;
+    CommonDropdown *_font;
+    CommonInputNumberWidget *_textScale;
+    ColorPickerWidget *_color;
+    IconWithHoverEffect *_bold;
+    IconWithHoverEffect *_italic;
+    CommonInputNumberWidget *_letterSpacing;
+    CommonInputNumberWidget *_logoScale;
+};
 
 class BorderSettings : public QWidget {
     Q_OBJECT
 public:
-    explicit BorderSettings(PhotoService &service, QWidget *parent = nullptr);
+    BorderSettings(PhotoService &service, FileDialogs dialogs, QWidget *parent = nullptr);
+
+    // The eight frame text fields, by show-info key.
+    CommonTextField *field(const QString &key) const { return _fields.value(key); }
+    CommonTextField *customTextField(qint64 id) const { return _customFields.value(id); }
+    CommonDropdown *logoDropdown() const { return _logoDropdown; }
+    DrawComponentEditor *styleEditor() const { return _styleEditor; }
+    bool isShowingPhoto() const { return _content->isVisible(); }
+
+    void chooseLogo(const QString &value);
+    void addCustomText();
+    void deleteCustomText(qint64 id);
+    void revert();
+    void openLogoSettings();
 
 private:
+    void _refresh();
+    void _syncCustomTextRows();
+    void _applyEdits();
+    void _fieldEdited(const QString &key);
+    void _lookUpAddress(const CustomTextRef &custom);
+    void _showLogoPreview();
+
     PhotoService &_service;
+    FileDialogs _dialogs;
+    QWidget *_content;
+    QLabel *_logoPreview;
+    CommonDropdown *_logoDropdown;
+    QHash<QString, CommonTextField *> _fields;
+    QVBoxLayout *_customRows;
+    QHash<qint64, CommonTextField *> _customFields;
+    QHash<qint64, QWidget *> _customRowWidgets;
+    DrawComponentEditor *_styleEditor;
+    QString _selectLogoValue = QStringLiteral("Others");
+    CammeraLogoRef _selectLogoOption;
 };

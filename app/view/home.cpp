@@ -73,7 +73,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, QWid
     _editor = new PhotoEditor(service);
     _templates = new TemplateSettings(service);
     _photoList = new PhotoList(service);
-    auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service));
+    auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service, platform.fileDialogs));
 
     auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignLeft);
     auto *left = column({{infoPanel, 0}, {new CommonPanel(_export, s.exportTitle()), 230}}, 350);
@@ -174,10 +174,25 @@ bool AppHomePage::eventFilter(QObject *watched, QEvent *event)
     // fields included; a modal dialog keeps its keys.
     if (event->type() == QEvent::KeyPress && !QApplication::activeModalWidget() && isVisible()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (handleArrowKey(key->key()))
+        if (handleUndoKey(*key) || handleArrowKey(key->key()))
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool AppHomePage::handleUndoKey(const QKeyEvent &key)
+{
+    const bool control = key.modifiers() & Qt::ControlModifier;
+    const bool shift = key.modifiers() & Qt::ShiftModifier;
+    if (!control || (key.key() != Qt::Key_Z && key.key() != Qt::Key_Y))
+        return false;
+    // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo. Text fields included: their
+    // edits are the photo's edits.
+    if (key.key() == Qt::Key_Z && !shift)
+        _service.undoEdit();
+    else
+        _service.redoEdit();
+    return true;
 }
 
 void AppHomePage::toggleShowFrame()

@@ -13,6 +13,7 @@ class ExportConfiguration;
 class TemplateSettings;
 class BasicInfo;
 class PhotoList;
+class QKeyEvent;
 
 class AppHomePage : public QWidget {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // Left and right arrows select the previous and next photo, wrapping.
     // True when the key was taken.
     bool handleArrowKey(int key);
+    // Ctrl+Z undoes the current photo's last edit; Ctrl+Shift+Z (or Ctrl+Y)
+    // redoes it. True when the key was taken.
+    bool handleUndoKey(const QKeyEvent &key);
     // Asks; on Confirm shuts the engine down, destroys the window and ends
     // the process with exit code 0.
     void onWindowClose();

@@ -115,12 +115,18 @@ void CustomMovedWidget::dragBy(QPointF movement)
 void CustomMovedWidget::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     event->accept();
+    _dragging = false;
     if (_selectable)
         emit clicked(_item);
 }
 
 void CustomMovedWidget::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (!_dragging) {
+        _dragging = true;
+        if (onDragStart)
+            onDragStart();
+    }
     // Scene coordinates are preview pixels: the view's scale is already undone.
     dragBy(event->scenePos() - event->lastScenePos());
 }
@@ -281,6 +287,7 @@ void PhotoEditor::_rebuildOverlays()
     for (const DrawComponentRef &component : components) {
         const bool selectable = component->type() != WaterMarkerTypeEnum::line;
         auto *overlay = new CustomMovedWidget(component, itemSizeOf(component), selectable, _previewSize, origin);
+        overlay->onDragStart = [this] { _service.recordEdit(); };
         connect(overlay, &CustomMovedWidget::clicked, this, [this](const DrawComponentRef &chosen) {
             if (const ImageDetailInfoRef selected = _service.getSelectItem()) {
                 selected->templateSettingInfo.selectDrawComponent(chosen);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
+
 #include "common/zoomable_image.h"
 #include "model/template_setting_info.h"
 
@@ -32,6 +34,8 @@ public:
     void dragBy(QPointF movement);
     // Takes over the item's current place, size and picture.
     void resync(QSizeF size);
+    // Runs once at the start of each drag, before the item moves.
+    std::function<void()> onDragStart;
 
 signals:
     void clicked(const DrawComponentRef &item);
@@ -53,6 +57,7 @@ private:
     QPointF _origin; // where the preview's top-left lies in the scene
     QImage _image;   // logos and lines
     bool _hovered = false;
+    bool _dragging = false;
 };
 
 class PhotoEditor : public QWidget {

@@ -88,6 +88,7 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
     const QString value = chosen.isEmpty() ? TemplateSettingInfo::kTemplateBottomNormal : chosen;
     if (!current || current->templateSettingInfo.selectValue() == value)
         return;
+    _service.recordEdit();
     _service.setSelectTemplateValue(value);
     current->templateSettingInfo.reset();
     current->borderSettingInfo.customTextList = {};
@@ -98,6 +99,7 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
 void TemplateSettings::setTextAndLogo(bool on)
 {
     logger().fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
+    _service.recordEdit();
     _service.updateShowTemplateTextAndLogo(on);
     _service.createTemplateImageWithSelectItem();
 }
@@ -114,12 +116,14 @@ void TemplateSettings::_relayOutBlurTexts()
 
 void TemplateSettings::setShootingDate(bool on)
 {
+    _service.recordEdit();
     _service.updateGaussOptionIsShootDateTime(on);
     _relayOutBlurTexts();
 }
 
 void TemplateSettings::setLensParameters(bool on)
 {
+    _service.recordEdit();
     _service.updateGaussOptionIsDisplayLensParameters(on);
     _relayOutBlurTexts();
 }

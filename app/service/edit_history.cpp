@@ -1,0 +1,111 @@
+#include "service/edit_history.h"
+
+namespace {
+
+constexpr qint64 kCoalesceMs = 1500;
+
+template <typename Item>
+QList<std::shared_ptr<Item>> deepCopy(const QList<std::shared_ptr<Item>> &items)
+{
+    QList<std::shared_ptr<Item>> copies;
+    for (const auto &item : items)
+        copies.append(std::make_shared<Item>(*item));
+    return copies;
+}
+
+} // namespace
+
+PhotoEditState PhotoEditState::capture(const ImageDetailInfo &photo)
+{
+    PhotoEditState state;
+    state.showInfoListObject = photo.basicEntity.showInfoList;
+    if (state.showInfoListObject)
+        state.showInfoValues = *state.showInfoListObject;
+    state.border = photo.borderSettingInfo;
+    state.border.customTextList = deepCopy(photo.borderSettingInfo.customTextList);
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    state.templateKey = settings.selectValue();
+    state.gaussOptionIsShootDateTime = settings.gaussOptionIsShootDateTime;
+    state.gaussOptionIsDisplayLensParameters = settings.gaussOptionIsDisplayLensParameters;
+    state.showTemplateTextAndLogo = settings.showTemplateTextAndLogo;
+    state.texts = deepCopy(settings.textWatermarkList);
+    state.logos = deepCopy(settings.logoPaintInfoList);
+    state.lines = deepCopy(settings.lineInfoList);
+    return state;
+}
+
+void PhotoEditState::restoreInto(ImageDetailInfo &photo) const
+{
+    if (showInfoListObject) {
+        *showInfoListObject = showInfoValues;
+        photo.basicEntity.showInfoList = showInfoListObject;
+    }
+    photo.borderSettingInfo = border;
+    photo.borderSettingInfo.customTextList = deepCopy(border.customTextList);
+    photo.borderSettingInfo.basicInfoMapList = showInfoListObject;
+    TemplateSettingInfo &settings = photo.templateSettingInfo;
+    settings.setSelectTemplateValue(templateKey);
+    settings.gaussOptionIsShootDateTime = gaussOptionIsShootDateTime;
+    settings.gaussOptionIsDisplayLensParameters = gaussOptionIsDisplayLensParameters;
+    settings.showTemplateTextAndLogo = showTemplateTextAndLogo;
+    settings.textWatermarkList = deepCopy(texts);
+    settings.logoPaintInfoList = deepCopy(logos);
+    settings.lineInfoList = deepCopy(lines);
+}
+
+void EditHistory::record(const ImageDetailInfoRef &photo, const QString &coalesceKey)
+{
+    if (!photo)
+        return;
+    const bool sameBurst = !coalesceKey.isEmpty() && coalesceKey == _lastKey && _lastPhoto == photo.get() &&
+                           _sinceLast.isValid() && _sinceLast.elapsed() < kCoalesceMs;
+    _lastKey = coalesceKey;
+    _lastPhoto = photo.get();
+    _sinceLast.restart();
+    Stacks &stacks = _stacks[photo.get()];
+    stacks.redo.clear();
+    if (sameBurst && !stacks.undo.isEmpty())
+        return;
+    stacks.undo.append(PhotoEditState::capture(*photo));
+    if (stacks.undo.size() > kMaxSteps)
+        stacks.undo.removeFirst();
+}
+
+bool EditHistory::undo(const ImageDetailInfoRef &photo)
+{
+    if (!canUndo(photo))
+        return false;
+    Stacks &stacks = _stacks[photo.get()];
+    stacks.redo.append(PhotoEditState::capture(*photo));
+    stacks.undo.takeLast().restoreInto(*photo);
+    _lastKey.clear();
+    return true;
+}
+
+bool EditHistory::redo(const ImageDetailInfoRef &photo)
+{
+    if (!canRedo(photo))
+        return false;
+    Stacks &stacks = _stacks[photo.get()];
+    stacks.undo.append(PhotoEditState::capture(*photo));
+    stacks.redo.takeLast().restoreInto(*photo);
+    _lastKey.clear();
+    return true;
+}
+
+bool EditHistory::canUndo(const ImageDetailInfoRef &photo) const
+{
+    return photo && !_stacks.value(photo.get()).undo.isEmpty();
+}
+
+bool EditHistory::canRedo(const ImageDetailInfoRef &photo) const
+{
+    return photo && !_stacks.value(photo.get()).redo.isEmpty();
+}
+
+void EditHistory::clear()
+{
+    _stacks.clear();
+    _lastPhoto = nullptr;
+    _lastKey.clear();
+}

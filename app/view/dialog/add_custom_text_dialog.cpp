@@ -1,0 +1,101 @@
+#include "view/dialog/add_custom_text_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "common/common_panel.h"
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "model/border_setting_info.h"
+#include "utils/app_logging.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _common(new QRadioButton(S::current().radioLabelCommon())),
+      _address(new QRadioButton(S::current().radioLabelAddress()))
+{
+    setObjectName(u"AddCustomTextDialog"_s);
+    setModal(true);
+    setFixedSize(380, 220);
+    const S &s = S::current();
+    auto *title = new QLabel(s.labelTitleAddCustomText());
+    title->setObjectName(u"dialogTitle"_s);
+    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, QColor::fromRgba(theme::kLightGrey), 16,
+                                          {4, 4, 4, 4});
+    close->setObjectName(u"closeMark"_s);
+    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(6, 0, 2, 0);
+    titleBar->addWidget(title);
+    titleBar->addStretch();
+    titleBar->addWidget(close);
+
+    _common->setObjectName(u"commonRadio"_s);
+    _address->setObjectName(u"addressRadio"_s);
+    _common->setChecked(true);
+    connect(_common, &QRadioButton::clicked, this, [this] { choose(CustomText::kTypeCommon); });
+    connect(_address, &QRadioButton::clicked, this, [this] { choose(CustomText::kTypeAddress); });
+    auto *radios = new QWidget;
+    auto *radioLayout = new QHBoxLayout(radios);
+    radioLayout->setContentsMargins(0, 0, 0, 0);
+    radioLayout->setSpacing(10);
+    radioLayout->addWidget(_common);
+    radioLayout->addWidget(_address);
+
+    auto *confirm = new CommonButton(
+        s.confirm(),
+        [this] {
+            static const Logger logger(u"AddCustomTextDialog"_s);
+            logger.fine(u"Clicked confirm button"_s);
+            accept();
+        },
+        80);
+    confirm->setObjectName(u"confirmButton"_s);
+    auto *cancel = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    cancel->setObjectName(u"cancelButton"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    buttons->addWidget(confirm);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(7, 1, 7, 1);
+    auto *titleWidget = new QWidget;
+    titleWidget->setFixedHeight(30);
+    titleWidget->setLayout(titleBar);
+    layout->addWidget(titleWidget);
+    layout->addSpacing(10);
+    layout->addWidget(new CommonTwoCellRow(120, {radios}, s.labelCustomTextType() + u':'));
+    layout->addStretch();
+    auto *buttonRow = new QWidget;
+    buttonRow->setFixedHeight(50);
+    buttonRow->setLayout(buttons);
+    layout->addWidget(buttonRow);
+}
+
+void AddCustomTextDialog::choose(const QString &type)
+{
+    _customTextType = type;
+    _common->setChecked(type == CustomText::kTypeCommon);
+    _address->setChecked(type == CustomText::kTypeAddress);
+}
+
+std::optional<QString> AddCustomTextDialog::ask(QWidget *parent)
+{
+    AddCustomTextDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.customTextType();
+}
+
+void AddCustomTextDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
+    painter.setPen(QColor::fromRgba(theme::kLightGrey));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

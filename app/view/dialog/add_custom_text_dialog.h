@@ -1,0 +1,27 @@
+#pragma once
+// Asks for the type of a new custom text: "common" (typed by the user) or
+// "address" (looked up from the photo's position).
+
+#include <QDialog>
+#include <QRadioButton>
+
+#include <optional>
+
+class AddCustomTextDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AddCustomTextDialog(QWidget *parent = nullptr);
+
+    const QString &customTextType() const { return _customTextType; }
+    void choose(const QString &type);
+    // Opens the dialog and waits: the chosen type, or none when cancelled or closed.
+    static std::optional<QString> ask(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _customTextType = QStringLiteral("common");
+    QRadioButton *_common;
+    QRadioButton *_address;
+};
