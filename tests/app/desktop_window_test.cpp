@@ -14,10 +14,7 @@
 
 #include "common/common_panel.h"
 #include "common/common_widget.h"
-#include "frame_test_helpers.h"
-#include "lumora_app.h"
-#include "main.h"
-#include "main_window.h"
+#include "desktop_test_harness.h"
 #include "view/basic_info.h"
 #include "view/dialog/base_dialog.h"
 #include "view/dialog/basic_setting_dialog.h"
@@ -26,107 +23,11 @@
 #include "view/photo_editor.h"
 
 using namespace Qt::Literals::StringLiterals;
-using namespace frame_test;
+using namespace desktop_test;
 
 namespace {
 
-// Presses the named button of the next modal dialog once it shows, and
-// records its message.
-class DialogAnswer {
-public:
-    explicit DialogAnswer(QString buttonName) : _button(std::move(buttonName))
-    {
-        QTimer::singleShot(0, qApp, [this] { _poll(); });
-    }
-    bool answered() const { return _answered; }
-    const QString &message() const { return _message; }
-
-private:
-    void _poll()
-    {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            if (++_tries < 400)
-                QTimer::singleShot(5, qApp, [this] { _poll(); });
-            return;
-        }
-        if (auto *text = dialog->findChild<QLabel *>(u"dialogMessage"_s))
-            _message = text->text();
-        auto *button = dialog->findChild<QWidget *>(_button);
-        if (!button)
-            return;
-        QTest::mouseClick(button, Qt::LeftButton);
-        _answered = true;
-    }
-
-    QString _button;
-    QString _message;
-    bool _answered = false;
-    int _tries = 0;
-};
-
-class DesktopWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        AppHomePage::exitProcess = [this](int code) { exitCode = code; };
-        PlatformServices services = registerGeneratedPlugins(window);
-        services.fileDialogs.pickFolder = [this](QWidget *) -> std::optional<QString> {
-            ++folderDialogs;
-            return folderAnswer;
-        };
-        services.fileDialogs.pickPhotos = [this](QWidget *) -> std::optional<QStringList> { return photoAnswer; };
-        app = startLumora(window.content(), services);
-        window.show();
-        QTest::qWait(20);
-        S::load({u"en"_s, {}});
-    }
-    void TearDown() override { AppHomePage::exitProcess = {}; }
-
-    PhotoService &service() { return app->photoService(); }
-    AppHomePage &home() { return *app->homePage(); }
-
-    void drop(const QStringList &paths)
-    {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString &path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        mime.setUrls(urls);
-        // As a drag delivers it: entering the window, then the drop.
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &enter);
-        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &event);
-    }
-
-    QStringList makePhotos(int count)
-    {
-        QStringList paths;
-        for (int i = 0; i < count; ++i)
-            paths.append(writeCameraJpeg(QDir(dir.path()), u"p%1.jpg"_s.arg(i), 640, 480));
-        return paths;
-    }
-
-    void importAndWait(const QStringList &paths)
-    {
-        QSignalSpy finished(&service(), &PhotoService::importFinished);
-        service().loadSelectedFiles(paths);
-        ASSERT_TRUE(finished.wait(30'000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
-    }
-
-    QTemporaryDir dir;
-    MainWindow window;
-    std::unique_ptr<LumoraApp> app;
-    std::optional<int> exitCode;
-    int folderDialogs = 0;
-    std::optional<QString> folderAnswer;
-    std::optional<QStringList> photoAnswer;
-};
-
-TEST_F(DesktopWindowTest, DroppingAsksToImportOnlyTheJpegs)
+TEST_F(DesktopTest, DroppingAsksToImportOnlyTheJpegs)
 {
     const QStringList photos = {u"/a/1.jpg"_s, u"/a/2.JPG"_s, u"/a/3.jpe"_s, u"/a/4.png"_s, u"/a/5.jpg.txt"_s};
     {
@@ -146,7 +47,7 @@ TEST_F(DesktopWindowTest, DroppingAsksToImportOnlyTheJpegs)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
 }
 
-TEST_F(DesktopWindowTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
+TEST_F(DesktopTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
 {
     DialogAnswer answer(u"confirmButton"_s);
     drop({u"/a/1.png"_s, u"/a/2.gif"_s});
@@ -155,7 +56,7 @@ TEST_F(DesktopWindowTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
     EXPECT_TRUE(service().imageList.isEmpty());
 }
 
-TEST_F(DesktopWindowTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
+TEST_F(DesktopTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
 {
     window.show();
     QTest::keyClick(&window, Qt::Key_Right);
@@ -177,7 +78,7 @@ TEST_F(DesktopWindowTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
     QTest::qWait(200);
 }
 
-TEST_F(DesktopWindowTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
+TEST_F(DesktopTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
 {
     window.show();
     for (const QString &button : {u"cancelButton"_s, u"closeMark"_s}) {
@@ -196,7 +97,7 @@ TEST_F(DesktopWindowTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(DesktopWindowTest, ExportAsksForAFolderOnceAndShowsItsProgress)
+TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
 {
     importAndWait(makePhotos(3));
     folderAnswer = dir.filePath(u"out"_s);
@@ -230,7 +131,7 @@ TEST_F(DesktopWindowTest, ExportAsksForAFolderOnceAndShowsItsProgress)
     EXPECT_EQ(panel.savePath(), dir.filePath(u"out"_s));
 }
 
-TEST_F(DesktopWindowTest, AFailedExportIsShownWithTheFailureMessage)
+TEST_F(DesktopTest, AFailedExportIsShownWithTheFailureMessage)
 {
     importAndWait(makePhotos(1));
     folderAnswer = dir.filePath(u"missing-folder"_s);
@@ -241,7 +142,7 @@ TEST_F(DesktopWindowTest, AFailedExportIsShownWithTheFailureMessage)
     EXPECT_TRUE(notice.message().contains(u"p0.jpg"_s));
 }
 
-TEST_F(DesktopWindowTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
+TEST_F(DesktopTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
 {
     photoAnswer = makePhotos(2);
     service().isLoading = true;
@@ -280,7 +181,7 @@ TEST(PhotoEditorRulesTest, ZoomStepsStayWithinTheLimits)
     EXPECT_DOUBLE_EQ(ZoomableImageWidget::nextScale(1, 120), 0.9);
 }
 
-TEST_F(DesktopWindowTest, EditorZoomsWithControlWheelAndDragsItems)
+TEST_F(DesktopTest, EditorZoomsWithControlWheelAndDragsItems)
 {
     window.show();
     importAndWait(makePhotos(1));
@@ -382,7 +283,7 @@ TEST(BaseDialogTest, ButtonModes)
     }
 }
 
-TEST_F(DesktopWindowTest, TheLanguageSwitchRebuildsTheWholeWindow)
+TEST_F(DesktopTest, TheLanguageSwitchRebuildsTheWholeWindow)
 {
     importAndWait(makePhotos(1));
     EXPECT_EQ(window.windowTitle(), u"Photography Assistant"_s);
@@ -405,7 +306,7 @@ TEST_F(DesktopWindowTest, TheLanguageSwitchRebuildsTheWholeWindow)
     EXPECT_EQ(window.windowTitle(), u"攝影助手"_s);
 }
 
-TEST_F(DesktopWindowTest, SettingsDialogPreselectsTheCurrentLanguage)
+TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
 {
     struct Case {
         AppLocale locale;
@@ -432,7 +333,7 @@ TEST_F(DesktopWindowTest, SettingsDialogPreselectsTheCurrentLanguage)
     EXPECT_EQ(service().locale, (AppLocale{u"en"_s, {}}));
 }
 
-TEST_F(DesktopWindowTest, TheShowFrameToggleShowsThePhotoAsItIs)
+TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
 {
     const QStringList photos = makePhotos(1);
     importAndWait(photos);

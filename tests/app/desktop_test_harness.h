@@ -1,0 +1,126 @@
+#pragma once
+// The desktop application on the offscreen platform for widget tests: the
+// host's window with the application in it, file dialogs answered by the
+// test, and modal dialogs answered by pressing their buttons.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "frame_test_helpers.h"
+#include "lumora_app.h"
+#include "main.h"
+#include "main_window.h"
+#include "view/home.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace desktop_test {
+
+using namespace frame_test;
+
+// Presses the named button of the next modal dialog once it shows, and
+// records its message.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(QString buttonName) : _button(std::move(buttonName))
+    {
+        QTimer::singleShot(0, qApp, [this] { _poll(); });
+    }
+    bool answered() const { return _answered; }
+    const QString &message() const { return _message; }
+
+private:
+    void _poll()
+    {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            if (++_tries < 400)
+                QTimer::singleShot(5, qApp, [this] { _poll(); });
+            return;
+        }
+        if (auto *text = dialog->findChild<QLabel *>(u"dialogMessage"_s))
+            _message = text->text();
+        auto *button = dialog->findChild<QWidget *>(_button);
+        if (!button)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
+        _answered = true;
+    }
+
+    QString _button;
+    QString _message;
+    bool _answered = false;
+    int _tries = 0;
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        AppHomePage::exitProcess = [this](int code) { exitCode = code; };
+        PlatformServices services = registerGeneratedPlugins(window);
+        services.fileDialogs.pickFolder = [this](QWidget *) -> std::optional<QString> {
+            ++folderDialogs;
+            return folderAnswer;
+        };
+        services.fileDialogs.pickPhotos = [this](QWidget *) -> std::optional<QStringList> { return photoAnswer; };
+        app = startLumora(window.content(), services);
+        window.show();
+        QTest::qWait(20);
+        S::load({u"en"_s, {}});
+    }
+    void TearDown() override { AppHomePage::exitProcess = {}; }
+
+    PhotoService &service() { return app->photoService(); }
+    AppHomePage &home() { return *app->homePage(); }
+
+    void drop(const QStringList &paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        // As a drag delivers it: entering the window, then the drop.
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
+    QStringList makePhotos(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths.append(writeCameraJpeg(QDir(dir.path()), u"p%1.jpg"_s.arg(i), 640, 480));
+        return paths;
+    }
+
+    void importAndWait(const QStringList &paths)
+    {
+        QSignalSpy finished(&service(), &PhotoService::importFinished);
+        service().loadSelectedFiles(paths);
+        ASSERT_TRUE(finished.wait(30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    }
+
+    QTemporaryDir dir;
+    MainWindow window;
+    std::unique_ptr<LumoraApp> app;
+    std::optional<int> exitCode;
+    int folderDialogs = 0;
+    std::optional<QString> folderAnswer;
+    std::optional<QStringList> photoAnswer;
+};
+
+
+} // namespace desktop_test

@@ -1,0 +1,439 @@
+// Editing a photo's frame through the real panels, offscreen: the logo
+// dropdown, custom texts with the address lookup, the custom text limit,
+// Revert, the logo settings dialog, the style editor, the template panel and
+// undo / redo.
+
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "common/common_widget.h"
+#include "desktop_test_harness.h"
+#include "service/frame_layout.h"
+#include "service/gps_service.h"
+#include "utils/common_utils.h"
+#include "utils/constant.h"
+#include "view/basic_info.h"
+#include "view/border_settings.h"
+#include "view/dialog/logo_setting_dialog.h"
+#include "view/photo_editor.h"
+#include "view/template_settings.h"
+
+using namespace desktop_test;
+
+namespace {
+
+// Answers every location lookup with one place description.
+class PlaceServer : public QObject {
+public:
+    explicit PlaceServer(const QByteArray &description)
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this, description] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, description] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    const QByteArray body = R"({"data":{"desc":")" + description + R"("}})";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        GpsService::setServiceBaseUrl(QUrl(u"http://127.0.0.1:%1"_s.arg(_server.serverPort())));
+    }
+    ~PlaceServer() override { GpsService::setServiceBaseUrl(QUrl(u"https://restapi.amap.com"_s)); }
+    int requests = 0;
+
+private:
+    QTcpServer _server;
+};
+
+class FrameEditingTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path()); // the logo store lives under config/ here
+        DesktopTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DesktopTest::TearDown();
+        QDir::setCurrent(previousDir);
+        BorderSettingInfo::loadCameraLogo();
+    }
+
+    BorderSettings &panel() { return *home().findChild<BorderSettings *>(); }
+    TemplateSettings &templates() { return *home().templateSettings(); }
+    ImageDetailInfo &current() { return *service().currentItem; }
+
+    void typeInto(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    // Opens "Add Custom Text" and answers the type dialog with type, then
+    // the limit notice, when one shows, with Confirm.
+    void addCustomText(const QString &type)
+    {
+        QTimer::singleShot(0, qApp, [type] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+                return;
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (type == u"address"_s)
+                QTest::mouseClick(dialog->findChild<QWidget *>(u"addressRadio"_s), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QWidget *>(u"confirmButton"_s), Qt::LeftButton);
+        });
+        panel().addCustomText();
+    }
+
+    QString previousDir;
+};
+
+TEST_F(FrameEditingTest, ChoosingALogoSetsTheBrandText)
+{
+    importAndWait(makePhotos(1));
+    const struct {
+        QString value, brand;
+    } cases[] = {{u"Others"_s, u"Others"_s}, {u"Panasonic"_s, u"Panasonic"_s}, {u"Leica"_s, u"Leica"_s}};
+    for (const auto &c : cases) {
+        panel().chooseLogo(c.value);
+        EXPECT_EQ(panel().field(u"cameraBrand"_s)->text(), c.brand);
+        EXPECT_EQ(current().borderSettingInfo.selectLogo, c.value);
+        EXPECT_EQ(panel().logoDropdown()->value(), c.value);
+    }
+    // Others draws the brand as text; Panasonic-S draws a logo.
+    panel().chooseLogo(u"Others"_s);
+    EXPECT_TRUE(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s));
+    EXPECT_TRUE(current().templateSettingInfo.logoPaintInfoList.isEmpty());
+    panel().chooseLogo(u"Panasonic"_s);
+    EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
+    EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList[0]->logo->label, u"Panasonic-S"_s);
+}
+
+TEST_F(FrameEditingTest, TypedTextsGoStraightIntoTheFrameAndTheBasicInformation)
+{
+    importAndWait(makePhotos(1));
+    QLineEdit *model = panel().field(u"cameraModel"_s);
+    model->setFocus();
+    typeInto(model, u"My R5"_s);
+    EXPECT_EQ(model->text(), u"My R5"_s) << "the field keeps the typing through every refresh";
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"My R5"_s);
+    EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s)->text,
+              u"My R5"_s);
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Camera Model: My R5"_s));
+}
+
+TEST_F(FrameEditingTest, AnAddressTextIsLookedUpOnlyWithGps)
+{
+    PlaceServer places("上海市黄浦区");
+    importAndWait(makePhotos(1));
+    addCustomText(u"address"_s);
+    ASSERT_EQ(current().borderSettingInfo.customTextList.size(), 1);
+    const CustomTextRef withoutGps = current().borderSettingInfo.customTextList[0];
+    EXPECT_EQ(panel().customTextField(withoutGps->id)->text(), u"Custom(Address)"_s);
+    QTest::qWait(100);
+    EXPECT_EQ(places.requests, 0);
+
+    importAndWait({QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s});
+    addCustomText(u"common"_s);
+    EXPECT_EQ(current().borderSettingInfo.customTextList[0]->text, QString());
+    addCustomText(u"address"_s);
+    const CustomTextRef withGps = current().borderSettingInfo.customTextList[1];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return withGps->text == u"上海市黄浦区"_s; }, 5000));
+    EXPECT_EQ(panel().customTextField(withGps->id)->text(), u"上海市黄浦区"_s);
+    EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, withGps->key())->text,
+              u"上海市黄浦区"_s);
+}
+
+TEST_F(FrameEditingTest, TheSixthCustomTextIsRefusedAfterTheTypeDialog)
+{
+    importAndWait(makePhotos(1));
+    for (int i = 0; i < 5; ++i)
+        addCustomText(u"common"_s);
+    ASSERT_EQ(current().borderSettingInfo.customTextList.size(), 5);
+    addCustomText(u"common"_s);
+    // The limit notice stays open after the type dialog was answered.
+    QWidget *notice = QApplication::activeModalWidget();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->findChild<QLabel *>(u"dialogMessage"_s)->text(),
+              u"The number of custom text fields exceeds the limit. A maximum of 5 custom text fields are allowed!"_s);
+    QTest::mouseClick(notice->findChild<QWidget *>(u"confirmButton"_s), Qt::LeftButton);
+    EXPECT_EQ(current().borderSettingInfo.customTextList.size(), 5);
+}
+
+TEST_F(FrameEditingTest, DeletingACustomTextAsksFirst)
+{
+    importAndWait(makePhotos(1));
+    addCustomText(u"common"_s);
+    const qint64 id = current().borderSettingInfo.customTextList[0]->id;
+    for (const QString &button : {u"cancelButton"_s, u"closeMark"_s}) {
+        DialogAnswer answer(button);
+        panel().deleteCustomText(id);
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(current().borderSettingInfo.customTextList.size(), 1) << button.toStdString();
+    }
+    DialogAnswer answer(u"confirmButton"_s);
+    panel().deleteCustomText(id);
+    EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
+    EXPECT_FALSE(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, QString::number(id)));
+    EXPECT_EQ(panel().customTextField(id), nullptr);
+}
+
+TEST_F(FrameEditingTest, RevertRestoresTextsCustomTextsAndPositions)
+{
+    importAndWait(makePhotos(1));
+    const TextWatermarkRef model = getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    const QPointF defaultPlace = model->position;
+    typeInto(panel().field(u"cameraModel"_s), u"edited"_s);
+    addCustomText(u"common"_s);
+    getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s)->position = {1, 2};
+
+    panel().revert();
+    // The panel shows the record again once the new preview is announced.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel().field(u"cameraModel"_s)->text() == u"Canon EOS R5"_s; }, 10'000));
+    EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"Canon EOS R5"_s);
+    EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
+    EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s)->position,
+              defaultPlace);
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Camera Model: Canon EOS R5"_s));
+}
+
+TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
+{
+    importAndWait(makePhotos(1));
+    const QString png = dir.filePath(u"mine.png"_s);
+    QImage(8, 4, QImage::Format_ARGB32).save(png);
+    FileDialogs dialogs;
+    dialogs.pickPng = [&](QWidget *) -> std::optional<QString> { return png; };
+    LogoSettingDialog dialog(service(), dialogs, &window);
+
+    // Add without an image: stored with an empty asset path.
+    dialog.nameField()->setText(u"Xiaomi"_s);
+    dialog.valueField()->setText(u"Xiaomi"_s);
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        dialog.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+        EXPECT_EQ(notice.message(), u"Added successfully!"_s);
+    }
+    ASSERT_EQ(CommonUtils::loadLogoList().size(), 1);
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, QString());
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Xiaomi (Custom Logo)"_s);
+
+    // The same value again: refused, nothing written.
+    dialog.startNewEntry();
+    dialog.nameField()->setText(u"Another"_s);
+    dialog.valueField()->setText(u"Xiaomi"_s);
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        dialog.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+        EXPECT_EQ(notice.message(), u"A record with the display value Xiaomi already exists!"_s);
+    }
+    EXPECT_EQ(CommonUtils::loadLogoList().size(), 1);
+
+    // Modify with a new image and a new value: stored under the new value.
+    dialog.clickEntry(0);
+    EXPECT_EQ(dialog.saveButtonText(), u"Modify"_s);
+    EXPECT_FALSE(dialog.showsImage());
+    dialog.selectImage();
+    EXPECT_TRUE(dialog.showsImage());
+    dialog.valueField()->setText(u"Mi"_s);
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        dialog.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+        EXPECT_EQ(notice.message(), u"Updated successfully!"_s);
+    }
+    const qint64 id = dialog.logoList()[0]->id;
+    const QString stored = CommonUtils::customLogoImagePath(u"Mi"_s, id);
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, stored);
+    EXPECT_TRUE(QFile::exists(stored));
+
+    // A new image marked, then the entry's own file chosen: the copy onto
+    // itself leaves the file intact.
+    const QByteArray before = [&] {
+        QFile file(stored);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    dialogs.pickPng = [&](QWidget *) -> std::optional<QString> { return stored; };
+    LogoSettingDialog again(service(), dialogs, &window);
+    again.clickEntry(0);
+    again.selectImage();
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        again.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+    }
+    QFile after(stored);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+
+    // Modify the value without a new image: the file keeps its name.
+    again.valueField()->setText(u"Mi2"_s);
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        again.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+    }
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->value, u"Mi2"_s);
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, stored);
+
+    // Delete the logo the photo uses: the choice is matched again from the
+    // maker text, which the panel set to the deleted value: no logo.
+    panel().chooseLogo(u"Mi2"_s);
+    EXPECT_EQ(current().borderSettingInfo.selectLogo, u"Mi2"_s);
+    {
+        DialogAnswer question(u"confirmButton"_s);
+        again.deleteSelected();
+    }
+    EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty());
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_EQ(current().borderSettingInfo.selectLogo, u"Others"_s);
+}
+
+TEST_F(FrameEditingTest, LogoDialogNeedsANameAndAValue)
+{
+    importAndWait(makePhotos(1));
+    LogoSettingDialog dialog(service(), FileDialogs{}, &window);
+    dialog.nameField()->setText(u"Only a name"_s);
+    DialogAnswer notice(u"confirmButton"_s);
+    dialog.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+    EXPECT_EQ(notice.message(), u"Name and display value are required fields!"_s);
+    EXPECT_FALSE(QFile::exists(Constants::cstomLogoDataFile()));
+}
+
+TEST_F(FrameEditingTest, StyleEditorScalesRestylesAndKeepsTheLogoReachable)
+{
+    importAndWait(makePhotos(1));
+    DrawComponentEditor &editor = *panel().styleEditor();
+    TextStyle style;
+    style.fontSize = 14;
+    auto text = std::make_shared<TextWatermark>(u"extra"_s, style, u"hello"_s);
+    current().templateSettingInfo.textWatermarkList.append(text);
+    current().templateSettingInfo.selectDrawComponent(text);
+    service().notifyListeners();
+    EXPECT_TRUE(editor.showsTextSettings());
+    EXPECT_EQ(editor.letterSpacingInput()->field()->text(), u"0"_s);
+    EXPECT_EQ(editor.textScaleInput()->field()->text(), u"1.0"_s);
+
+    typeInto(editor.textScaleInput()->field(), u"2"_s);
+    EXPECT_EQ(text->scale, 2);
+    EXPECT_EQ(*text->textStyle.fontSize, 28);
+    typeInto(editor.textScaleInput()->field(), u"5"_s);
+    EXPECT_EQ(text->scale, 3);
+    EXPECT_EQ(*text->textStyle.fontSize, 42);
+    EXPECT_EQ(editor.textScaleInput()->field()->text(), u"5"_s);
+
+    editor.toggleBold();
+    EXPECT_EQ(text->textStyle.fontWeight, 700);
+    editor.toggleBold();
+    EXPECT_EQ(text->textStyle.fontWeight, 400);
+    editor.toggleItalic();
+    EXPECT_EQ(text->textStyle.fontPosture, FontPosture::italic);
+    typeInto(editor.letterSpacingInput()->field(), u"1.5"_s);
+    EXPECT_EQ(text->textStyle.letterSpacing, 1.5);
+    editor.chooseFontFamily(u"Timeless"_s);
+    EXPECT_EQ(text->textStyle.fontFamily, u"Timeless"_s);
+    const int refreshes = service().refreshNotifier.value();
+    editor.setColor(Qt::red);
+    EXPECT_EQ(text->textStyle.color, QColor(Qt::red));
+    EXPECT_EQ(service().refreshNotifier.value(), refreshes + 1);
+
+    // The logo: only its scale, limited to 15; scaled small far up-left it
+    // comes back to the frame.
+    panel().chooseLogo(u"Canon"_s);
+    const LogoPaintInfoRef logo = current().templateSettingInfo.logoPaintInfoList[0];
+    current().templateSettingInfo.selectDrawComponent(logo);
+    service().notifyListeners();
+    EXPECT_TRUE(editor.showsLogoSettings());
+    EXPECT_FALSE(editor.showsTextSettings());
+    logo->position = {-40, -30};
+    typeInto(editor.logoScaleInput()->field(), u"0.2"_s);
+    EXPECT_EQ(logo->scale, 0.2);
+    EXPECT_EQ(logo->position, QPointF(0, 0));
+    typeInto(editor.logoScaleInput()->field(), u"15.5"_s);
+    EXPECT_EQ(logo->scale, 15);
+
+    // The divider line has no settings.
+    current().templateSettingInfo.selectDrawComponent(current().templateSettingInfo.lineInfoList[0]);
+    service().notifyListeners();
+    EXPECT_FALSE(editor.isVisible());
+}
+
+TEST_F(FrameEditingTest, TemplateChangeResetsTheFrameAndApplyToAllCarriesTheBlurOptions)
+{
+    importAndWait(makePhotos(3));
+    addCustomText(u"common"_s);
+    templates().chooseTemplate(u"templateGaussianBlur"_s);
+    EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 51; }, 30'000));
+    EXPECT_FALSE(templates().shootingDateBox()->isHidden());
+    templates().setShootingDate(true);
+    templates().setLensParameters(false);
+    EXPECT_TRUE(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"shootDateTime"_s));
+    EXPECT_FALSE(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"rightInfo"_s));
+
+    {
+        DialogAnswer no(u"cancelButton"_s);
+        templates().applyToAll();
+    }
+    EXPECT_EQ(service().imageList[1]->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    DialogAnswer yes(u"confirmButton"_s);
+    templates().applyToAll();
+    for (int i : {1, 2}) {
+        const TemplateSettingInfo &other = service().imageList[i]->templateSettingInfo;
+        EXPECT_EQ(other.selectValue(), u"templateGaussianBlur"_s);
+        EXPECT_TRUE(other.gaussOptionIsShootDateTime);
+        EXPECT_FALSE(other.gaussOptionIsDisplayLensParameters);
+    }
+}
+
+TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
+{
+    importAndWait(makePhotos(1));
+    PhotoEditor &editor = *home().photoEditor();
+    CustomMovedWidget *overlay = editor.overlays().first();
+    const QPointF start = overlay->item()->position;
+    overlay->onDragStart();
+    overlay->dragBy({30, -20});
+    const QPointF moved = overlay->item()->position;
+    ASSERT_NE(moved, start);
+
+    typeInto(panel().field(u"cameraModel"_s), u"typed"_s);
+    templates().chooseTemplate(u"templateAroundBoder"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 12; }, 30'000));
+
+    // Ctrl+Z three times: template, text, drag.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640; }, 30'000));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
+    EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"Canon EOS R5"_s);
+    EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s)->text,
+              u"Canon EOS R5"_s);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    const DrawComponentRef first = current().templateSettingInfo.textWatermarkList.first();
+    EXPECT_EQ(first->position, start);
+
+    // Ctrl+Shift+Z redoes them in order.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(current().templateSettingInfo.textWatermarkList.first()->position, moved);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"typed"_s);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateAroundBoder"_s);
+    EXPECT_FALSE(service().redoEdit()) << "nothing left to redo";
+    QTest::qWait(100);
+}
+
+} // namespace
