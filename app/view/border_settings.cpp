@@ -193,7 +193,8 @@ void DrawComponentEditor::_refresh()
     setVisible(text || logo);
     _textSettings->setVisible(text != nullptr);
     _logoSettings->setVisible(logo != nullptr);
-    if (!component) {
+    if (!text && !logo) {
+        // Nothing selected, or the divider line, which has no settings.
         _lastComponent = nullptr;
         return;
     }
