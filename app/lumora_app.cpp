@@ -81,7 +81,9 @@ QComboBox QAbstractItemView { background: #2E2E2E; color: #E0E0E0; selection-bac
 CommonButton { background: #494949; border: 1px solid #6A6A6A; border-radius: 5px; color: #E0E0E0; }
 CommonButton:hover { background: #5A5A5A; }
 CommonButton:pressed { background: #3A3A3A; }
-QCheckBox { color: #D2D2D2; }
+QCheckBox, QRadioButton { color: #D2D2D2; }
+QListWidget { background: #1E1E1E; border: 1px solid #5A5A5A; color: #E0E0E0; }
+QListWidget::item:hover { background: #3A3A3A; }
 QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }
 QScrollBar:horizontal { height: 6px; background: transparent; margin: 2px; }
 QScrollBar::handle { background: #7A7A7A; border-radius: 3px; min-height: 20px; min-width: 20px; }

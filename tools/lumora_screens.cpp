@@ -1,7 +1,8 @@
 // Takes screenshots of the desktop application with photos loaded, for
 // looking at what a user sees:   lumora-screens OUTPUT_DIR PHOTO...
-// Writes main.png (the window with the first photo selected), main_zh.png
-// (the same in Simplified Chinese) and settings.png (the settings dialog).
+// Writes main.png (the window with the first photo selected), editing.png
+// (a text item selected, a custom text added), border_settings.png (that
+// panel), logo_dialog.png, settings.png and main_zh.png (in Simplified Chinese).
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,9 @@
 #include "main.h"
 #include "main_window.h"
 #include "service/photo_service.h"
+#include "view/border_settings.h"
 #include "view/dialog/basic_setting_dialog.h"
+#include "view/dialog/logo_setting_dialog.h"
 #include "view/home.h"
 
 namespace {
@@ -54,6 +57,27 @@ int main(int argc, char **argv)
     waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("main.png")));
+
+    // Editing: the model text selected (the style editor shows), a custom text.
+    ImageDetailInfo &photo = *service.currentItem;
+    photo.borderSettingInfo.customTextList.append(
+        std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, QStringLiteral("Summer 2024"), 1}));
+    PhotoService::resetWatermarkData(service);
+    if (!photo.templateSettingInfo.textWatermarkList.isEmpty())
+        photo.templateSettingInfo.selectDrawComponent(photo.templateSettingInfo.textWatermarkList.first());
+    service.notifyListeners();
+    settle(300);
+    window.grab().save(output.filePath(QStringLiteral("editing.png")));
+    if (auto *panel = window.findChild<BorderSettings *>())
+        panel->parentWidget()->parentWidget()->grab().save(output.filePath(QStringLiteral("border_settings.png")));
+
+    auto *logos = new LogoSettingDialog(service, FileDialogs::native(), &window);
+    logos->show();
+    settle(200);
+    if (!logos->logoList().isEmpty())
+        logos->clickEntry(0);
+    logos->grab().save(output.filePath(QStringLiteral("logo_dialog.png")));
+    logos->close();
 
     auto *dialog = new BasicSettingDialog(service, &window);
     dialog->show();

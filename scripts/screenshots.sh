@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Screenshots of the desktop application with real photos, for looking at it:
+#   scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screens)
+# Runs offscreen from a scratch folder that holds one custom logo, so the
+# logo dialog has an entry to show.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-$root/build/screens}")"
+mkdir -p "$out"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/config/images"
+cp "$root/assets/camera/logo/sony-logo-1100-194.png" "$scratch/config/images/Mine_1.png"
+printf '[{"id":1,"assetPath":"config/images/Mine_1.png","width":0,"height":0,"label":"My logo","value":"Mine","isCustom":true}]' \
+  > "$scratch/config/logo_data.json"
+photos="$root/../shared/fixtures/photos"
+cd "$scratch"
+QT_QPA_PLATFORM=offscreen "$root/build/bin/lumora-screens" "$out" \
+  "$photos/Nikon D5000.jpg" "$photos/Canon EOS 1000D.jpg" "$photos/Apple iPhone 4.jpg" > /dev/null
+ls "$out"
