@@ -2,7 +2,7 @@
 // looking at what a user sees:   lumora-screens OUTPUT_DIR PHOTO...
 // Writes main.png (the window with the first photo selected), editing.png
 // (a text item selected, a custom text added), border_settings.png (that
-// panel), logo_dialog.png, settings.png and main_zh.png (in Simplified Chinese).
+// panel), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in Simplified Chinese).
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,9 @@
 #include "main.h"
 #include "main_window.h"
 #include "service/photo_service.h"
+#include "l10n.h"
 #include "view/border_settings.h"
+#include "view/dialog/base_dialog.h"
 #include "view/dialog/basic_setting_dialog.h"
 #include "view/dialog/logo_setting_dialog.h"
 #include "view/home.h"
@@ -78,6 +80,13 @@ int main(int argc, char **argv)
         logos->clickEntry(0);
     logos->grab().save(output.filePath(QStringLiteral("logo_dialog.png")));
     logos->close();
+
+    BaseDialog::notify(&window, S::current().messageApplyToAll());
+    settle(200);
+    if (QWidget *prompt = QApplication::activeModalWidget()) {
+        prompt->grab().save(output.filePath(QStringLiteral("prompt.png")));
+        prompt->close();
+    }
 
     auto *dialog = new BasicSettingDialog(service, &window);
     dialog->show();

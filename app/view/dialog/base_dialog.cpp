@@ -24,6 +24,11 @@ QWidget *messageContent(const QString &message, std::optional<IconWithHoverEffec
     text->setObjectName(u"dialogMessage"_s);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
+    // Room for every line of a long message at the dialog's width.
+    QFont font = text->font();
+    font.setPixelSize(14);
+    const int textWidth = 350 - 2 - 20 - (icon ? 22 : 0) - 20;
+    text->setMinimumHeight(QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, message).height());
     layout->addWidget(text, 1);
     layout->addStretch();
     return content;
@@ -37,7 +42,9 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
 {
     setObjectName(u"BaseDialog"_s);
     setModal(true);
-    setFixedSize(350, 150);
+    // 350 x 150, growing downwards only when a long message needs the room.
+    setFixedWidth(350);
+    setMinimumHeight(150);
 
     auto *titleText = new QLabel(title, this);
     titleText->setObjectName(u"dialogTitle"_s);
@@ -96,6 +103,7 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
     buttonRow->setFixedHeight(50);
     buttonRow->setLayout(buttons);
     layout->addWidget(buttonRow);
+    resize(350, std::max(150, sizeHint().height()));
 }
 
 void BaseDialog::paintEvent(QPaintEvent *)
