@@ -292,10 +292,6 @@ void PhotoService::resetWatermarkData(PhotoService &service)
 
 // ---------------------------------------------------------------- import
 
-struct PhotoService::ImportAnswer {
-    ThumbnailResult result;
-};
-
 int PhotoService::importPoolSize(int processors)
 {
     return std::max(2, processors / 3);
@@ -331,24 +327,24 @@ void PhotoService::compressImageForThumbnail()
         const PhotoBasicEntity entity = imageList[index]->basicEntity;
         QtConcurrent::run(&_importPool, [file, entity] { return ImageUtils::processImageThumbnailBytes(file, entity); })
             .then(this, [this, batch, index](ThumbnailResult result) {
-                _takeImportAnswer(batch, index, ImportAnswer{std::move(result)});
+                _takeImportAnswer(batch, index, result);
             });
     }
     logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
 }
 
-void PhotoService::_takeImportAnswer(int batch, int index, const ImportAnswer &answer)
+void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult &answer)
 {
     if (batch != _importBatch || index >= imageList.size())
         return;
     ++_importFinishedCount;
     ImageDetailInfo &photo = *imageList[index];
-    if (answer.result.error.isEmpty()) {
-        photo.thumbnail.imageBytes = answer.result.thumbnail;
-        photo.basicEntity = answer.result.entity;
+    if (answer.error.isEmpty()) {
+        photo.thumbnail.imageBytes = answer.thumbnail;
+        photo.basicEntity = answer.entity;
     } else {
-        photo.loadError = answer.result.error;
-        logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.result.error);
+        photo.loadError = answer.error;
+        logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.error);
     }
     if (index == 0 && selectFileIndex == -1 && autoSelectFirstPhoto) {
         setSelectFileIndex(0);

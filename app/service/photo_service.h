@@ -20,6 +20,7 @@
 #include "service/edit_history.h"
 #include "service/frame_render.h"
 #include "utils/app_logging.h"
+#include "utils/image_utils.h"
 
 // An integer that tells its listeners when it changes.
 class IntNotifier : public QObject {
@@ -159,9 +160,8 @@ signals:
     void importFinished();
 
 private:
-    struct ImportAnswer;
     bool _requireCurrentItem(const char *operation) const;
-    void _takeImportAnswer(int batch, int index, const ImportAnswer &answer);
+    void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
     bool _stepHistory(bool forward);
 
     QThreadPool _importPool;
