@@ -58,23 +58,27 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
     RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
 
-    for (int y = 0; y < photoHeight; ++y) {
-        int canvasY = top + y;
-        if (canvasY < 0 || canvasY >= canvas.height()) continue;
-        int firstX = std::max(0, -left), lastX = std::min(photoWidth, canvas.width() - left);
-        if (firstX >= lastX) break;
-        const std::uint8_t *in = photo.row(y);
-        std::uint8_t *out = canvas.row(canvasY) + std::ptrdiff_t(left) * 4;
-        bool cornerRow = y < cornerRadius || y > photoHeight - cornerRadius;
-        if (!cornerRow) {
-            std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(firstX) * 4);
-            continue;
+    // Rows are independent; the first touch of the canvas's fresh pages is
+    // much of the cost, so it is shared between the cores.
+    parallelRanges(photoHeight, [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            int canvasY = top + y;
+            if (canvasY < 0 || canvasY >= canvas.height()) continue;
+            int firstX = std::max(0, -left), lastX = std::min(photoWidth, canvas.width() - left);
+            if (firstX >= lastX) break;
+            const std::uint8_t *in = photo.row(y);
+            std::uint8_t *out = canvas.row(canvasY) + std::ptrdiff_t(left) * 4;
+            bool cornerRow = y < cornerRadius || y > photoHeight - cornerRadius;
+            if (!cornerRow) {
+                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(firstX) * 4);
+                continue;
+            }
+            for (int x = firstX; x < lastX; ++x) {
+                if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, cornerRadius)) continue;
+                std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(x) * 4);
+            }
         }
-        for (int x = firstX; x < lastX; ++x) {
-            if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, cornerRadius)) continue;
-            std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(x) * 4);
-        }
-    }
+    });
     printLine("applyBlurShadow() 填充原图 耗时：" + clock.elapsedText() + "\n");
     return canvas;
 }

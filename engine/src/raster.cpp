@@ -32,25 +32,6 @@ bool isOpaque(const RgbaImage &image) {
     return true;
 }
 
-// Runs work(first, last) over [0, count) split into contiguous ranges, one per core.
-template <typename Work>
-void parallelRanges(int count, Work &&work) {
-    constexpr int kMinimumPerThread = 64;
-    int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-    threads = std::max(1, std::min(threads, count / kMinimumPerThread));
-    if (threads == 1) {
-        work(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    int chunk = (count + threads - 1) / threads;
-    for (int first = chunk; first < count; first += chunk) {
-        pool.emplace_back([&work, first, count, chunk] { work(first, std::min(count, first + chunk)); });
-    }
-    work(0, std::min(count, chunk));
-    for (auto &thread : pool) thread.join();
-}
-
 double sinc(double x) {
     if (x == 0) return 1;
     return std::sin(kPi * x) / (kPi * x);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace pixwork {
@@ -69,5 +71,25 @@ void fillRoundedRect(RgbaImage &canvas, int x, int y, int width, int height, int
 
 // Whether photo pixel (x, y) of a width x height photo lies outside its rounded corners of radius.
 bool isOutsideRoundedCorner(int x, int y, int width, int height, int radius);
+
+// Runs work(first, last) over [0, count) split into contiguous ranges, one per core.
+template <typename Work>
+void parallelRanges(int count, Work &&work) {
+    constexpr int kMinimumPerThread = 64;
+    int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+    threads = std::max(1, std::min(threads, count / kMinimumPerThread));
+    if (threads == 1) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    int chunk = (count + threads - 1) / threads;
+    for (int first = chunk; first < count; first += chunk) {
+        pool.emplace_back([&work, first, count, chunk] { work(first, std::min(count, first + chunk)); });
+    }
+    work(0, std::min(count, chunk));
+    for (auto &thread : pool) thread.join();
+}
+
 
 }  // namespace pixwork
