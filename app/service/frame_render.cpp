@@ -45,13 +45,15 @@ QByteArray encodePng(const QImage &image)
     return png;
 }
 
-// True when the file's EXIF orientation (if any) asks for no turn or flip.
-bool isUpright(const QByteArray &encoded)
+// True when the file's EXIF orientation (if any) asks for no turn or flip and
+// its pixels already have the upright size the photo was imported with.
+bool isUpright(const QByteArray &encoded, const FrameGeometry &geometry)
 {
     QBuffer buffer;
     buffer.setData(encoded);
     QImageReader reader(&buffer);
-    return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone;
+    return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone &&
+           reader.size() == QSize(geometry.photoWidth, geometry.photoHeight);
 }
 
 void throwIfEmpty(const ImageBytes &bytes, const char *step)
@@ -120,8 +122,8 @@ QByteArray renderFrame(const FrameRenderJob &job)
     // A photo that is upright already is framed from its own bytes: turning it
     // "upright" would only re-encode it at quality 80, a lossy generation and
     // most of the export's time, for the same pixels.
-    ImageBytes photo = isUpright(original) ? ImageBytes::fromByteArray(original)
-                                           : ImageExTool::autoRotateImage(original);
+    ImageBytes photo = isUpright(original, job.geometry) ? ImageBytes::fromByteArray(original)
+                                                         : ImageExTool::autoRotateImage(original);
     throwIfEmpty(photo, "decode the photo");
 
     const FrameGeometry &g = job.geometry;
