@@ -2,7 +2,7 @@
 // looking at what a user sees:   lumora-screens OUTPUT_DIR PHOTO...
 // Writes main.png (the window with the first photo selected), editing.png
 // (a text item selected, a custom text added), border_settings.png (that
-// panel), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in Simplified Chinese).
+// panel), blur.png (the blur template), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in Simplified Chinese).
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +80,15 @@ int main(int argc, char **argv)
         logos->clickEntry(0);
     logos->grab().save(output.filePath(QStringLiteral("logo_dialog.png")));
     logos->close();
+
+    // The blur template, its items over the card.
+    service.setSelectTemplateValue(QStringLiteral("templateGaussianBlur"));
+    photo.templateSettingInfo.reset();
+    bool blurred = false;
+    service.createTemplateImageWithSelectItem(false, [&] { blurred = true; });
+    waitFor([&] { return blurred; });
+    settle(300);
+    window.grab().save(output.filePath(QStringLiteral("blur.png")));
 
     BaseDialog::notify(&window, S::current().messageApplyToAll());
     settle(200);

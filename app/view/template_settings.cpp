@@ -1,5 +1,6 @@
 #include "view/template_settings.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -46,12 +47,14 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     connect(_shootingDate, &QCheckBox::clicked, this, &TemplateSettings::setShootingDate);
     connect(_lensParameters, &QCheckBox::clicked, this, &TemplateSettings::setLensParameters);
 
+    // Wrapped to the panel's width: the blur options go on a second line.
     auto *boxes = new QWidget;
-    auto *boxLayout = new QHBoxLayout(boxes);
+    auto *boxLayout = new QGridLayout(boxes);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    boxLayout->addWidget(_textAndLogo);
-    boxLayout->addWidget(_shootingDate);
-    boxLayout->addWidget(_lensParameters);
+    boxLayout->setHorizontalSpacing(10);
+    boxLayout->addWidget(_textAndLogo, 0, 0);
+    boxLayout->addWidget(_shootingDate, 1, 0);
+    boxLayout->addWidget(_lensParameters, 1, 1);
     _optionRow = new CommonTwoCellRow(60, {boxes}, s.labelTemplateSettings() + u':');
     auto *apply = new CommonButton(s.applyAll(), [this] { applyToAll(); }, 80);
     apply->setObjectName(u"applyAllButton"_s);
