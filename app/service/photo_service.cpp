@@ -400,30 +400,51 @@ ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
 
 } // namespace
 
+// One run of an export: the photos as they were listed when it started, and
+// how far it has come.
+struct PhotoService::ExportBatch {
+    QList<ImageDetailInfoRef> photos;
+    QString folder;
+    QString namingScheme;
+    QDate exportDate;
+    qint64 startMs = 0;
+    int next = 0;     // index of the next photo to lay out and render
+    int inFlight = 0; // photos handed to the render pool, not yet answered
+    int finished = 0;
+    std::function<void()> onComplete;
+    ExportFailureHandler onFailure;
+};
+
 void PhotoService::exportImagesAsync(const QString &folder, const QString &namingScheme,
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
 {
     exportNum = 0;
-    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
-    const QDate exportDate = QDate::currentDate();
-    const int total = int(imageList.size());
-    auto finished = std::make_shared<int>(0);
-    for (int position = 0; position < total; ++position) {
-        const int number = position + 1;
-        ImageDetailInfo &photo = *imageList[position];
+    auto batch = std::make_shared<ExportBatch>();
+    batch->photos = imageList;
+    batch->folder = folder;
+    batch->namingScheme = namingScheme;
+    batch->exportDate = QDate::currentDate();
+    batch->startMs = QDateTime::currentMSecsSinceEpoch();
+    batch->onComplete = std::move(onComplete);
+    batch->onFailure = std::move(onFailure);
+    _dispatchExports(batch);
+}
+
+void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
+{
+    // Photos are laid out one at a time as render places come free, so the
+    // user-interface thread never lays out a long list in one go.
+    const int total = int(batch->photos.size());
+    const int inFlightLimit = _renderPool.maxThreadCount() + 1;
+    while (batch->inFlight < inFlightLimit && batch->next < total) {
+        const int number = ++batch->next;
+        ImageDetailInfo &photo = *batch->photos[number - 1];
         const QString fileName = photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName()
                                                                       : photo.basicEntity.fileName;
-        const QString path = exportPath(folder, namingScheme, exportDate, fileName, number);
-        const auto report = [this, number, fileName, total, finished, onComplete, onFailure](const QString &error) {
-            if (!error.isEmpty()) {
-                logger.warning(u"Export of "_s + fileName + u" failed: "_s + error);
-                if (onFailure)
-                    onFailure(number, fileName, error);
-            }
-            exportNum = ++*finished;
-            if (*finished == total && onComplete)
-                onComplete();
-            notifyListeners();
+        const QString path = exportPath(batch->folder, batch->namingScheme, batch->exportDate, fileName, number);
+        ++batch->inFlight;
+        const auto report = [this, batch, number, fileName](const QString &error) {
+            _finishExport(batch, number, fileName, error);
         };
         FrameRenderJob job;
         try {
@@ -438,8 +459,27 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
             report(outcome.error);
         });
     }
-    const double seconds = (QDateTime::currentMSecsSinceEpoch() - startMs) / 1000.0;
-    logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
+}
+
+void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int number, const QString &fileName,
+                                 const QString &error)
+{
+    --batch->inFlight;
+    if (!error.isEmpty()) {
+        logger.warning(u"Export of "_s + fileName + u" failed: "_s + error);
+        if (batch->onFailure)
+            batch->onFailure(number, fileName, error);
+    }
+    exportNum = ++batch->finished;
+    const int total = int(batch->photos.size());
+    if (batch->finished == total) {
+        const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
+        logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
+        if (batch->onComplete)
+            batch->onComplete();
+    }
+    notifyListeners();
+    _dispatchExports(batch);
 }
 
 void PhotoService::resetExportNum()

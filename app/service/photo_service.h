@@ -163,6 +163,10 @@ private:
     bool _requireCurrentItem(const char *operation) const;
     void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
     bool _stepHistory(bool forward);
+    struct ExportBatch;
+    void _dispatchExports(const std::shared_ptr<ExportBatch> &batch);
+    void _finishExport(const std::shared_ptr<ExportBatch> &batch, int number, const QString &fileName,
+                       const QString &error);
 
     QThreadPool _importPool;
     QThreadPool _renderPool;
