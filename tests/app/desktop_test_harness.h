@@ -26,8 +26,8 @@ namespace desktop_test {
 
 using namespace frame_test;
 
-// Presses the named button of the next modal dialog once it shows, and
-// records its message.
+// Presses the named button of the next modal dialog once it shows ("outside"
+// clicks beside its box), and records its message.
 class DialogAnswer {
 public:
     explicit DialogAnswer(QString buttonName) : _button(std::move(buttonName))
@@ -48,6 +48,12 @@ private:
         }
         if (auto *text = dialog->findChild<QLabel *>(u"dialogMessage"_s))
             _message = text->text();
+        if (_button == u"outside"_s) {
+            // A click on the barrier beside the dialog's box.
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+            _answered = true;
+            return;
+        }
         auto *button = dialog->findChild<QWidget *>(_button);
         if (!button)
             return;

@@ -38,6 +38,13 @@ TEST_F(DesktopTest, DroppingAsksToImportOnlyTheJpegs)
     }
     EXPECT_TRUE(service().imageList.isEmpty());
     {
+        DialogAnswer answer(u"outside"_s);
+        drop(photos);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(service().imageList.isEmpty()) << "a click beside the dialog is no answer";
+    {
         DialogAnswer answer(u"confirmButton"_s);
         drop(photos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));

@@ -1,6 +1,8 @@
 #include "view/dialog/base_dialog.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,13 +44,16 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
 {
     setObjectName(u"BaseDialog"_s);
     setModal(true);
-    // 350 x 150, growing downwards only when a long message needs the room.
-    setFixedWidth(350);
-    setMinimumHeight(150);
+    // The dialog covers its window with a dimmed barrier; a click on the
+    // barrier closes it without a result. The box itself is 350 x 150,
+    // growing downwards only when a long message needs the room.
+    _box = new FramedBox(this);
+    _box->setFixedWidth(350);
+    _box->setMinimumHeight(150);
 
-    auto *titleText = new QLabel(title, this);
+    auto *titleText = new QLabel(title, _box);
     titleText->setObjectName(u"dialogTitle"_s);
-    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4}, this);
+    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4}, _box);
     close->setObjectName(u"closeMark"_s);
     _closeMark = close;
     connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
@@ -71,7 +76,7 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
                 if (isVisible())
                     accept();
             },
-            80, this);
+            80, _box);
         confirm->setObjectName(u"confirmButton"_s);
         buttons->addWidget(confirm);
     }
@@ -84,29 +89,59 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
                 if (isVisible())
                     reject();
             },
-            80, this);
+            80, _box);
         cancel->setObjectName(u"cancelButton"_s);
         buttons->addWidget(cancel);
     }
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(_box);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    auto *titleWidget = new QWidget(this);
+    auto *titleWidget = new QWidget(_box);
     titleWidget->setFixedHeight(30);
     titleWidget->setLayout(titleBar);
     layout->addWidget(titleWidget);
-    content->setParent(this);
+    content->setParent(_box);
     content->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(content, 1);
-    auto *buttonRow = new QWidget(this);
+    auto *buttonRow = new QWidget(_box);
     buttonRow->setFixedHeight(50);
     buttonRow->setLayout(buttons);
     layout->addWidget(buttonRow);
-    resize(350, std::max(150, sizeHint().height()));
+    _box->resize(350, std::max(150, _box->sizeHint().height()));
+
+    auto *outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_box, 0, 0, Qt::AlignCenter);
+    resize(_box->size());
+}
+
+void BaseDialog::showEvent(QShowEvent *event)
+{
+    if (QWidget *owner = parentWidget()) {
+        QWidget *window = owner->window();
+        _backdrop = window->grab();
+        setGeometry(window->geometry());
+    }
+    QDialog::showEvent(event);
 }
 
 void BaseDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!_backdrop.isNull()) {
+        painter.drawPixmap(rect(), _backdrop);
+        painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    }
+}
+
+void BaseDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!_box->geometry().contains(event->position().toPoint()))
+        reject();
+}
+
+void FramedBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));

@@ -4,11 +4,22 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPixmap>
 
 #include <functional>
 #include <optional>
 
 #include "common/common_widget.h"
+
+// The dialog's framed box.
+class FramedBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 class BaseDialog : public QDialog {
     Q_OBJECT
@@ -31,9 +42,15 @@ public:
 
     QWidget *closeMark() const { return _closeMark; }
 
+    QWidget *box() const { return _box; }
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QWidget *_box;
     QWidget *_closeMark;
+    QPixmap _backdrop;
 };
