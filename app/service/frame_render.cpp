@@ -132,6 +132,10 @@ QByteArray renderFrame(const FrameRenderJob &job)
         photo = ImageExTool::applyBlurShadow(w / 60, w / 60, g.border, g.blurTop, g.border, g.blurBand, photo.view(),
                                             w / 20.0);
         throwIfEmpty(photo, "build the blurred card");
+        // The card is the whole frame already; with nothing to draw on it,
+        // compositing an empty layer would only encode it once more.
+        if (!job.drawItems)
+            return photo.toByteArray();
     }
     // The blur card already holds the photo at its place; the others are
     // shifted onto the frame.
