@@ -264,3 +264,53 @@ TEST_F(PhotoServiceTest, LanguageOptionsFollowTheInterfaceLanguage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditHistoryTest, TypingBurstsAreOneStepAndRedoIsDroppedByANewEdit)
+{
+    auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    EditHistory history;
+    EXPECT_FALSE(history.undo(photo));
+
+    for (const QString &text : {u"a"_s, u"ab"_s, u"abc"_s}) {
+        history.record(photo, u"field:cameraModel"_s);
+        photo->borderSettingInfo.cameraModel = text;
+    }
+    history.record(photo, u"field:lensModel"_s);
+    photo->borderSettingInfo.lensModel = u"lens"_s;
+
+    ASSERT_TRUE(history.undo(photo));
+    EXPECT_EQ(photo->borderSettingInfo.lensModel, QString());
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"abc"_s);
+    ASSERT_TRUE(history.undo(photo));
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, QString()) << "the burst is one step";
+    EXPECT_FALSE(history.undo(photo));
+
+    ASSERT_TRUE(history.redo(photo));
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"abc"_s);
+    history.record(photo);
+    photo->borderSettingInfo.cameraModel = u"new"_s;
+    EXPECT_FALSE(history.canRedo(photo)) << "a new edit drops what could be redone";
+}
+
+TEST(EditHistoryTest, RestoresItemsAsCopiesAndKeepsAtMostTheLimit)
+{
+    auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    auto text = std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s, QPointF(10, 10));
+    photo->templateSettingInfo.textWatermarkList = {text};
+    EditHistory history;
+    history.record(photo);
+    text->position = {99, 99};
+    ASSERT_TRUE(history.undo(photo));
+    EXPECT_EQ(photo->templateSettingInfo.textWatermarkList.first()->position, QPointF(10, 10));
+
+    for (int i = 0; i < EditHistory::kMaxSteps + 20; ++i)
+        history.record(photo);
+    int steps = 0;
+    while (history.undo(photo))
+        ++steps;
+    EXPECT_EQ(steps, EditHistory::kMaxSteps);
+}
+
+} // namespace
