@@ -57,6 +57,32 @@ CustomMovedWidget::CustomMovedWidget(DrawComponentRef item, QSizeF size, bool se
     setZValue(1);
     setPos(_origin + _item->position);
     _loadImage();
+    _frameColor = _targetFrameColor();
+    _frameFade.setDuration(200);
+    QObject::connect(&_frameFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _frameColor = value.value<QColor>();
+        update();
+    });
+}
+
+QColor CustomMovedWidget::_targetFrameColor() const
+{
+    if (_selectable && _item->isSelected)
+        return QColor::fromRgba(0xFFFF0009);
+    if (_hovered)
+        return QColor::fromRgba(0xFF04E3F7);
+    return QColor(4, 227, 247, 0);
+}
+
+void CustomMovedWidget::_fadeFrame()
+{
+    const QColor target = _targetFrameColor();
+    if (target == _frameColor && _frameFade.state() != QAbstractAnimation::Running)
+        return;
+    _frameFade.stop();
+    _frameFade.setStartValue(_frameColor);
+    _frameFade.setEndValue(target);
+    _frameFade.start();
 }
 
 void CustomMovedWidget::_loadImage()
@@ -73,6 +99,7 @@ void CustomMovedWidget::resync(QSizeF size)
     _size = size;
     _loadImage();
     setPos(_origin + _item->position);
+    _fadeFrame();
     update();
 }
 
@@ -94,13 +121,8 @@ void CustomMovedWidget::_paintContent(QPainter &painter) const
 void CustomMovedWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     _paintContent(*painter);
-    QColor frame = Qt::transparent;
-    if (_selectable && _item->isSelected)
-        frame = QColor::fromRgba(0xFFFF0009);
-    else if (_hovered)
-        frame = QColor::fromRgba(0xFF04E3F7);
-    if (frame.alpha() > 0) {
-        painter->setPen(QPen(frame, 1));
+    if (_frameColor.alpha() > 0) {
+        painter->setPen(QPen(_frameColor, 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(QPointF(0, 0), _size));
     }
@@ -134,13 +156,13 @@ void CustomMovedWidget::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void CustomMovedWidget::hoverEnterEvent(QGraphicsSceneHoverEvent *)
 {
     _hovered = true;
-    update();
+    _fadeFrame();
 }
 
 void CustomMovedWidget::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
 {
     _hovered = false;
-    update();
+    _fadeFrame();
 }
 
 PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)

@@ -4,6 +4,7 @@
 // Dragging and zooming only move overlays; the preview is never re-rendered.
 
 #include <QGraphicsObject>
+#include <QVariantAnimation>
 #include <QLabel>
 #include <QWidget>
 
@@ -49,6 +50,9 @@ protected:
 private:
     void _paintContent(QPainter &painter) const;
     void _loadImage();
+    // The frame's colour for the current state; changes fade over 200 ms.
+    QColor _targetFrameColor() const;
+    void _fadeFrame();
 
     DrawComponentRef _item;
     QSizeF _size;
@@ -58,6 +62,8 @@ private:
     QImage _image;   // logos and lines
     bool _hovered = false;
     bool _dragging = false;
+    QColor _frameColor = Qt::transparent;
+    QVariantAnimation _frameFade;
 };
 
 class PhotoEditor : public QWidget {
