@@ -64,7 +64,7 @@ void LumoraApp::_build()
     _loadLanguage(resolved);
     _container->window()->setWindowTitle(S::current().title());
     delete _home;
-    _home = new AppHomePage(*_service, _platform, _container);
+    _home = new AppHomePage(*_service, _platform, _exportChoice, _container);
     _container->layout()->addWidget(_home);
 }
 

@@ -11,6 +11,7 @@
 
 #include "extra/platform_services.h"
 #include "l10n.h"
+#include "view/export_configuration.h"
 
 class AppHomePage;
 class PhotoService;
@@ -42,4 +43,5 @@ private:
     AppLocale _shownLocale;
     bool _firstBuild = true;
     std::unique_ptr<QTranslator> _qtTranslator;
+    ExportChoice _exportChoice;
 };

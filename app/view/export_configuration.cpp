@@ -26,8 +26,10 @@ QList<DropdownOption> getNamingOptions()
 
 } // namespace
 
-ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dialogs, QWidget *parent)
-    : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _savePathField(new CommonTextField(180)),
+ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dialogs, ExportChoice &choice,
+                                         QWidget *parent)
+    : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _choice(choice),
+      _savePathField(new CommonTextField(180)),
       _naming(new CommonDropdown(180)), _progress(new QLabel)
 {
     const S &s = S::current();
@@ -37,11 +39,12 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     browseButton->setObjectName(u"browseButton"_s);
     auto *exportButton = new CommonButton(s.executeExport(), [this] { startExport(); }, 80);
     exportButton->setObjectName(u"exportButton"_s);
-    _naming->setOptions(getNamingOptions(), _namingType);
+    _naming->setOptions(getNamingOptions(), _choice.namingType);
     connect(_naming, &CommonDropdown::valueChosen, this, [this](const QString &value) {
-        _namingType = value.isEmpty() ? u"datetime_filename"_s : value;
-        _naming->setValue(_namingType);
+        _choice.namingType = value.isEmpty() ? u"datetime_filename"_s : value;
+        _naming->setValue(_choice.namingType);
     });
+    _savePathField->setText(_choice.savePath);
     _progress->setObjectName(u"exportProgress"_s);
     _progress->setWordWrap(true);
 
@@ -100,9 +103,9 @@ bool ExportConfiguration::_chooseFolder()
         logger().fine(u"Cenceled select dialog"_s);
         return false;
     }
-    _savePath = *folder;
-    _savePathField->setTextQuietly(_savePath);
-    logger().fine(u"Select save path:"_s + _savePath);
+    _choice.savePath = *folder;
+    _savePathField->setTextQuietly(_choice.savePath);
+    logger().fine(u"Select save path:"_s + _choice.savePath);
     return true;
 }
 
@@ -114,12 +117,12 @@ void ExportConfiguration::browse()
 void ExportConfiguration::startExport()
 {
     logger().fine(u"Clicked export files"_s);
-    if (_savePath.isEmpty() && !_chooseFolder())
+    if (_choice.savePath.isEmpty() && !_chooseFolder())
         return;
-    logger().fine(u"Select save path:"_s + _savePath);
+    logger().fine(u"Select save path:"_s + _choice.savePath);
     auto failures = std::make_shared<QStringList>();
     _service.exportImagesAsync(
-        _savePath, _namingType,
+        _choice.savePath, _choice.namingType,
         [this, failures] {
             if (!failures->isEmpty()) {
                 // Some photos were not written: say so, naming them.

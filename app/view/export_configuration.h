@@ -11,17 +11,24 @@ class CommonDropdown;
 class CommonTextField;
 class PhotoService;
 
+// The export folder and naming scheme the user chose. They outlive the panel:
+// a language change rebuilds the panel but keeps the choice.
+struct ExportChoice {
+    QString savePath;
+    QString namingType = QStringLiteral("datetime_filename");
+};
+
 class ExportConfiguration : public QWidget {
     Q_OBJECT
 public:
-    ExportConfiguration(PhotoService &service, FileDialogs dialogs, QWidget *parent = nullptr);
+    ExportConfiguration(PhotoService &service, FileDialogs dialogs, ExportChoice &choice, QWidget *parent = nullptr);
 
     void selectPhotos();
     void browse();
     void startExport();
 
-    const QString &savePath() const { return _savePath; }
-    const QString &namingType() const { return _namingType; }
+    const QString &savePath() const { return _choice.savePath; }
+    const QString &namingType() const { return _choice.namingType; }
     QString progressText() const { return _progress->isVisible() ? _progress->text() : QString(); }
     CommonDropdown *namingDropdown() const { return _naming; }
     CommonTextField *savePathField() const { return _savePathField; }
@@ -32,8 +39,7 @@ private:
 
     PhotoService &_service;
     FileDialogs _dialogs;
-    QString _savePath;
-    QString _namingType = QStringLiteral("datetime_filename");
+    ExportChoice &_choice;
     CommonTextField *_savePathField;
     CommonDropdown *_naming;
     QLabel *_progress;

@@ -54,7 +54,8 @@ QWidget *column(const QList<QPair<QWidget *, int>> &parts, int width)
 
 } // namespace
 
-AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, QWidget *parent)
+AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, ExportChoice &exportChoice,
+                         QWidget *parent)
     : QWidget(parent), _service(service), _platform(platform)
 {
     setObjectName(u"AppHomePage"_s);
@@ -69,7 +70,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, QWid
     connect(_eye, &IconWithHoverEffect::tapped, this, &AppHomePage::toggleShowFrame);
 
     _basicInfo = new BasicInfo(service);
-    _export = new ExportConfiguration(service, platform.fileDialogs);
+    _export = new ExportConfiguration(service, platform.fileDialogs, exportChoice);
     _editor = new PhotoEditor(service);
     _templates = new TemplateSettings(service);
     _photoList = new PhotoList(service);

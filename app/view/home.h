@@ -5,11 +5,11 @@
 #include <QWidget>
 
 #include "extra/platform_services.h"
+#include "view/export_configuration.h"
 
 class PhotoService;
 class IconWithHoverEffect;
 class PhotoEditor;
-class ExportConfiguration;
 class TemplateSettings;
 class BasicInfo;
 class PhotoList;
@@ -18,7 +18,8 @@ class QKeyEvent;
 class AppHomePage : public QWidget {
     Q_OBJECT
 public:
-    AppHomePage(PhotoService &service, PlatformServices &platform, QWidget *parent = nullptr);
+    AppHomePage(PhotoService &service, PlatformServices &platform, ExportChoice &exportChoice,
+                QWidget *parent = nullptr);
     ~AppHomePage() override;
 
     // Keeps the JPEG paths (by ending, any case) in the order given, asks, and

@@ -293,6 +293,9 @@ TEST(BaseDialogTest, ButtonModes)
 TEST_F(DesktopTest, TheLanguageSwitchRebuildsTheWholeWindow)
 {
     importAndWait(makePhotos(1));
+    folderAnswer = dir.path();
+    home().exportConfiguration()->browse();
+    emit home().exportConfiguration()->namingDropdown()->valueChosen(u"filename_no"_s);
     EXPECT_EQ(window.windowTitle(), u"Photography Assistant"_s);
     BasicSettingDialog dialog(service(), &window);
     dialog.choose(u"zh-CN"_s);
@@ -306,6 +309,11 @@ TEST_F(DesktopTest, TheLanguageSwitchRebuildsTheWholeWindow)
     EXPECT_TRUE(titles.contains(u"基础属性"_s));
     EXPECT_FALSE(titles.contains(u"Photo List"_s));
     EXPECT_TRUE(home().basicInfo()->shownLines().first().startsWith(u"文件名:"_s));
+
+    // The export folder and naming chosen before the switch stay chosen.
+    EXPECT_EQ(home().exportConfiguration()->savePath(), dir.path());
+    EXPECT_EQ(home().exportConfiguration()->namingType(), u"filename_no"_s);
+    EXPECT_EQ(home().exportConfiguration()->savePathField()->text(), dir.path());
 
     BasicSettingDialog back(service(), &window);
     back.choose(u"zh-TW"_s);
