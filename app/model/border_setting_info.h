@@ -17,6 +17,9 @@ struct CustomText {
     QString type; // kTypeAddress or kTypeCommon
     QString text;
     qint64 id = 0; // creation time in ms; its decimal form keys the text's frame item
+    // An address text is looked up once; a rebuilt panel (a language change)
+    // keeps what the lookup or the user put there.
+    bool addressLookedUp = false;
 
     QString key() const { return QString::number(id); }
 };

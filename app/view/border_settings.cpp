@@ -451,11 +451,14 @@ void BorderSettings::_syncCustomTextRows()
 void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 {
     const ImageDetailInfoRef current = _service.currentItem;
-    if (custom->type != CustomText::kTypeAddress || !current || current->borderSettingInfo.gpsInfo.isEmpty())
+    if (custom->type != CustomText::kTypeAddress || custom->addressLookedUp || !current ||
+        current->borderSettingInfo.gpsInfo.isEmpty()) {
         return;
+    }
     const QStringList parts = current->borderSettingInfo.gpsInfo.split(u',');
     if (parts.size() < 2)
         return;
+    custom->addressLookedUp = true;
     GpsService::getGpsInfo(parts[0], parts[1], this, [this, custom](const QVariantMap &answer) {
         const QVariant desc = answer.value(u"data"_s).toMap().value(u"desc"_s);
         if (!desc.isValid() || desc.toString().isEmpty())

@@ -149,6 +149,16 @@ TEST_F(FrameEditingTest, AnAddressTextIsLookedUpOnlyWithGps)
     EXPECT_EQ(panel().customTextField(withGps->id)->text(), u"上海市黄浦区"_s);
     EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, withGps->key())->text,
               u"上海市黄浦区"_s);
+
+    // The user's own address text survives a language change, which rebuilds
+    // the panel: the address is not looked up again.
+    typeInto(panel().customTextField(withGps->id), u"Home"_s);
+    const int requests = places.requests;
+    service().setSystemLocale({u"zh"_s, u"CN"_s});
+    QTest::qWait(200);
+    EXPECT_EQ(places.requests, requests);
+    EXPECT_EQ(withGps->text, u"Home"_s);
+    EXPECT_EQ(panel().customTextField(withGps->id)->text(), u"Home"_s);
 }
 
 TEST_F(FrameEditingTest, TheSixthCustomTextIsRefusedAfterTheTypeDialog)
