@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -353,15 +354,30 @@ void ColorPickerWidget::mouseReleaseEvent(QMouseEvent *event)
 void ColorPickerWidget::openPicker()
 {
     // A popover: a click outside it closes it; every change applies at once.
-    auto *picker = new QColorDialog(_color, this);
-    picker->setObjectName(u"ColorPickerPopover"_s);
-    picker->setWindowFlags(Qt::Popup);
+    auto *popover = new QWidget(this, Qt::Popup);
+    popover->setObjectName(u"ColorPickerPopover"_s);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto *picker = new QColorDialog(_color, popover);
+    picker->setWindowFlags(Qt::Widget);
     picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(picker, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
+    // The picker shows RGB and HSV values and the hex code; HSL goes below.
+    auto *hsl = new QLabel(popover);
+    hsl->setObjectName(u"hslValues"_s);
+    const auto showHsl = [hsl](const QColor &color) {
+        hsl->setText(u"HSL: %1°, %2%, %3%"_s.arg(std::max(0, color.hslHue()))
+                         .arg(qRound(color.hslSaturationF() * 100))
+                         .arg(qRound(color.lightnessF() * 100)));
+    };
+    showHsl(_color);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(picker);
+    layout->addWidget(hsl);
+    connect(picker, &QColorDialog::currentColorChanged, this, [this, showHsl](const QColor &color) {
+        showHsl(color);
         setColor(color);
         emit colorChanged(color);
     });
-    picker->move(mapToGlobal(QPoint(0, height())));
-    picker->show();
+    popover->move(mapToGlobal(QPoint(0, height())));
+    popover->show();
 }

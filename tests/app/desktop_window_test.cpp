@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -359,6 +360,29 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     EXPECT_EQ(service().templateImageBytes, file.readAll());
     home().toggleShowFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorPickerWidgetTest, EveryChangeInThePopoverIsReportedAtOnce)
+{
+    QWidget host;
+    auto *swatch = new ColorPickerWidget(Qt::black, &host);
+    host.show();
+    QSignalSpy changed(swatch, &ColorPickerWidget::colorChanged);
+    swatch->openPicker();
+    auto *popover = swatch->findChild<QWidget *>(u"ColorPickerPopover"_s);
+    ASSERT_TRUE(popover);
+    auto *picker = popover->findChild<QColorDialog *>();
+    ASSERT_TRUE(picker);
+    picker->setCurrentColor(QColor(255, 0, 0));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().first().value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(swatch->color(), QColor(255, 0, 0));
+    EXPECT_EQ(popover->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
+    popover->close();
 }
 
 } // namespace
