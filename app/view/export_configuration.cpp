@@ -72,8 +72,9 @@ void ExportConfiguration::_refresh()
 {
     const int total = int(_service.imageList.size());
     const int done = _service.exportNum;
-    _progress->setVisible(done != -1);
-    if (done == -1)
+    // With no photos there is nothing in progress to show.
+    _progress->setVisible(done != -1 && total > 0);
+    if (done == -1 || total == 0)
         return;
     const double percent = total > 0 ? done * 100.0 / total : 0;
     _progress->setText(S::current().messageExportProcessInfo(QString::number(percent, 'f', 1) + u'%',
