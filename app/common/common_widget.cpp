@@ -106,14 +106,14 @@ const Logger &numberLogger()
     return log;
 }
 
+} // namespace
+
 std::optional<double> parseNumber(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
-
-} // namespace
 
 CommonInputNumberWidget::CommonInputNumberWidget(double min, double max, double step, const QRegularExpression &pattern,
                                                  int width, QWidget *parent)

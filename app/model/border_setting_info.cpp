@@ -10,20 +10,31 @@ BorderSettingInfo::BorderSettingInfo()
     loadCameraLogo();
 }
 
+QString *BorderSettingInfo::textFor(const QString &key)
+{
+    const std::pair<QString, QString BorderSettingInfo::*> fields[] = {
+        {u"cameraBrand"_s, &BorderSettingInfo::cameraBrand},     {u"cameraModel"_s, &BorderSettingInfo::cameraModel},
+        {u"focalLength"_s, &BorderSettingInfo::focalLength},     {u"lensModel"_s, &BorderSettingInfo::lensModel},
+        {u"isoSpeed"_s, &BorderSettingInfo::isoSpeed},           {u"exposureTime"_s, &BorderSettingInfo::exposureTime},
+        {u"fNumber"_s, &BorderSettingInfo::fNumber},             {u"shootDateTime"_s, &BorderSettingInfo::shootDateTime},
+        {u"gpsInfo"_s, &BorderSettingInfo::gpsInfo},
+    };
+    for (const auto &[name, field] : fields) {
+        if (name == key)
+            return &(this->*field);
+    }
+    return nullptr;
+}
+
 void BorderSettingInfo::initData(const ShowInfoListRef &list)
 {
     basicInfoMapList = list;
-    const QHash<QString, QString *> textFields = {
-        {u"cameraBrand"_s, &cameraBrand},   {u"cameraModel"_s, &cameraModel}, {u"focalLength"_s, &focalLength},
-        {u"lensModel"_s, &lensModel},       {u"isoSpeed"_s, &isoSpeed},       {u"exposureTime"_s, &exposureTime},
-        {u"fNumber"_s, &fNumber},           {u"shootDateTime"_s, &shootDateTime}, {u"gpsInfo"_s, &gpsInfo},
-    };
     for (const ShowInfoItem &item : list ? *list : ShowInfoList()) {
         const QString label = item.value(u"Label"_s);
         const auto value = item.contains(u"Value"_s) ? std::optional(item.value(u"Value"_s)) : std::nullopt;
         if (label == u"cameraMake"_s) {
             selectLogo = _getMatchLogo(value);
-        } else if (QString *field = textFields.value(label); field && value) {
+        } else if (QString *field = textFor(label); field && value) {
             *field = *value;
         }
     }

@@ -55,6 +55,10 @@ public:
     // the list. Custom texts and laid-out items are left alone.
     void initData(const ShowInfoListRef &list);
 
+    // The text field a show-info key fills ("cameraBrand" ... "gpsInfo"); null
+    // for any other key.
+    QString *textFor(const QString &key);
+
     CammeraLogoRef setSelectLogo(const QString &value);
     // The first option whose value is selectLogo exactly; null when none is or
     // selectLogo is empty.

@@ -73,22 +73,22 @@ void EditHistory::record(const ImageDetailInfoRef &photo, const QString &coalesc
 
 bool EditHistory::undo(const ImageDetailInfoRef &photo)
 {
-    if (!canUndo(photo))
-        return false;
-    Stacks &stacks = _stacks[photo.get()];
-    stacks.redo.append(PhotoEditState::capture(*photo));
-    stacks.undo.takeLast().restoreInto(*photo);
-    _lastKey.clear();
-    return true;
+    return _step(photo, &Stacks::undo, &Stacks::redo);
 }
 
 bool EditHistory::redo(const ImageDetailInfoRef &photo)
 {
-    if (!canRedo(photo))
+    return _step(photo, &Stacks::redo, &Stacks::undo);
+}
+
+bool EditHistory::_step(const ImageDetailInfoRef &photo, QList<PhotoEditState> Stacks::*from,
+                        QList<PhotoEditState> Stacks::*to)
+{
+    if (!photo || (_stacks.value(photo.get()).*from).isEmpty())
         return false;
     Stacks &stacks = _stacks[photo.get()];
-    stacks.undo.append(PhotoEditState::capture(*photo));
-    stacks.redo.takeLast().restoreInto(*photo);
+    (stacks.*to).append(PhotoEditState::capture(*photo));
+    (stacks.*from).takeLast().restoreInto(*photo);
     _lastKey.clear();
     return true;
 }

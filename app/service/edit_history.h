@@ -47,6 +47,9 @@ private:
         QList<PhotoEditState> undo;
         QList<PhotoEditState> redo;
     };
+    // Restores the last state of `from`, keeping the current one on `to`.
+    bool _step(const ImageDetailInfoRef &photo, QList<PhotoEditState> Stacks::*from, QList<PhotoEditState> Stacks::*to);
+
     QHash<const ImageDetailInfo *, Stacks> _stacks;
     const ImageDetailInfo *_lastPhoto = nullptr;
     QString _lastKey;

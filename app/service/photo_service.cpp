@@ -274,18 +274,13 @@ void PhotoService::resetWatermarkData(PhotoService &service)
 {
     if (!service._requireCurrentItem("resetWatermarkData"))
         return;
-    const BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    // Standard items are keyed by the name of their text; custom texts keep theirs.
     for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
-        if (text->key == u"cameraBrand"_s)
-            text->text = border.cameraBrand;
-        else if (text->key == u"cameraModel"_s)
-            text->text = border.cameraModel;
-        else if (text->key == u"lensModel"_s)
-            text->text = border.lensModel;
-        else if (text->key == u"shootDateTime"_s)
-            text->text = border.shootDateTime;
-        else if (text->key == u"rightInfo"_s)
+        if (text->key == u"rightInfo"_s)
             text->text = CommonUtils::getRightInfo(border);
+        else if (const QString *standard = border.textFor(text->key))
+            text->text = *standard;
     }
     service.createTemplateImageWithSelectItem();
 }

@@ -52,35 +52,6 @@ const QList<FrameTextField> &frameTextFields()
     return fields;
 }
 
-QString &borderText(BorderSettingInfo &border, const QString &key)
-{
-    static QString unused;
-    if (key == u"cameraBrand"_s)
-        return border.cameraBrand;
-    if (key == u"cameraModel"_s)
-        return border.cameraModel;
-    if (key == u"focalLength"_s)
-        return border.focalLength;
-    if (key == u"lensModel"_s)
-        return border.lensModel;
-    if (key == u"isoSpeed"_s)
-        return border.isoSpeed;
-    if (key == u"exposureTime"_s)
-        return border.exposureTime;
-    if (key == u"fNumber"_s)
-        return border.fNumber;
-    if (key == u"shootDateTime"_s)
-        return border.shootDateTime;
-    return unused;
-}
-
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 QList<DropdownOption> fontOptions()
 {
     QList<DropdownOption> options;
@@ -374,7 +345,7 @@ void BorderSettings::_refresh()
         _selectLogoOption = _service.setBorderSettingInfoLogo(_selectLogoValue);
     }
     for (const FrameTextField &text : frameTextFields())
-        _fields.value(text.key)->setTextQuietly(borderText(border, text.key));
+        _fields.value(text.key)->setTextQuietly(*border.textFor(text.key));
     _logoDropdown->setOptions(logoOptions(), _selectLogoValue);
     _showLogoPreview();
     _syncCustomTextRows();
