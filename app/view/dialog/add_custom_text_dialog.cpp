@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "common/common_panel.h"
@@ -14,24 +13,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _common(new QRadioButton(S::current().radioLabelCommon())),
+    : FramedDialog(parent), _common(new QRadioButton(S::current().radioLabelCommon())),
       _address(new QRadioButton(S::current().radioLabelAddress()))
 {
     setObjectName(u"AddCustomTextDialog"_s);
-    setModal(true);
     setFixedSize(380, 220);
     const S &s = S::current();
-    auto *title = new QLabel(s.labelTitleAddCustomText());
-    title->setObjectName(u"dialogTitle"_s);
-    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, QColor::fromRgba(theme::kLightGrey), 16,
-                                          {4, 4, 4, 4});
-    close->setObjectName(u"closeMark"_s);
-    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
-    auto *titleBar = new QHBoxLayout;
-    titleBar->setContentsMargins(6, 0, 2, 0);
-    titleBar->addWidget(title);
-    titleBar->addStretch();
-    titleBar->addWidget(close);
 
     _common->setObjectName(u"commonRadio"_s);
     _address->setObjectName(u"addressRadio"_s);
@@ -56,25 +43,14 @@ AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
     confirm->setObjectName(u"confirmButton"_s);
     auto *cancel = new CommonButton(s.cancel(), [this] { reject(); }, 80);
     cancel->setObjectName(u"cancelButton"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    buttons->addWidget(confirm);
-    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(7, 1, 7, 1);
-    auto *titleWidget = new QWidget;
-    titleWidget->setFixedHeight(30);
-    titleWidget->setLayout(titleBar);
-    layout->addWidget(titleWidget);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(dialogTitleBar(*this, s.labelTitleAddCustomText(), QColor::fromRgba(theme::kLightGrey)));
     layout->addSpacing(10);
     layout->addWidget(new CommonTwoCellRow(120, {radios}, s.labelCustomTextType() + u':'));
     layout->addStretch();
-    auto *buttonRow = new QWidget;
-    buttonRow->setFixedHeight(50);
-    buttonRow->setLayout(buttons);
-    layout->addWidget(buttonRow);
+    layout->addWidget(dialogButtonRow({confirm, cancel}));
 }
 
 void AddCustomTextDialog::choose(const QString &type)
@@ -90,12 +66,4 @@ std::optional<QString> AddCustomTextDialog::ask(QWidget *parent)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.customTextType();
-}
-
-void AddCustomTextDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
-    painter.setPen(QColor::fromRgba(theme::kLightGrey));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

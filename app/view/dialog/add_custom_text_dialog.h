@@ -2,12 +2,14 @@
 // Asks for the type of a new custom text: "common" (typed by the user) or
 // "address" (looked up from the photo's position).
 
+#include "view/dialog/dialog_frame.h"
+
 #include <QDialog>
 #include <QRadioButton>
 
 #include <optional>
 
-class AddCustomTextDialog : public QDialog {
+class AddCustomTextDialog : public FramedDialog {
     Q_OBJECT
 public:
     explicit AddCustomTextDialog(QWidget *parent = nullptr);
@@ -16,9 +18,6 @@ public:
     void choose(const QString &type);
     // Opens the dialog and waits: the chosen type, or none when cancelled or closed.
     static std::optional<QString> ask(QWidget *parent);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString _customTextType = QStringLiteral("common");

@@ -51,22 +51,7 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
     _box->setFixedWidth(350);
     _box->setMinimumHeight(150);
 
-    auto *titleText = new QLabel(title, _box);
-    titleText->setObjectName(u"dialogTitle"_s);
-    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4}, _box);
-    close->setObjectName(u"closeMark"_s);
-    _closeMark = close;
-    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
-    auto *titleBar = new QHBoxLayout;
-    titleBar->setContentsMargins(10, 0, 4, 0);
-    titleBar->addWidget(titleText);
-    titleBar->addStretch();
-    titleBar->addWidget(close);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 0, 10, 0);
-    buttons->setSpacing(10);
-    buttons->addStretch();
+    QList<QWidget *> buttons;
     if (buttonMode == confirmAndCancel || buttonMode == confirmOnly) {
         auto *confirm = new CommonButton(
             S::current().confirm(),
@@ -78,7 +63,7 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
             },
             80, _box);
         confirm->setObjectName(u"confirmButton"_s);
-        buttons->addWidget(confirm);
+        buttons.append(confirm);
     }
     if (buttonMode == confirmAndCancel) {
         auto *cancel = new CommonButton(
@@ -91,23 +76,17 @@ BaseDialog::BaseDialog(QWidget *content, std::function<void()> onConfirm, const 
             },
             80, _box);
         cancel->setObjectName(u"cancelButton"_s);
-        buttons->addWidget(cancel);
+        buttons.append(cancel);
     }
 
     auto *layout = new QVBoxLayout(_box);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    auto *titleWidget = new QWidget(_box);
-    titleWidget->setFixedHeight(30);
-    titleWidget->setLayout(titleBar);
-    layout->addWidget(titleWidget);
+    layout->addWidget(dialogTitleBar(*this, title, Qt::white));
     content->setParent(_box);
     content->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(content, 1);
-    auto *buttonRow = new QWidget(_box);
-    buttonRow->setFixedHeight(50);
-    buttonRow->setLayout(buttons);
-    layout->addWidget(buttonRow);
+    layout->addWidget(dialogButtonRow(buttons));
     _box->resize(350, std::max(150, _box->sizeHint().height()));
 
     auto *outer = new QGridLayout(this);
@@ -143,10 +122,7 @@ void BaseDialog::mousePressEvent(QMouseEvent *event)
 
 void FramedBox::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
-    painter.setPen(QColor::fromRgba(theme::kLightGrey));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    paintDialogBox(*this);
 }
 
 bool BaseDialog::ask(QWidget *parent, const QString &message, std::optional<IconWithHoverEffect::Glyph> icon,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/common_widget.h"
+#include "view/dialog/dialog_frame.h"
 
 // The dialog's framed box.
 class FramedBox : public QWidget {
@@ -40,7 +41,6 @@ public:
     static void notify(QWidget *parent, const QString &message, std::function<void()> onConfirm = {},
                        std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
 
-    QWidget *closeMark() const { return _closeMark; }
 
     QWidget *box() const { return _box; }
 
@@ -51,6 +51,5 @@ protected:
 
 private:
     QWidget *_box;
-    QWidget *_closeMark;
     QPixmap _backdrop;
 };

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "common/common_panel.h"
@@ -23,47 +22,22 @@ const Logger &logger()
 } // namespace
 
 BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _service(service), _dropdown(new CommonDropdown(320))
+    : FramedDialog(parent), _service(service), _dropdown(new CommonDropdown(320))
 {
     setObjectName(u"BasicSettingDialog"_s);
-    setModal(true);
     setFixedSize(600, 360);
     const S &s = S::current();
-    auto *title = new QLabel(s.labelSystemSettings());
-    title->setObjectName(u"dialogTitle"_s);
-    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, Qt::white, 16, {4, 4, 4, 4});
-    close->setObjectName(u"closeMark"_s);
-    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
-    auto *titleBar = new QHBoxLayout;
-    titleBar->setContentsMargins(10, 0, 4, 0);
-    titleBar->addWidget(title);
-    titleBar->addStretch();
-    titleBar->addWidget(close);
-    auto *titleWidget = new QWidget;
-    titleWidget->setFixedHeight(30);
-    titleWidget->setLayout(titleBar);
-
     connect(_dropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::choose);
     auto *confirmButton = new CommonButton(s.confirm(), [this] { confirm(); }, 80);
     confirmButton->setObjectName(u"confirmButton"_s);
     auto *cancelButton = new CommonButton(s.cancel(), [this] { reject(); }, 80);
     cancelButton->setObjectName(u"cancelButton"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 0, 10, 0);
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    buttons->addWidget(confirmButton);
-    buttons->addWidget(cancelButton);
-    auto *buttonRow = new QWidget;
-    buttonRow->setFixedHeight(50);
-    buttonRow->setLayout(buttons);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(titleWidget);
+    layout->addWidget(dialogTitleBar(*this, s.labelSystemSettings(), Qt::white));
     layout->addWidget(new CommonTwoCellRow(120, {_dropdown}, s.labelInterfaceLanguage() + u':'));
     layout->addStretch();
-    layout->addWidget(buttonRow);
+    layout->addWidget(dialogButtonRow({confirmButton, cancelButton}));
     connect(&_service, &PhotoService::changed, this, &BasicSettingDialog::_refresh);
     _refresh();
 }
@@ -99,12 +73,4 @@ void BasicSettingDialog::confirm()
     logger().fine(u"Language chosen: "_s + _selectValue);
     _service.setSystemLocale(AppLocale::fromOptionValue(_selectValue));
     accept();
-}
-
-void BasicSettingDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
-    painter.setPen(QColor::fromRgba(theme::kLightGrey));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

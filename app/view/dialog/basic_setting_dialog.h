@@ -1,12 +1,12 @@
 #pragma once
 // The system settings dialog: the interface language.
 
-#include <QDialog>
+#include "view/dialog/dialog_frame.h"
 
 class CommonDropdown;
 class PhotoService;
 
-class BasicSettingDialog : public QDialog {
+class BasicSettingDialog : public FramedDialog {
     Q_OBJECT
 public:
     explicit BasicSettingDialog(PhotoService &service, QWidget *parent = nullptr);
@@ -19,9 +19,6 @@ public:
 
     void choose(const QString &value);
     void confirm();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void _refresh();

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -60,25 +59,13 @@ bool copyWhole(const QString &source, const QString &target, QString &error)
 } // namespace
 
 LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _service(service), _dialogs(std::move(dialogs)),
+    : FramedDialog(parent), _service(service), _dialogs(std::move(dialogs)),
       _logoList(CommonUtils::loadLogoList()), _list(new QListWidget), _preview(new QLabel),
       _name(new CommonTextField(220)), _value(new CommonTextField(220))
 {
     setObjectName(u"LogoSettingDialog"_s);
-    setModal(true);
     setFixedSize(800, 500);
     const S &s = S::current();
-
-    auto *title = new QLabel(s.customLogo());
-    title->setObjectName(u"dialogTitle"_s);
-    auto *close = new IconWithHoverEffect(IconWithHoverEffect::Glyph::close, QColor(0x9E, 0x9E, 0x9E), 16, {4, 4, 4, 4});
-    close->setObjectName(u"closeMark"_s);
-    connect(close, &IconWithHoverEffect::tapped, this, &QDialog::reject);
-    auto *titleBar = new QHBoxLayout;
-    titleBar->setContentsMargins(6, 0, 2, 0);
-    titleBar->addWidget(title);
-    titleBar->addStretch();
-    titleBar->addWidget(close);
 
     auto *addEntry = new CommonButton(s.add(), [this] { startNewEntry(); }, 113);
     addEntry->setObjectName(u"addEntryButton"_s);
@@ -128,32 +115,13 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     _saveButton->setObjectName(u"saveButton"_s);
     auto *cancel = new CommonButton(s.cancel(), [this] { reject(); }, 80);
     cancel->setObjectName(u"cancelButton"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    buttons->addWidget(_saveButton);
-    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(7, 1, 7, 1);
-    auto *titleWidget = new QWidget;
-    titleWidget->setFixedHeight(30);
-    titleWidget->setLayout(titleBar);
-    layout->addWidget(titleWidget);
+    layout->addWidget(dialogTitleBar(*this, s.customLogo(), QColor(0x9E, 0x9E, 0x9E)));
     layout->addLayout(body, 1);
-    auto *buttonRow = new QWidget;
-    buttonRow->setFixedHeight(50);
-    buttonRow->setLayout(buttons);
-    layout->addWidget(buttonRow);
+    layout->addWidget(dialogButtonRow({_saveButton, cancel}));
     _refresh();
-}
-
-void LogoSettingDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(theme::kPanel));
-    painter.setPen(QColor::fromRgba(theme::kLightGrey));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool LogoSettingDialog::showsImage() const

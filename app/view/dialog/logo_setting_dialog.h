@@ -3,6 +3,8 @@
 // name, a display value that is also the matching key, a PNG image). Every
 // saved change rewrites the store and reloads the logo options of all photos.
 
+#include "view/dialog/dialog_frame.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -16,7 +18,7 @@ class CommonButton;
 class CommonTextField;
 class PhotoService;
 
-class LogoSettingDialog : public QDialog {
+class LogoSettingDialog : public FramedDialog {
     Q_OBJECT
 public:
     LogoSettingDialog(PhotoService &service, FileDialogs dialogs, QWidget *parent = nullptr);
@@ -35,9 +37,6 @@ public:
     void save();
     // Asks first; deletes the selected entry and its image on Confirm.
     void deleteSelected();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void _reset();
