@@ -231,13 +231,20 @@ void PhotoEditor::_refresh()
     if (!item)
         return;
     QByteArray previewBytes;
+    QString previewFile;
     if (_service.templateImageBytes) {
         previewBytes = *_service.templateImageBytes;
+    } else if (item->file == _shownFile) {
+        // Shown from this file already: no second read and decode.
+        previewBytes = _shownPreview;
+        previewFile = _shownFile;
     } else {
         QFile file(item->file);
         if (file.open(QIODevice::ReadOnly))
             previewBytes = file.readAll();
+        previewFile = item->file;
     }
+    _shownFile = previewFile;
     if (!previewBytes.isSharedWith(_shownPreview) || _scene->items().isEmpty()) {
         _shownPreview = previewBytes;
         _scene->clear();

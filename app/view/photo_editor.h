@@ -96,6 +96,7 @@ private:
     QGraphicsPixmapItem *_preview = nullptr;
     QGraphicsTextItem *_noFile = nullptr;
     QByteArray _shownPreview;
+    QString _shownFile; // the photo file the preview shows, when it is no rendered frame
     QSizeF _previewSize;
     QList<CustomMovedWidget *> _overlays;
 };
