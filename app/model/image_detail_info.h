@@ -9,6 +9,7 @@
 #include "model/file_humbnail.h"
 #include "model/photo_basic_entity.h"
 #include "model/template_setting_info.h"
+#include "utils/file_reading.h"
 
 class ImageDetailInfo {
 public:
@@ -22,5 +23,8 @@ public:
     PhotoBasicEntity basicEntity;
     // Why the import could not read the photo; empty while loading or when read.
     QString loadError;
+    // The file as the import read it: a file replaced since is not framed
+    // with the old metadata.
+    std::optional<FileStamp> importedStamp;
 };
 using ImageDetailInfoRef = std::shared_ptr<ImageDetailInfo>;

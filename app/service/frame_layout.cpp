@@ -1,14 +1,17 @@
 #include "service/frame_layout.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
-#include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 #include "extra/native.h"
 #include "utils/common_utils.h"
+#include "utils/image_decoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
 
@@ -58,15 +61,6 @@ void layOutCustomTexts(QList<TextWatermarkRef> &list, const BorderSettingInfo &b
     }
 }
 
-std::optional<QSize> decodedSize(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    return size.isValid() ? std::optional(size) : std::nullopt;
-}
-
 std::optional<QByteArray> logoImageData(const CammeraLogoRef &logo)
 {
     if (!logo)
@@ -90,17 +84,62 @@ double logoHeight(const CammeraLogo &logo, int frameWidth, int barHeight)
     return height;
 }
 
-// Resizes the logo to the given height; false when the engine gives no image.
+struct ResizedLogo {
+    QByteArray png;
+    QSize size;
+};
+
+// Logos resized by the engine, by content and height: a batch of photos of one
+// camera resizes its logo once, and a logo the engine cannot read is refused
+// (and logged) once.
+class ResizedLogoCache {
+public:
+    std::optional<ResizedLogo> resized(const QByteArray &data, int height)
+    {
+        QMutexLocker lock(&_lock);
+        const Key key{data, height};
+        if (const auto known = _logos.constFind(key); known != _logos.cend())
+            return *known;
+        if (_logos.size() >= kCapacity)
+            _logos.clear();
+        const std::optional<ResizedLogo> logo = resize(data, height);
+        _logos.insert(key, logo);
+        return logo;
+    }
+
+private:
+    using Key = std::pair<QByteArray, int>;
+    static constexpr qsizetype kCapacity = 64;
+
+    std::optional<ResizedLogo> resize(const QByteArray &data, int height) const
+    {
+        try {
+            const QByteArray png = ImageExTool::compressImage(data, 0, height, 100).imageBytes.toByteArray();
+            const QSize size = decodedImageSize(png, ImageFormat::png);
+            if (size.isValid())
+                return ResizedLogo{png, size};
+            _logger.warning(u"Logo not drawn: the engine gave no PNG image for it"_s);
+        } catch (const std::exception &error) {
+            _logger.warning(u"Logo not drawn: its image cannot be read: "_s + QString::fromUtf8(error.what()));
+        }
+        return std::nullopt;
+    }
+
+    const Logger _logger{u"FrameLayout"_s};
+    QMutex _lock;
+    QHash<Key, std::optional<ResizedLogo>> _logos;
+};
+
+// Resizes the logo to the given height; false when there is no image of it.
 bool resizeLogoInto(LogoPaintInfo &info, const QByteArray &data, double height)
 {
-    const ImageBytes resized = ImageExTool::compressImage(data, 0, int(height), 100).imageBytes;
-    const QByteArray bytes = resized.toByteArray();
-    const auto size = decodedSize(bytes);
-    if (!size)
+    static ResizedLogoCache cache;
+    const std::optional<ResizedLogo> logo = cache.resized(data, int(height));
+    if (!logo)
         return false;
-    info.imageBytes = bytes;
-    info.width = size->width();
-    info.height = size->height();
+    info.imageBytes = logo->png;
+    info.width = logo->size.width();
+    info.height = logo->size.height();
     return true;
 }
 
@@ -193,12 +232,17 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
 
     layOutCustomTexts(texts, border, smallStyle, u);
 
-    const std::optional<QByteArray> data = logoImageData(logo);
-    if (!data)
+    if (!logo)
         return;
-    const double v = logoHeight(*logo, frameWidth, barHeight);
     const double gap = 2 * u;
-    if (logo->value.toLower() == BorderSettingInfo::kNoLogo.toLower()) {
+    // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
+    LogoPaintInfoRef logoItem;
+    if (logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower()) {
+        logoItem = getLogoPaintInfo(logo, frameWidth, barHeight);
+        if (logoItem->imageBytes.isEmpty())
+            logoItem = nullptr;
+    }
+    if (!logoItem) {
         settings.logoPaintInfoList = {};
         refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
             const QSizeF size = measureText(border.cameraBrand, brandStyle, frameWidth);
@@ -207,7 +251,7 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         });
     } else {
         removeTextWatermarkByKey(texts, u"cameraBrand"_s);
-        LogoPaintInfoRef logoItem = getLogoPaintInfo(logo, frameWidth, barHeight);
+        const double v = logoHeight(*logo, frameWidth, barHeight);
         const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
         logoItem->position = QPointF(right - gap - v * aspect, bandTop + (d - v) / 2);
         settings.logoPaintInfoList = {logoItem};

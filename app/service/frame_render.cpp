@@ -11,19 +11,13 @@
 
 #include "extra/native.h"
 #include "model/image_detail_info.h"
+#include "utils/image_decoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QImage decodeImage(const QByteArray &bytes)
-{
-    QImage image;
-    image.loadFromData(bytes);
-    return image;
-}
 
 // Where a text's pixels may reach: its measured box, widened by its size for
 // glyphs that overhang (italics, accents).
@@ -51,7 +45,8 @@ bool isUpright(const QByteArray &encoded, const FrameGeometry &geometry)
 {
     QBuffer buffer;
     buffer.setData(encoded);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
     return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone &&
            reader.size() == QSize(geometry.photoWidth, geometry.photoHeight);
 }
@@ -83,7 +78,7 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
     QRectF covered;
     for (const auto *list : {&items.logos, &items.lines}) {
         for (const WatermarkSnapshot::Image &image : *list) {
-            QImage decoded = decodeImage(image.bytes);
+            QImage decoded = decodeImage(image.bytes, ImageFormat::png);
             if (decoded.isNull())
                 continue;
             covered |= QRectF(image.position, decoded.size());
@@ -114,11 +109,14 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
 
 QByteArray renderFrame(const FrameRenderJob &job)
 {
-    QFile file(job.filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FrameRenderError("cannot read " + job.filePath.toStdString() + ": " + file.errorString().toStdString());
-    const QByteArray original = file.readAll();
-    file.close();
+    const FileContent file = readRegularFile(job.filePath, kMaxPhotoFileBytes);
+    if (!file.ok())
+        throw FrameRenderError("cannot read " + job.filePath.toStdString() + ": " + file.error.toStdString());
+    if (job.expectedStamp && file.stamp != *job.expectedStamp)
+        throw FrameRenderError("changed since import: import again");
+    if (const QString error = ImageUtils::photoContentError(file.bytes); !error.isEmpty())
+        throw FrameRenderError(error.toStdString());
+    const QByteArray &original = file.bytes;
     // A photo that is upright already is framed from its own bytes: turning it
     // "upright" would only re-encode it at quality 80, a lossy generation and
     // most of the export's time, for the same pixels.

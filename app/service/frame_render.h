@@ -9,10 +9,12 @@
 #include <QPointF>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 #include "model/text_style.h"
 #include "service/frame_geometry.h"
+#include "utils/file_reading.h"
 
 class ImageDetailInfo;
 
@@ -42,6 +44,7 @@ struct WatermarkSnapshot {
 
 struct FrameRenderJob {
     QString filePath;
+    std::optional<FileStamp> expectedStamp; // the file as imported
     FrameGeometry geometry;
     bool drawItems = false; // export with texts and logo on
     WatermarkSnapshot items;
@@ -60,6 +63,6 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
 
 // Reads the photo, turns it upright, builds the blur card when the template
 // asks for it, draws the items when asked and composites the frame. Safe on
-// any thread; throws FrameRenderError when the file cannot be read or the
-// engine gives no image.
+// any thread; throws FrameRenderError when the file cannot be read, is no
+// longer the file that was imported, or the engine gives no image.
 QByteArray renderFrame(const FrameRenderJob &job);

@@ -162,6 +162,8 @@ void PhotoService::setSystemLocale(const AppLocale &newLocale)
 
 FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool isExport)
 {
+    if (!item.loadError.isEmpty())
+        throw FrameRenderError(item.loadError.toStdString());
     const PhotoBasicEntity &entity = item.basicEntity;
     if (!entity.width || !entity.height || *entity.width <= 0 || *entity.height <= 0)
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
@@ -176,6 +178,7 @@ FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool is
     }
     FrameRenderJob job;
     job.filePath = item.file;
+    job.expectedStamp = item.importedStamp;
     job.geometry = g;
     job.drawItems = isExport && settings.showTemplateTextAndLogo;
     if (job.drawItems)
@@ -337,6 +340,7 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
     if (answer.error.isEmpty()) {
         photo.thumbnail.imageBytes = answer.thumbnail;
         photo.basicEntity = answer.entity;
+        photo.importedStamp = answer.stamp;
     } else {
         photo.loadError = answer.error;
         logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.error);

@@ -4,12 +4,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 
 #include "extra/native.h"
 #include "model/camera_logo_entity.h"
 #include "utils/app_logging.h"
 #include "utils/common_utils.h"
+#include "utils/file_reading.h"
+#include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,14 +28,50 @@ QString ImageUtils::convertBytesToXB(qint64 bytes, TrafficLight unit)
     return CommonUtils::toFixed(unit == TrafficLight::kb ? kilobytes : kilobytes / 1024, 2);
 }
 
+namespace {
+
+// Custom logo images as last read, by path: a file is read again only when
+// its size or modification time changed, and each refusal is logged once.
+class CustomLogoFiles {
+public:
+    std::optional<QByteArray> read(const QString &path)
+    {
+        const bool allowed = CommonUtils::isInsideCustomLogoDir(path);
+        const std::optional<FileStamp> stamp = allowed ? regularFileStamp(path) : std::nullopt;
+        QMutexLocker lock(&_lock);
+        const auto known = _files.constFind(path);
+        if (known != _files.cend() && known->stamp == stamp)
+            return known->bytes;
+        Entry entry{stamp, std::nullopt};
+        if (!allowed) {
+            _logger.warning(u"Custom logo ignored: its image is not directly inside the custom logo folder: "_s + path);
+        } else if (const FileContent file = readRegularFile(path, kMaxLogoFileBytes); file.ok()) {
+            entry = {file.stamp, file.bytes};
+        } else {
+            _logger.warning(u"Custom logo image unreadable: "_s + path + u": "_s + file.error);
+        }
+        _files.insert(path, entry);
+        return entry.bytes;
+    }
+
+private:
+    struct Entry {
+        std::optional<FileStamp> stamp;
+        std::optional<QByteArray> bytes;
+    };
+    const Logger _logger{u"ImageUtils"_s};
+    QMutex _lock;
+    QHash<QString, Entry> _files;
+};
+
+} // namespace
+
 std::optional<QByteArray> ImageUtils::getLogoBytesData(const CammeraLogo &logo)
 {
     if (!logo.isCustom)
         return logo.imageData;
-    QFile file(logo.assetPath);
-    if (logo.assetPath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    static CustomLogoFiles files;
+    return files.read(logo.assetPath);
 }
 
 QByteArray ImageUtils::createEmptyPng(int height, int width)
@@ -48,17 +88,30 @@ QByteArray ImageUtils::createEmptyPng(int height, int width)
     return png;
 }
 
+QString ImageUtils::photoContentError(QByteArrayView bytes)
+{
+    const QString format = sniffImageFormat(bytes);
+    if (format == u"JPEG"_s)
+        return {};
+    if (format == u"unknown"_s)
+        return u"not a JPEG photo (its content is no image format the program knows)"_s;
+    return u"not a JPEG photo (its content is %1, which is not framed)"_s.arg(format);
+}
+
 ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity)
 {
     ThumbnailResult result;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = u"cannot read the file: "_s + file.errorString();
+    const FileContent file = readRegularFile(filePath, kMaxPhotoFileBytes);
+    if (!file.ok()) {
+        result.error = u"cannot read the file: "_s + file.error;
         return result;
     }
-    const QDateTime lastModified = QFileInfo(file).lastModified();
+    result.error = photoContentError(file.bytes);
+    if (!result.error.isEmpty())
+        return result;
+    const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
     try {
-        const ImageBytes upright = ImageExTool::autoRotateImage(file.readAll());
+        const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
         if (upright.size() == 0) {
             result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
             return result;
@@ -67,6 +120,7 @@ ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, 
         entity.initExifData(thumbnail.srcImageInfoMap, lastModified, upright.size(), filePath);
         result.thumbnail = thumbnail.imageBytes;
         result.entity = std::move(entity);
+        result.stamp = file.stamp;
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "extra/image_bytes.h"
+#include "utils/file_reading.h"
 #include "model/photo_basic_entity.h"
 
 class CammeraLogo;
@@ -17,6 +18,7 @@ struct ThumbnailResult {
     std::optional<ImageBytes> thumbnail;
     PhotoBasicEntity entity;
     QString error;
+    FileStamp stamp; // of the file as it was read
 };
 
 // The unit of a byte-count text.
@@ -33,6 +35,9 @@ public:
     // The encoded image of a logo: a built-in entry's asset bytes, or the whole
     // content of a custom entry's file. None when there is nothing to read.
     static std::optional<QByteArray> getLogoBytesData(const CammeraLogo &logo);
+
+    // Why bytes that should be a photo are not framed: empty for JPEG content.
+    static QString photoContentError(QByteArrayView bytes);
 
     // Runs in an import worker: reads the photo, turns it upright, makes a
     // 300-pixel-wide thumbnail and fills a copy of the entity from the

@@ -1,0 +1,41 @@
+#pragma once
+// Reading files named by the user or by a hand-editable store: only regular
+// files (after following links), never more than a cap, never blocking on a
+// FIFO or a device.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What identifies a file's content well enough to notice it was replaced:
+// its size and its modification time to the nanosecond.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+struct FileContent {
+    QByteArray bytes;
+    FileStamp stamp;
+    QString error; // empty when bytes hold the whole file
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Far above any real photo; a larger "photo" is refused rather than read.
+inline constexpr qint64 kMaxPhotoFileBytes = qint64(1) << 30;
+// Logos are small wordmarks: a few megabytes at most.
+inline constexpr qint64 kMaxLogoFileBytes = qint64(8) << 20;
+
+// Reads the whole file when it is a regular file of at most maxBytes. A FIFO,
+// a device, a folder, a dangling link or a larger file gives an error that
+// says which, in words a user understands.
+FileContent readRegularFile(const QString &path, qint64 maxBytes);
+
+// The stamp of a regular file; none when it is missing or not a regular file.
+std::optional<FileStamp> regularFileStamp(const QString &path);
+
+// Why a path that exists cannot be read as a photo ("a folder", "a FIFO",
+// "a device", "a dangling symbolic link", ...); empty for a regular file.
+QString notRegularFileReason(const QString &path);

@@ -1,0 +1,21 @@
+#pragma once
+// Decoding images with Qt, always with the one format the caller expects:
+// content-based detection would let any installed plugin (SVG among them,
+// which opens files its document names) read what a user's file claims to be.
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+enum class ImageFormat { jpeg, png };
+
+// The decoded image, or a null image when the bytes are not of that format.
+QImage decodeImage(QByteArrayView bytes, ImageFormat format);
+
+// The pixel size from the header alone; invalid when the bytes are not of that format.
+QSize decodedImageSize(QByteArrayView bytes, ImageFormat format);
+
+// What the first bytes say the content is: "JPEG", "PNG", "GIF", "TIFF",
+// "WebP", "HEIF", "BMP", or "unknown".
+QString sniffImageFormat(QByteArrayView bytes);
