@@ -1,7 +1,5 @@
 #include "model/camera_logo_entity.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -9,6 +7,7 @@
 
 #include "utils/app_assets.h"
 #include "utils/app_logging.h"
+#include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,9 +77,7 @@ void CammeraLogo::_loadAsset()
         return;
     }
     imageData = *bytes;
-    QBuffer buffer(&*imageData);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    const QSize size = decodedImageSize(*imageData, ImageFormat::png);
     if (!size.isValid()) {
         logger().severe(u"Logo asset is not a readable image: "_s + assetPath);
         return;

@@ -9,7 +9,7 @@
 #include "model/file_humbnail.h"
 #include "model/photo_basic_entity.h"
 #include "model/template_setting_info.h"
-#include "utils/file_reading.h"
+#include "utils/file_access.h"
 
 class ImageDetailInfo {
 public:

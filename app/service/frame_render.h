@@ -14,7 +14,7 @@
 
 #include "model/text_style.h"
 #include "service/frame_geometry.h"
-#include "utils/file_reading.h"
+#include "utils/file_access.h"
 
 class ImageDetailInfo;
 

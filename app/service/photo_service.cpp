@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -13,6 +13,7 @@
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "utils/common_utils.h"
+#include "utils/file_access.h"
 #include "utils/image_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -196,6 +197,16 @@ QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, boo
 
 namespace {
 
+// "a.jpg" with "-2" gives "a-2.jpg"; a name without an extension gets it at the end.
+QString withSuffixBeforeExtension(const QString &name, const QString &suffix)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
 struct RenderOutcome {
     QByteArray bytes;
     QString error;
@@ -247,14 +258,14 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     if (!isShowTemplate) {
-        QFile file(item->file);
-        finish(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt, true);
+        FileContent file = readRegularFile(item->file, kMaxPhotoFileBytes);
+        finish(file.ok() ? std::optional(std::move(file.bytes)) : std::nullopt, true);
         return;
     }
     FrameRenderJob job;
     try {
         job = prepareTemplateImage(*item, false);
-    } catch (const FrameRenderError &error) {
+    } catch (const std::exception &error) {
         logger.warning(u"No preview for "_s + item->file + u": "_s + QString::fromUtf8(error.what()));
         finish(std::nullopt, !refreshWatermark);
         return;
@@ -371,8 +382,29 @@ QString PhotoService::exportPath(const QString &folder, const QString &namingSch
     if (namingScheme == u"datetime_filename"_s)
         return folder + u'/' + exportDate.toString(u"yyyy-MM-dd"_s) + u'-' + fileName;
     if (namingScheme == u"filename_no"_s)
-        return folder + u'/' + fileName + u'-' + QString::number(number);
+        return folder + u'/' + withSuffixBeforeExtension(fileName, u'-' + QString::number(number));
     return {};
+}
+
+QString PhotoService::exportFileName(const ImageDetailInfo &photo)
+{
+    return photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName() : photo.basicEntity.fileName;
+}
+
+QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme,
+                                      const QDate &exportDate) const
+{
+    QStringList paths;
+    QSet<QString> taken;
+    for (int index = 0; index < imageList.size(); ++index) {
+        const QString wanted = exportPath(folder, namingScheme, exportDate, exportFileName(*imageList[index]), index + 1);
+        QString path = wanted;
+        for (int copy = 2; !path.isEmpty() && taken.contains(path.toCaseFolded()); ++copy)
+            path = withSuffixBeforeExtension(wanted, u'-' + QString::number(copy));
+        taken.insert(path.toCaseFolded());
+        paths.append(path);
+    }
+    return paths;
 }
 
 namespace {
@@ -389,11 +421,8 @@ ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
     const RenderOutcome rendered = renderOutcome(job);
     if (!rendered.error.isEmpty())
         return {rendered.error};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {u"cannot write "_s + path + u": "_s + file.errorString()};
-    if (file.write(rendered.bytes) != rendered.bytes.size() || !file.commit())
-        return {u"cannot write "_s + path + u": "_s + file.errorString()};
+    if (const QString error = writeWholeFile(path, rendered.bytes); !error.isEmpty())
+        return {u"cannot write "_s + path + u": "_s + error};
     return {};
 }
 
@@ -403,9 +432,7 @@ ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
 // how far it has come.
 struct PhotoService::ExportBatch {
     QList<ImageDetailInfoRef> photos;
-    QString folder;
-    QString namingScheme;
-    QDate exportDate;
+    QStringList paths; // one per photo, no two alike
     qint64 startMs = 0;
     int next = 0;     // index of the next photo to lay out and render
     int inFlight = 0; // photos handed to the render pool, not yet answered
@@ -420,9 +447,7 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
     exportNum = 0;
     auto batch = std::make_shared<ExportBatch>();
     batch->photos = imageList;
-    batch->folder = folder;
-    batch->namingScheme = namingScheme;
-    batch->exportDate = QDate::currentDate();
+    batch->paths = exportPaths(folder, namingScheme, QDate::currentDate());
     batch->startMs = QDateTime::currentMSecsSinceEpoch();
     batch->onComplete = std::move(onComplete);
     batch->onFailure = std::move(onFailure);
@@ -438,9 +463,8 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
     while (batch->inFlight < inFlightLimit && batch->next < total) {
         const int number = ++batch->next;
         ImageDetailInfo &photo = *batch->photos[number - 1];
-        const QString fileName = photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName()
-                                                                      : photo.basicEntity.fileName;
-        const QString path = exportPath(batch->folder, batch->namingScheme, batch->exportDate, fileName, number);
+        const QString fileName = exportFileName(photo);
+        const QString &path = batch->paths[number - 1];
         ++batch->inFlight;
         const auto report = [this, batch, number, fileName](const QString &error) {
             _finishExport(batch, number, fileName, error);
@@ -448,7 +472,7 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
         FrameRenderJob job;
         try {
             job = prepareTemplateImage(photo, true);
-        } catch (const FrameRenderError &error) {
+        } catch (const std::exception &error) {
             // Reported from the event loop, after the caller has returned, like every other answer.
             QMetaObject::invokeMethod(this, [report, error = QString::fromUtf8(error.what())] { report(error); },
                                       Qt::QueuedConnection);

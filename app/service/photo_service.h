@@ -131,9 +131,17 @@ public:
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
     void resetExportNum();
-    // The output path of one photo; empty for an unknown scheme.
+    // The output path of one photo; empty for an unknown scheme. The number
+    // goes before the extension: "DSC_0001-1.JPG".
     static QString exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
                               const QString &fileName, int number);
+    // The output paths of one export of the listed photos, in order. A path
+    // that an earlier photo of the same export takes (two cards' DSC_0001.JPG)
+    // gets "-2", "-3", ... before its extension; letter case does not make
+    // names different, as on a memory card's file system.
+    QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
+    // The name a photo is exported under, before the naming scheme.
+    static QString exportFileName(const ImageDetailInfo &photo);
     // Photos rendered at once by previews and exports.
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
     // Caps the import workers below their usual number (a batch run's --jobs).

@@ -6,13 +6,14 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QMutex>
 
 #include <cmath>
 
 #include "model/border_setting_info.h"
 #include "utils/app_logging.h"
 #include "utils/constant.h"
+#include "utils/file_access.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,6 +73,51 @@ QList<CammeraLogoRef> parseLogoList(const QByteArray &json)
     return logos;
 }
 
+// A store far larger than any real list of logos is refused, not parsed.
+constexpr qint64 kMaxLogoStoreBytes = qint64(64) << 20;
+
+QList<CammeraLogoRef> readLogoStore(const QString &path)
+{
+    const FileContent file = readRegularFile(path, kMaxLogoStoreBytes);
+    if (!file.ok()) {
+        logger().warning(u"Custom logo store unreadable: "_s + file.error);
+        return {};
+    }
+    if (file.bytes.trimmed().isEmpty())
+        return {};
+    QList<CammeraLogoRef> logos = parseLogoList(file.bytes);
+    if (logos.isEmpty())
+        logger().warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
+    return logos;
+}
+
+// The custom logo store as last parsed. Every frame settings record asks for
+// it, so it is parsed again only when its file changed (the logo dialog saved
+// it, or somebody edited it). Callers get copies they may change.
+class LogoStoreCache {
+public:
+    QList<CammeraLogoRef> load(const QString &path)
+    {
+        const std::optional<FileStamp> stamp = regularFileStamp(path);
+        QMutexLocker lock(&_lock);
+        if (path != _path || stamp != _stamp) {
+            _path = path;
+            _stamp = stamp;
+            _logos = QFileInfo::exists(path) ? readLogoStore(path) : QList<CammeraLogoRef>();
+        }
+        QList<CammeraLogoRef> copies;
+        for (const CammeraLogoRef &logo : std::as_const(_logos))
+            copies.append(std::make_shared<CammeraLogo>(*logo));
+        return copies;
+    }
+
+private:
+    QMutex _lock;
+    QString _path;
+    std::optional<FileStamp> _stamp;
+    QList<CammeraLogoRef> _logos;
+};
+
 } // namespace
 
 std::optional<double> CommonUtils::evelSimpleDivisionExpression(const QString &text)
@@ -116,20 +162,8 @@ const QList<CammeraLogoRef> &CommonUtils::cameraLogoOptions()
 
 QList<CammeraLogoRef> CommonUtils::loadLogoList()
 {
-    QFile dataFile(Constants::cstomLogoDataFile());
-    if (!dataFile.exists())
-        return {};
-    if (!dataFile.open(QIODevice::ReadOnly)) {
-        logger().warning(u"Custom logo store unreadable: "_s + dataFile.errorString());
-        return {};
-    }
-    const QByteArray json = dataFile.readAll();
-    if (json.trimmed().isEmpty())
-        return {};
-    QList<CammeraLogoRef> logos = parseLogoList(json);
-    if (logos.isEmpty())
-        logger().warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
-    return logos;
+    static LogoStoreCache store;
+    return store.load(QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
 }
 
 bool CommonUtils::saveLogoList(const QList<CammeraLogoRef> &customLogos)
@@ -143,10 +177,8 @@ bool CommonUtils::saveLogoList(const QList<CammeraLogoRef> &customLogos)
     for (const CammeraLogoRef &logo : customLogos)
         entries.append(logo->toJson());
     const QByteArray json = toCompactJson(entries);
-    QSaveFile file(dataPath);
-    // A full disk shows as a short write, not always as an error: compare counts.
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        logger().warning(u"Custom logo store not saved: "_s + file.errorString());
+    if (const QString error = writeWholeFile(dataPath, json); !error.isEmpty()) {
+        logger().warning(u"Custom logo store not saved: "_s + error);
         return false;
     }
     return true;

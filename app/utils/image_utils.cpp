@@ -12,7 +12,7 @@
 #include "model/camera_logo_entity.h"
 #include "utils/app_logging.h"
 #include "utils/common_utils.h"
-#include "utils/file_reading.h"
+#include "utils/file_access.h"
 #include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;

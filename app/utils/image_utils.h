@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "extra/image_bytes.h"
-#include "utils/file_reading.h"
+#include "utils/file_access.h"
 #include "model/photo_basic_entity.h"
 
 class CammeraLogo;

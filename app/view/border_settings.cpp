@@ -8,6 +8,7 @@
 #include "common/common_widget.h"
 #include "l10n.h"
 #include "service/frame_layout.h"
+#include "utils/image_decoding.h"
 #include "service/gps_service.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
@@ -357,7 +358,7 @@ void BorderSettings::_showLogoPreview()
     if (_selectLogoOption) {
         const std::optional<QByteArray> bytes = ImageUtils::getLogoBytesData(*_selectLogoOption);
         if (bytes)
-            pixmap.loadFromData(*bytes);
+            pixmap = QPixmap::fromImage(decodeImage(*bytes, ImageFormat::png));
         else if (_selectLogoOption->isCustom && !_selectLogoOption->assetPath.isEmpty())
             panelLogger().severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
     }

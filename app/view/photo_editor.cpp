@@ -1,6 +1,5 @@
 #include "view/photo_editor.h"
 
-#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
@@ -10,6 +9,8 @@
 
 #include "l10n.h"
 #include "service/photo_service.h"
+#include "utils/file_access.h"
+#include "utils/image_decoding.h"
 #include "utils/text_layout.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,13 +30,6 @@ double clampAxis(double value, double itemExtent, double previewExtent)
     if (previewExtent - itemExtent > 0)
         return std::clamp(value, 0.0, previewExtent - itemExtent);
     return std::clamp(value, kMinimumOverlap - itemExtent, previewExtent - kMinimumOverlap);
-}
-
-QImage decodeImage(const QByteArray &bytes)
-{
-    QImage image;
-    image.loadFromData(bytes);
-    return image;
 }
 
 } // namespace
@@ -88,9 +82,9 @@ void CustomMovedWidget::_fadeFrame()
 void CustomMovedWidget::_loadImage()
 {
     if (auto logo = std::dynamic_pointer_cast<LogoPaintInfo>(_item))
-        _image = decodeImage(logo->imageBytes);
+        _image = decodeImage(logo->imageBytes, ImageFormat::png);
     else if (auto line = std::dynamic_pointer_cast<LineInfo>(_item))
-        _image = decodeImage(line->imageBytes);
+        _image = decodeImage(line->imageBytes, ImageFormat::png);
 }
 
 void CustomMovedWidget::resync(QSizeF size)
@@ -239,9 +233,7 @@ void PhotoEditor::_refresh()
         previewBytes = _shownPreview;
         previewFile = _shownFile;
     } else {
-        QFile file(item->file);
-        if (file.open(QIODevice::ReadOnly))
-            previewBytes = file.readAll();
+        previewBytes = readRegularFile(item->file, kMaxPhotoFileBytes).bytes;
         previewFile = item->file;
     }
     _shownFile = previewFile;
@@ -251,7 +243,7 @@ void PhotoEditor::_refresh()
         _overlays.clear();
         _preview = nullptr;
         _noFile = nullptr;
-        const QImage image = decodeImage(previewBytes);
+        const QImage image = decodeImage(previewBytes, ImageFormat::jpeg);
         if (image.isNull()) {
             _previewSize = {};
             _noFile = _scene->addText(S::current().noFileSelected());

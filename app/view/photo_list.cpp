@@ -7,6 +7,7 @@
 #include "common/common_widget.h"
 #include "l10n.h"
 #include "service/photo_service.h"
+#include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,7 +24,7 @@ void PhotoTile::show(const ImageBytes *bytes, const QString &placeholder, bool s
         _thumbnailSource = source;
         _thumbnail = QImage();
         if (bytes)
-            _thumbnail.loadFromData(bytes->toByteArray());
+            _thumbnail = decodeImage(bytes->view(), ImageFormat::jpeg);
     }
     _placeholder = placeholder;
     _selected = selected;

@@ -53,8 +53,8 @@ TEST(LumoraBatchTest, FramesAFolderAndReportsEachFailedPhoto)
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains(u"broken.jpg: "_s)) << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains(u"2 of 3 photos framed"_s)) << run.standardError.toStdString();
-    EXPECT_EQ(QDir(output).entryList(QDir::Files), (QStringList{u"a.jpg-1"_s, u"b.JPEG-2"_s}));
-    EXPECT_EQ(QImage(output + u"/a.jpg-1"_s, "JPEG").size(), QSize(832, 688));
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), (QStringList{u"a-1.jpg"_s, u"b-2.JPEG"_s}));
+    EXPECT_EQ(QImage(output + u"/a-1.jpg"_s, "JPEG").size(), QSize(832, 688));
 }
 
 TEST(LumoraBatchTest, ExitsZeroWhenEveryPhotoIsWritten)

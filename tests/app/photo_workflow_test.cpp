@@ -106,7 +106,8 @@ TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
         for (int i = 0; i < service.imageList.size(); ++i) {
             const PhotoBasicEntity &entity = service.imageList[i]->basicEntity;
             const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
-            const QString out = folder + u'/' + entity.fileName + u'-' + QString::number(i + 1);
+            const QFileInfo name(entity.fileName);
+            const QString out = folder + u'/' + name.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + name.suffix();
             EXPECT_EQ(QImage(out, "JPEG").size(), QSize(g.frameWidth, g.frameHeight)) << out.toStdString();
         }
     }
@@ -146,7 +147,7 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     const ExportRun second = exportAndWait(dir.filePath(u"out"_s), u"filename_no"_s);
     EXPECT_TRUE(second.completed);
     EXPECT_EQ(second.failures.size(), 3);
-    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"good.jpg-2"_s});
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"good-2.jpg"_s});
     EXPECT_EQ(service.exportNum, 4);
 }
 
@@ -180,8 +181,8 @@ TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)
     const ExportRun numbered = exportAndWait(dir.filePath(u"numbered"_s), u"filename_no"_s);
     EXPECT_TRUE(numbered.completed);
     EXPECT_EQ(QDir(dir.filePath(u"numbered"_s)).entryList(QDir::Files),
-              (QStringList{u"a.jpg-1"_s, u"b.JPG-2"_s, u"c.jpeg-3"_s}));
-    EXPECT_EQ(QImage(dir.filePath(u"numbered/b.JPG-2"_s), "JPEG").size(), QSize(400, 640));
+              (QStringList{u"a-1.jpg"_s, u"b-2.JPG"_s, u"c-3.jpeg"_s}));
+    EXPECT_EQ(QImage(dir.filePath(u"numbered/b-2.JPG"_s), "JPEG").size(), QSize(400, 640));
 
     const ExportRun dated = exportAndWait(dir.filePath(u"dated"_s), u"datetime_filename"_s);
     EXPECT_TRUE(dated.completed);
@@ -217,8 +218,8 @@ TEST_F(PhotoWorkflowTest, AnEditedPhotoExportsWithTheUsersItems)
     EXPECT_EQ(model->text, u"MINE"_s);
     exportAndWait(dir.filePath(u"after"_s), u"filename_no"_s);
 
-    const QImage before(dir.filePath(u"before/edited.jpg-1"_s), "JPEG");
-    const QImage after(dir.filePath(u"after/edited.jpg-1"_s), "JPEG");
+    const QImage before(dir.filePath(u"before/edited-1.jpg"_s), "JPEG");
+    const QImage after(dir.filePath(u"after/edited-1.jpg"_s), "JPEG");
     ASSERT_EQ(after.size(), QSize(1000, 890));
     const auto redPixels = [](const QImage &image, QRect area) {
         int count = 0;

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "common/common_panel.h"
@@ -13,6 +12,8 @@
 #include "service/photo_service.h"
 #include "utils/common_utils.h"
 #include "utils/constant.h"
+#include "utils/file_access.h"
+#include "utils/image_decoding.h"
 #include "view/dialog/base_dialog.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,18 +43,27 @@ bool copyWhole(const QString &source, const QString &target, QString &error)
         QFileInfo::exists(target)) {
         return true;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+    const FileContent in = readRegularFile(source, kMaxLogoFileBytes);
+    if (!in.ok()) {
+        error = in.error;
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    const QByteArray &bytes = in.bytes;
+    error = writeWholeFile(target, bytes);
+    return error.isEmpty();
+}
+
+// Why a chosen file cannot be a logo; empty when it is a PNG image that decodes.
+QString logoImageProblem(const QString &path)
+{
+    const FileContent file = readRegularFile(path, kMaxLogoFileBytes);
+    if (!file.ok())
+        return file.error;
+    if (sniffImageFormat(file.bytes) != u"PNG"_s)
+        return u"not a PNG image"_s;
+    if (decodeImage(file.bytes, ImageFormat::png).isNull())
+        return u"the PNG image cannot be decoded"_s;
+    return {};
 }
 
 } // namespace
@@ -156,9 +166,8 @@ void LogoSettingDialog::_refresh()
 
     QPixmap image;
     if (_selectLogoFile) {
-        QFile file(*_selectLogoFile);
-        if (file.open(QIODevice::ReadOnly))
-            image.loadFromData(file.readAll());
+        image = QPixmap::fromImage(decodeImage(readRegularFile(*_selectLogoFile, kMaxLogoFileBytes).bytes,
+                                               ImageFormat::png));
         if (image.isNull())
             logger().severe(u"Logo file read faild!!! Filepath:"_s + QFileInfo(*_selectLogoFile).absoluteFilePath());
     }
@@ -200,6 +209,11 @@ void LogoSettingDialog::selectImage()
     const std::optional<QString> file = _dialogs.pickPng ? _dialogs.pickPng(this) : std::nullopt;
     if (!file) {
         logger().fine(u"No logo file has been selected!"_s);
+        return;
+    }
+    if (const QString reason = logoImageProblem(*file); !reason.isEmpty()) {
+        logger().warning(u"Logo image refused: "_s + *file + u": "_s + reason);
+        BaseDialog::notify(this, S::current().messageFailed() + u" error:"_s + reason);
         return;
     }
     _selectLogoFile = *file;

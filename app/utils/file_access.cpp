@@ -1,6 +1,7 @@
-#include "utils/file_reading.h"
+#include "utils/file_access.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +20,8 @@ QString systemReason(int error)
 
 FileStamp stampOf(const struct stat &info)
 {
-    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 QString kindOf(mode_t mode)
@@ -123,4 +125,26 @@ FileContent readRegularFile(const QString &path, qint64 maxBytes)
     }
     content.bytes.truncate(filled);
     return content;
+}
+
+QString writeWholeFile(const QString &path, QByteArrayView bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, and written on after a short write: a full disk first
+    // gives a short write without a reason, and the next write the reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.data() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        written += count;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }

@@ -1,16 +1,20 @@
 #pragma once
-// Reading files named by the user or by a hand-editable store: only regular
-// files (after following links), never more than a cap, never blocking on a
-// FIFO or a device.
+// Reading and writing the files the user names. Reads take only regular
+// files (after following links), never more than a cap, and never block on a
+// FIFO or a device. Writes are whole or nothing and say why they failed.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
 
-// What identifies a file's content well enough to notice it was replaced:
-// its size and its modification time to the nanosecond.
+// What identifies a file's content well enough to notice it was replaced or
+// rewritten: which file it is, its size and its modification time to the
+// nanosecond.
 struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
@@ -35,6 +39,11 @@ FileContent readRegularFile(const QString &path, qint64 maxBytes);
 
 // The stamp of a regular file; none when it is missing or not a regular file.
 std::optional<FileStamp> regularFileStamp(const QString &path);
+
+// Writes the file whole through a temporary file renamed over it, so a
+// failure leaves any earlier file as it was. The error is the system's reason
+// ("No space left on device"); empty on success.
+QString writeWholeFile(const QString &path, QByteArrayView bytes);
 
 // Why a path that exists cannot be read as a photo ("a folder", "a FIFO",
 // "a device", "a dangling symbolic link", ...); empty for a regular file.
