@@ -3,17 +3,22 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <variant>
+#include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "l10n.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
+#include "utils/file_access.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,7 +35,7 @@ struct BatchOptions {
     bool lensParameters = true;
     int jobs = 0;
     QString outputDir;
-    QStringList photos;
+    QStringList paths;
 };
 
 void printError(const QString &line)
@@ -38,43 +43,85 @@ void printError(const QString &line)
     std::fprintf(stderr, "lumora-batch: %s\n", qPrintable(line));
 }
 
-bool isJpeg(const QString &path)
+// Usage errors (unknown options, bad values, missing arguments) all exit with this.
+constexpr int kUsageStatus = 2;
+
+bool isJpegName(QByteArrayView name)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == u"jpg"_s || suffix == u"jpeg"_s || suffix == u"jpe"_s;
+    const QByteArray lower = name.toByteArray().toLower();
+    return lower.endsWith(".jpg") || lower.endsWith(".jpeg") || lower.endsWith(".jpe");
 }
 
-// Files as given; folders give their JPEG files (not descending), by name.
-QStringList collectPhotos(const QStringList &paths, bool &ok)
-{
+// A path that could not be taken as a photo, and why.
+struct SkippedPath {
+    QString path;
+    QString reason;
+};
+
+struct CollectedPhotos {
     QStringList photos;
+    QList<SkippedPath> skipped;
+};
+
+// The JPEG entries of one folder (not descending), by name. Entries that look
+// like photos but cannot be read as one (a name that is not UTF-8, a dangling
+// link, a FIFO) are skipped with their reason.
+void collectFolder(const QString &folder, CollectedPhotos &collected)
+{
+    QStringList inFolder;
+    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing) {
+        collected.skipped.append({folder, QString::fromLocal8Bit(std::strerror(errno))});
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArrayView rawName(entry->d_name);
+        if (!isJpegName(rawName))
+            continue;
+        const QString name = QString::fromUtf8(rawName);
+        if (QFile::encodeName(name) != rawName) {
+            collected.skipped.append({folder + u'/' + name, u"the file name is not valid UTF-8"_s});
+            continue;
+        }
+        const QString path = folder + u'/' + name;
+        if (const QString reason = notRegularFileReason(path); !reason.isEmpty())
+            collected.skipped.append({path, reason});
+        else
+            inFolder.append(path);
+    }
+    ::closedir(listing);
+    inFolder.sort();
+    collected.photos.append(inFolder);
+}
+
+// Files as given; folders give their JPEG files.
+CollectedPhotos collectPhotos(const QStringList &paths)
+{
+    CollectedPhotos collected;
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList inFolder;
-            for (const QFileInfo &entry : QDir(path).entryInfoList(QDir::Files, QDir::Name)) {
-                if (isJpeg(entry.filePath()))
-                    inFolder.append(entry.filePath());
-            }
-            photos.append(inFolder);
-        } else if (info.isFile()) {
-            photos.append(path);
+        if (QFileInfo(path).isDir()) {
+            collectFolder(path, collected);
+        } else if (const QString reason = notRegularFileReason(path); reason.isEmpty()) {
+            collected.photos.append(path);
         } else {
-            printError(path + u": no such file or folder"_s);
-            ok = false;
+            collected.skipped.append({path, reason});
         }
     }
-    return photos;
+    return collected;
 }
 
-std::optional<BatchOptions> parseOptions(const QCoreApplication &app)
+// The options, or the exit status when the run ends here (help shown, or a
+// usage error reported).
+std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Frames JPEG photos with their camera data, as the Lumora desktop application does, and writes "
         "them as JPEG files into a folder.\nPATH is a JPEG file or a folder whose JPEG files (.jpg, .jpeg, "
-        ".jpe) are all framed."_s);
-    parser.addHelpOption();
+        ".jpe) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not be "
+        "read, framed or written, or there was no photo at all; 2 for a usage error (an unknown option, a "
+        "bad value, a missing argument)."_s);
+    const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption templateOption(u"template"_s,
                                             u"Frame template: templateBottomNormal (a white band below, the "
                                             "default), templateAroundBoder (a white border around) or "
@@ -95,7 +142,15 @@ std::optional<BatchOptions> parseOptions(const QCoreApplication &app)
                                           u"DIR"_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption});
     parser.addPositionalArgument(u"PATH"_s, u"JPEG files or folders of JPEG files."_s, u"PATH..."_s);
-    parser.process(app);
+    if (!parser.parse(app.arguments())) {
+        printError(parser.errorText());
+        std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
+        return kUsageStatus;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
 
     BatchOptions options;
     options.templateKey = parser.value(templateOption);
@@ -114,8 +169,9 @@ std::optional<BatchOptions> parseOptions(const QCoreApplication &app)
         ok = false;
     }
     if (parser.isSet(jobsOption)) {
-        options.jobs = parser.value(jobsOption).toInt();
-        if (options.jobs < 1) {
+        bool isNumber = false;
+        options.jobs = parser.value(jobsOption).toInt(&isNumber);
+        if (!isNumber || options.jobs < 1) {
             printError(u"--jobs needs a number of at least 1"_s);
             ok = false;
         }
@@ -128,10 +184,10 @@ std::optional<BatchOptions> parseOptions(const QCoreApplication &app)
         printError(u"no PATH given"_s);
         ok = false;
     }
-    options.photos = collectPhotos(parser.positionalArguments(), ok);
+    options.paths = parser.positionalArguments();
     if (!ok) {
         std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
-        return std::nullopt;
+        return kUsageStatus;
     }
     return options;
 }
@@ -178,6 +234,21 @@ void applyTemplate(PhotoService &service, const BatchOptions &options)
     }
 }
 
+// Prints each photo whose output name another photo of the run takes.
+void reportRenamings(const PhotoService &service, const QString &folder, const QString &namingScheme)
+{
+    const QDate today = QDate::currentDate();
+    const QStringList paths = service.exportPaths(folder, namingScheme, today);
+    for (int index = 0; index < paths.size(); ++index) {
+        const ImageDetailInfo &photo = *service.imageList[index];
+        const QString wanted =
+            PhotoService::exportPath(folder, namingScheme, today, PhotoService::exportFileName(photo), index + 1);
+        if (paths[index] != wanted)
+            std::fprintf(stderr, "%s: written as %s (another photo of this run has its name)\n",
+                         qPrintable(photo.file), qPrintable(QFileInfo(paths[index]).fileName()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,9 +258,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"lumora-batch"_s);
-    const std::optional<BatchOptions> options = parseOptions(app);
-    if (!options)
-        return 2;
+    const std::variant<BatchOptions, int> parsed = parseOptions(app);
+    if (const int *status = std::get_if<int>(&parsed))
+        return *status;
+    const BatchOptions *options = &std::get<BatchOptions>(parsed);
+    const CollectedPhotos collected = collectPhotos(options->paths);
+    for (const SkippedPath &skipped : collected.skipped)
+        printError(skipped.path + u": "_s + skipped.reason);
+    if (collected.photos.isEmpty()) {
+        printError(collected.skipped.isEmpty() ? u"no JPEG photos to frame"_s : u"no readable JPEG photos to frame"_s);
+        return 1;
+    }
     if (!QDir().mkpath(options->outputDir)) {
         printError(u"cannot create the output folder "_s + options->outputDir);
         return 1;
@@ -203,14 +282,16 @@ int main(int argc, char **argv)
         service.setRenderThreads(options->jobs);
         service.setImportWorkerLimit(options->jobs);
     }
-    const int total = int(options->photos.size());
-    ProgressLine progress(total);
-    int failures = 0;
+    const int total = int(collected.photos.size() + collected.skipped.size());
+    ProgressLine progress(int(collected.photos.size()));
+    int failures = int(collected.skipped.size());
 
     QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
         applyTemplate(service, *options);
+        const QString folder = QDir(options->outputDir).absolutePath();
+        reportRenamings(service, folder, options->namingScheme);
         service.exportImagesAsync(
-            QDir(options->outputDir).absolutePath(), options->namingScheme, [&] { app.quit(); },
+            folder, options->namingScheme, [&] { app.quit(); },
             [&](int, const QString &fileName, const QString &reason) {
                 ++failures;
                 std::fprintf(stderr, "\r%s: %s\n", qPrintable(fileName), qPrintable(reason));
@@ -220,11 +301,7 @@ int main(int argc, char **argv)
         if (service.exportNum >= 0)
             progress.show(service.exportNum);
     });
-    if (total == 0) {
-        std::fprintf(stderr, "lumora-batch: no JPEG photos to frame\n");
-        return 0;
-    }
-    service.loadSelectedFiles(options->photos);
+    service.loadSelectedFiles(collected.photos);
     app.exec();
     progress.finish();
     std::fprintf(stderr, "%d of %d photos framed into %s in %.1f s%s\n", total - failures, total,

@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 
 #include <climits>
+#include <exception>
 
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
@@ -212,13 +213,26 @@ struct RenderOutcome {
     QString error;
 };
 
-// Runs on a render thread.
+// What an exception says, for a photo that fails with it.
+QString reasonOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return u"an unexpected error"_s;
+    }
+}
+
+// Runs on a render thread. Never throws: a continuation whose task threw
+// would never run, and the photo would never be answered.
 RenderOutcome renderOutcome(const FrameRenderJob &job)
 {
     try {
         return {renderFrame(job), {}};
-    } catch (const std::exception &error) {
-        return {{}, QString::fromUtf8(error.what())};
+    } catch (...) {
+        return {{}, reasonOf(std::current_exception())};
     }
 }
 
@@ -414,6 +428,7 @@ struct ExportOutcome {
 };
 
 // Runs on a render thread: renders and writes one photo whole, or nothing.
+// Never throws (see renderOutcome).
 ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
 {
     if (path.isEmpty())
@@ -421,8 +436,12 @@ ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
     const RenderOutcome rendered = renderOutcome(job);
     if (!rendered.error.isEmpty())
         return {rendered.error};
-    if (const QString error = writeWholeFile(path, rendered.bytes); !error.isEmpty())
-        return {u"cannot write "_s + path + u": "_s + error};
+    try {
+        if (const QString error = writeWholeFile(path, rendered.bytes); !error.isEmpty())
+            return {u"cannot write "_s + path + u": "_s + error};
+    } catch (...) {
+        return {u"cannot write "_s + path + u": "_s + reasonOf(std::current_exception())};
+    }
     return {};
 }
 

@@ -100,6 +100,17 @@ QString ImageUtils::photoContentError(QByteArrayView bytes)
 
 ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity)
 {
+    try {
+        return _readThumbnailAndMetadata(filePath, std::move(entity));
+    } catch (const std::exception &error) {
+        return {{}, {}, QString::fromUtf8(error.what()), {}};
+    } catch (...) {
+        return {{}, {}, u"an unexpected error"_s, {}};
+    }
+}
+
+ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity)
+{
     ThumbnailResult result;
     const FileContent file = readRegularFile(filePath, kMaxPhotoFileBytes);
     if (!file.ok()) {
@@ -110,19 +121,15 @@ ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, 
     if (!result.error.isEmpty())
         return result;
     const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
-    try {
-        const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
-        if (upright.size() == 0) {
-            result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
-            return result;
-        }
-        const CompressImageResult thumbnail = ImageExTool::compressImage(upright.view(), 300, 0, 90);
-        entity.initExifData(thumbnail.srcImageInfoMap, lastModified, upright.size(), filePath);
-        result.thumbnail = thumbnail.imageBytes;
-        result.entity = std::move(entity);
-        result.stamp = file.stamp;
-    } catch (const std::exception &error) {
-        result.error = QString::fromUtf8(error.what());
+    const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
+    if (upright.size() == 0) {
+        result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
+        return result;
     }
+    const CompressImageResult thumbnail = ImageExTool::compressImage(upright.view(), 300, 0, 90);
+    entity.initExifData(thumbnail.srcImageInfoMap, lastModified, upright.size(), filePath);
+    result.thumbnail = thumbnail.imageBytes;
+    result.entity = std::move(entity);
+    result.stamp = file.stamp;
     return result;
 }

@@ -46,4 +46,7 @@ public:
 
     // A fully transparent PNG; note the order: height first.
     static QByteArray createEmptyPng(int height, int width);
+
+private:
+    static ThumbnailResult _readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity);
 };
