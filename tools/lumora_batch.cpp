@@ -61,6 +61,7 @@ struct SkippedPath {
 struct CollectedPhotos {
     QStringList photos;
     QList<SkippedPath> skipped;
+    QStringList missing; // given paths with nothing there: a usage error
 };
 
 // The JPEG entries of one folder (not descending), by name. Entries that look
@@ -99,7 +100,10 @@ CollectedPhotos collectPhotos(const QStringList &paths)
 {
     CollectedPhotos collected;
     for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            collected.missing.append(path);
+        } else if (info.isDir()) {
             collectFolder(path, collected);
         } else if (const QString reason = notRegularFileReason(path); reason.isEmpty()) {
             collected.photos.append(path);
@@ -263,6 +267,12 @@ int main(int argc, char **argv)
         return *status;
     const BatchOptions *options = &std::get<BatchOptions>(parsed);
     const CollectedPhotos collected = collectPhotos(options->paths);
+    if (!collected.missing.isEmpty()) {
+        for (const QString &path : collected.missing)
+            printError(path + u": no such file or folder"_s);
+        std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
+        return kUsageStatus;
+    }
     for (const SkippedPath &skipped : collected.skipped)
         printError(skipped.path + u": "_s + skipped.reason);
     if (collected.photos.isEmpty()) {
