@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include "l10n.h"
@@ -193,6 +195,60 @@ TEST_F(LogoCatalogueTest, CustomImagesAreReadFromTheStoredPath)
     EXPECT_FALSE(withImage.imageData.has_value());
     EXPECT_FALSE(ImageUtils::getLogoBytesData(missing).has_value());
     EXPECT_FALSE(ImageUtils::getLogoBytesData(withoutImage).has_value());
+}
+
+// A hand-edited store may name any path: custom entries read only regular
+// files directly inside the image folder, and never block on a special file.
+TEST_F(LogoCatalogueTest, CustomImagePathsOutsideTheImageFolderAreNeverRead)
+{
+    writeFile(u"config/images/mine_1.png"_s, pngBytes());
+    writeFile(u"config/images/sub/deeper_1.png"_s, pngBytes());
+    writeFile(u"secret.png"_s, pngBytes());
+    ASSERT_EQ(::mkfifo("config/images/fifo_1.png", 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, u"config/images/zero_1.png"_s));
+    const struct {
+        const char *assetPath;
+        bool readable;
+    } cases[] = {
+        {"config/images/mine_1.png", true},
+        {"config/images/../../secret.png", false},
+        {"../../../../etc/passwd", false},
+        {"/etc/hostname", false},
+        {"config/images/sub/deeper_1.png", false},
+        {"config/images/fifo_1.png", false},
+        {"config/images/zero_1.png", false},
+    };
+    for (const auto &test : cases) {
+        const CammeraLogo logo(QString::fromUtf8(test.assetPath), 1, u"x"_s, u"x"_s, 4, 3, true);
+        EXPECT_EQ(ImageUtils::getLogoBytesData(logo).has_value(), test.readable) << test.assetPath;
+    }
+}
+
+// Every frame settings record asks for the custom logos: the store is parsed
+// again only when its file changed, and callers get copies of their own.
+TEST_F(LogoCatalogueTest, TheStoreIsNotParsedAgainWhileItsFileIsUnchanged)
+{
+    writeStore('[' + entryJson(u"Mine"_s, 1) + ']');
+    ASSERT_EQ(CommonUtils::loadLogoList().size(), 1);
+    struct stat before {};
+    ASSERT_EQ(::stat("config/logo_data.json", &before), 0);
+
+    // Rewritten in place with content of the same length and its old time:
+    // nothing tells it changed, so the parsed entries stay.
+    const QByteArray other = '[' + entryJson(u"Ours"_s, 2) + ']';
+    ASSERT_EQ(other.size(), before.st_size);
+    writeFile(Constants::cstomLogoDataFile(), other);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "config/logo_data.json", times, 0), 0);
+    const QList<CammeraLogoRef> cached = CommonUtils::loadLogoList();
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached[0]->value, u"Mine"_s);
+    cached[0]->label = u"changed by a caller"_s;
+    EXPECT_EQ(CommonUtils::loadLogoList()[0]->label, u"Mine"_s);
+
+    // A real change (a save, or a hand edit) is read.
+    ASSERT_TRUE(CommonUtils::saveLogoList(CommonUtils::loadLogoList() + CommonUtils::loadLogoList()));
+    EXPECT_EQ(CommonUtils::loadLogoList().size(), 2);
 }
 
 TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)

@@ -151,6 +151,67 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     EXPECT_EQ(service.exportNum, 4);
 }
 
+TEST_F(PhotoWorkflowTest, PhotoChangedSinceImportFailsInsteadOfFramingOldMetadata)
+{
+    const QDir source(dir.filePath(u"src"_s));
+    QDir(dir.path()).mkdir(u"src"_s);
+    const QString replaced = writeCameraJpeg(source, u"replaced.jpg"_s, 640, 480);
+    const QString kept = writeCameraJpeg(source, u"kept.jpg"_s, 480, 640);
+    importAndWait({replaced, kept});
+    // Another program writes a photo of another size under the same name.
+    writeCameraJpeg(source, u"replaced.jpg"_s, 320, 200);
+    QDir(dir.path()).mkdir(u"out"_s);
+
+    QStringList reasons;
+    service.exportImagesAsync(dir.filePath(u"out"_s), u"filename_no"_s, {},
+                              [&](int, const QString &, const QString &reason) { reasons.append(reason); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.exportNum == 2; }, 60'000));
+
+    EXPECT_EQ(reasons, QStringList{u"changed since import: import again"_s});
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"kept-2.jpg"_s});
+}
+
+TEST_F(PhotoWorkflowTest, SameNamedPhotosOfOneExportGetDistinctFiles)
+{
+    for (const QString &card : {u"card1"_s, u"card2"_s, u"card3"_s})
+        QDir(dir.path()).mkdir(card);
+    importAndWait({writeCameraJpeg(QDir(dir.filePath(u"card1"_s)), u"DSC_0001.JPG"_s, 600, 400),
+                   writeCameraJpeg(QDir(dir.filePath(u"card2"_s)), u"DSC_0001.JPG"_s, 400, 600),
+                   writeCameraJpeg(QDir(dir.filePath(u"card3"_s)), u"dsc_0001.jpg"_s, 500, 500)});
+    QDir(dir.path()).mkdir(u"out"_s);
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString out = dir.filePath(u"out"_s);
+    EXPECT_EQ(service.exportPaths(out, u"datetime_filename"_s, QDate::currentDate()),
+              (QStringList{out + u'/' + today + u"-DSC_0001.JPG"_s, out + u'/' + today + u"-DSC_0001-2.JPG"_s,
+                           out + u'/' + today + u"-dsc_0001-3.jpg"_s}));
+
+    const ExportRun run = exportAndWait(out, u"datetime_filename"_s);
+
+    EXPECT_TRUE(run.completed);
+    EXPECT_TRUE(run.failures.isEmpty());
+    EXPECT_EQ(QImage(out + u'/' + today + u"-DSC_0001.JPG"_s, "JPEG").width(), 600);
+    EXPECT_EQ(QImage(out + u'/' + today + u"-DSC_0001-2.JPG"_s, "JPEG").width(), 400);
+    EXPECT_EQ(QImage(out + u'/' + today + u"-dsc_0001-3.jpg"_s, "JPEG").width(), 500);
+}
+
+TEST_F(PhotoWorkflowTest, NumberedNamesKeepTheirImageExtension)
+{
+    const struct {
+        const char *fileName;
+        int number;
+        const char *expected;
+    } cases[] = {
+        {"DSC_0001.JPG", 1, "/f/DSC_0001-1.JPG"},
+        {"holiday.photo.jpeg", 12, "/f/holiday.photo-12.jpeg"},
+        {"no_extension", 3, "/f/no_extension-3"},
+        {".jpg", 2, "/f/.jpg-2"},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(PhotoService::exportPath(u"/f"_s, u"filename_no"_s, QDate::currentDate(),
+                                           QString::fromUtf8(test.fileName), test.number),
+                  QString::fromUtf8(test.expected));
+}
+
 TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
 {
     importAndWait({});
