@@ -1,0 +1,125 @@
+// Reading user-named files: only regular files, capped, never blocking; whole
+// writes; images decoded only in the format the caller expects.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "test_images.h"
+#include "utils/file_access.h"
+#include "utils/image_decoding.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray toByteArray(const testing_support::Bytes &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+TEST(FileAccessTest, OnlyRegularFilesUnderTheCapAreRead)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QFile regular(folder.filePath(u"photo.jpg"_s));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.write(QByteArray(1000, 'x'));
+    regular.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(u"fifo.jpg"_s)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, folder.filePath(u"zero.jpg"_s)));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"photo.jpg"_s), folder.filePath(u"link.jpg"_s)));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"gone.jpg"_s), folder.filePath(u"dangling.jpg"_s)));
+    folder.mkdir(u"folder.jpg"_s);
+
+    const struct {
+        const char *name;
+        qint64 cap;
+        const char *error; // empty: read whole
+    } cases[] = {
+        {"photo.jpg", 1000, ""},
+        {"link.jpg", 1000, ""},
+        {"photo.jpg", 999, "too large (1000 bytes, at most 999 bytes)"},
+        {"fifo.jpg", 1000, "a FIFO"},
+        {"zero.jpg", 1000, "a device"},
+        {"folder.jpg", 1000, "a folder"},
+        {"dangling.jpg", 1000, "a dangling symbolic link"},
+        {"missing.jpg", 1000, "No such file or directory"},
+    };
+    for (const auto &test : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const FileContent content = readRegularFile(folder.filePath(QString::fromUtf8(test.name)), test.cap);
+        EXPECT_LT(clock.elapsed(), 5000) << test.name;
+        EXPECT_EQ(content.error, QString::fromUtf8(test.error)) << test.name;
+        EXPECT_EQ(content.bytes.size(), content.ok() ? 1000 : 0) << test.name;
+    }
+}
+
+TEST(FileAccessTest, StampTellsARewrittenFileFromTheSameOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"photo.jpg"_s);
+    ASSERT_TRUE(writeWholeFile(path, "first").isEmpty());
+    const std::optional<FileStamp> first = regularFileStamp(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(regularFileStamp(path), first);
+    EXPECT_EQ(readRegularFile(path, 100).stamp, *first);
+    ASSERT_TRUE(writeWholeFile(path, "other").isEmpty());
+    EXPECT_NE(regularFileStamp(path), first);
+    EXPECT_FALSE(regularFileStamp(dir.path()));
+}
+
+TEST(FileAccessTest, AFailedWriteSaysWhyAndLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"kept.jpg"_s);
+    ASSERT_TRUE(writeWholeFile(path, "old").isEmpty());
+    EXPECT_FALSE(writeWholeFile(dir.filePath(u"no/such/folder/x.jpg"_s), "new").isEmpty());
+    EXPECT_EQ(readRegularFile(path, 100).bytes, "old");
+}
+
+TEST(ImageDecodingTest, ContentIsSniffedFromItsFirstBytes)
+{
+    const struct {
+        QByteArray bytes;
+        const char *format;
+    } cases[] = {
+        {toByteArray(testing_support::makeJpeg(8, 8)), "JPEG"},
+        {toByteArray(testing_support::makePng(8, 8, true)), "PNG"},
+        {toByteArray(testing_support::makeGif(8, 8)), "GIF"},
+        {toByteArray(testing_support::makeTiff(8, 8)), "TIFF"},
+        {toByteArray(testing_support::makeBmp(8, 8)), "BMP"},
+        {QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), "WebP"},
+        {QByteArray("\0\0\0\x18" "ftypheic", 12), "HEIF"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "unknown"},
+        {"", "unknown"},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(sniffImageFormat(test.bytes), QString::fromUtf8(test.format)) << test.format;
+}
+
+// An SVG document may name other files (a FIFO blocks the reader for ever):
+// bytes that are not of the expected format are never handed to any plugin.
+TEST(ImageDecodingTest, AnSvgNamedLikeAPhotoIsNeverParsed)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"fifo"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"8\" height=\"8\"><image xlink:href=\"" +
+                           fifo.toUtf8() + "\" width=\"8\" height=\"8\"/></svg>";
+    for (const ImageFormat format : {ImageFormat::jpeg, ImageFormat::png}) {
+        EXPECT_TRUE(decodeImage(svg, format).isNull());
+        EXPECT_FALSE(decodedImageSize(svg, format).isValid());
+    }
+    EXPECT_EQ(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::jpeg).size(), QSize(8, 6));
+    EXPECT_TRUE(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::png).isNull());
+}
+
+} // namespace
