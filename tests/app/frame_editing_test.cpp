@@ -321,6 +321,36 @@ TEST_F(FrameEditingTest, LogoDialogNeedsANameAndAValue)
     EXPECT_FALSE(QFile::exists(Constants::cstomLogoDataFile()));
 }
 
+// A logo image the frame could not use is refused when it is chosen, with a
+// message, and never shown or stored.
+TEST_F(FrameEditingTest, LogoDialogRefusesAnImageThatIsNotADecodablePng)
+{
+    importAndWait(makePhotos(1));
+    const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+    const testing_support::Bytes gif = testing_support::makeGif(8, 4);
+    const QStringList refused = {
+        writeFile(u"renamed_gif.png"_s, QByteArray(reinterpret_cast<const char *>(gif.data()), qsizetype(gif.size()))),
+        writeFile(u"noise.png"_s, QByteArray(5000, '\x5A')),
+        writeFile(u"cut.png"_s, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)),
+        u"/dev/zero"_s,
+    };
+    for (const QString &path : refused) {
+        FileDialogs dialogs;
+        dialogs.pickPng = [&](QWidget *) -> std::optional<QString> { return path; };
+        LogoSettingDialog dialog(service(), dialogs, &window);
+        DialogAnswer notice(u"confirmButton"_s);
+        dialog.selectImage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000)) << path.toStdString();
+        EXPECT_TRUE(notice.message().startsWith(u"Process Failed!"_s)) << notice.message().toStdString();
+        EXPECT_FALSE(dialog.showsImage()) << path.toStdString();
+    }
+}
+
 TEST_F(FrameEditingTest, StyleEditorScalesRestylesAndKeepsTheLogoReachable)
 {
     importAndWait(makePhotos(1));
