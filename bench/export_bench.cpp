@@ -23,6 +23,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -202,6 +203,23 @@ int main(int argc, char **argv)
                 serial.seconds, cores, parallel.seconds, serial.seconds / parallel.seconds);
     std::printf("lumora-batch peak memory: %.0f MB at once, %.0f MB one at a time (target <= 1536 MB)\n",
                 parallel.peakKilobytes / 1024.0, serial.peakKilobytes / 1024.0);
+
+    // What a batch holds must not grow with its length: the peak for 40
+    // photos stays within a tenth of the peak for 10.
+    const auto batchPeakMegabytes = [&](int count) {
+        const QString folder = work.filePath(u"batch_%1"_s.arg(count));
+        QDir().mkpath(folder);
+        for (int i = 1; i <= count; ++i) {
+            const QString name = folder + u"/photo_%1.jpg"_s.arg(i, 2, 10, QChar(u'0'));
+            ::link(QFile::encodeName(photoPath).constData(), QFile::encodeName(name).constData());
+        }
+        const ChildRun run = runChild({batch, u"--jobs"_s, u"2"_s, u"--output"_s, folder + u"_out"_s, folder});
+        return run.peakKilobytes / 1024.0;
+    };
+    const double peak10 = batchPeakMegabytes(10);
+    const double peak40 = batchPeakMegabytes(40);
+    std::printf("lumora-batch --jobs 2 peak memory: 10 photos %.0f MB, 40 photos %.0f MB: %.2fx (target <= 1.10x)\n",
+                peak10, peak40, peak40 / peak10);
 
     QElapsedTimer importClock;
     importClock.start();

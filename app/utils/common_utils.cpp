@@ -57,7 +57,7 @@ std::optional<double> parseNumber(const QString &text)
     return ok ? std::optional(number) : std::nullopt;
 }
 
-QList<CammeraLogoRef> parseLogoList(const QByteArray &json)
+QList<CammeraLogoRef> parseEntries(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -85,7 +85,7 @@ QList<CammeraLogoRef> readLogoStore(const QString &path)
     }
     if (file.bytes.trimmed().isEmpty())
         return {};
-    QList<CammeraLogoRef> logos = parseLogoList(file.bytes);
+    QList<CammeraLogoRef> logos = parseEntries(file.bytes);
     if (logos.isEmpty())
         logger().warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
     return logos;
@@ -119,6 +119,11 @@ private:
 };
 
 } // namespace
+
+QList<CammeraLogoRef> CommonUtils::parseLogoList(const QByteArray &json)
+{
+    return parseEntries(json);
+}
 
 std::optional<double> CommonUtils::evelSimpleDivisionExpression(const QString &text)
 {

@@ -30,6 +30,8 @@ public:
     // the data file (unreadable, malformed, a member missing or of the wrong
     // type) gives no entries at all.
     static QList<CammeraLogoRef> loadLogoList();
+    // The entries of a store's content; none when anything in it is faulty.
+    static QList<CammeraLogoRef> parseLogoList(const QByteArray &json);
 
     // Writes the whole custom store at once: the data file is replaced
     // atomically, so an interrupted save leaves the previous store intact.
