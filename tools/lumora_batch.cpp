@@ -20,6 +20,9 @@
 #include "utils/app_fonts.h"
 #include "utils/file_access.h"
 
+#include "batch_dry_run.h"
+#include "batch_terminal.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -33,14 +36,16 @@ struct BatchOptions {
     bool textAndLogo = true;
     bool shootingDate = false;
     bool lensParameters = true;
+    bool dryRun = false;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
 };
 
-void printError(const QString &line)
+// The hint after a usage error.
+void printUsageHint(const BatchTerminal &terminal)
 {
-    std::fprintf(stderr, "lumora-batch: %s\n", qPrintable(line));
+    std::fprintf(terminal.err(), "Try 'lumora-batch --help'.\n");
 }
 
 // Usage errors (unknown options, bad values, missing arguments) all exit with this.
@@ -116,7 +121,7 @@ CollectedPhotos collectPhotos(const QStringList &paths)
 
 // The options, or the exit status when the run ends here (help shown, or a
 // usage error reported).
-std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app)
+std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const BatchTerminal &terminal)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -144,15 +149,22 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app)
                                         u"N"_s);
     const QCommandLineOption outputOption(u"output"_s, u"Folder for the framed photos; created when missing."_s,
                                           u"DIR"_s);
-    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption});
+    const QCommandLineOption dryRunOption(
+        u"dry-run"_s, u"Frame and write nothing: print one JSON object per photo on standard output, with the "
+                      "file it would write, the template, the frame's size and its texts (or the photo's error)."_s);
+    const QCommandLineOption verboseOption(
+        u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
+                      "go to the log file "_s + BatchTerminal::defaultLogPath() + u"."_s);
+    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption,
+                       dryRunOption, verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"JPEG files or folders of JPEG files."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
-        printError(parser.errorText());
-        std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
+        terminal.error(parser.errorText());
+        printUsageHint(terminal);
         return kUsageStatus;
     }
     if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(parser.helpText()), terminal.out());
         return 0;
     }
 
@@ -162,70 +174,40 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app)
     options.textAndLogo = !parser.isSet(noTextOption);
     options.shootingDate = parser.isSet(dateOption);
     options.lensParameters = !parser.isSet(noLensOption);
+    options.dryRun = parser.isSet(dryRunOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
     if (!kTemplates.contains(options.templateKey)) {
-        printError(u"unknown template "_s + options.templateKey);
+        terminal.error(u"unknown template "_s + options.templateKey);
         ok = false;
     }
     if (!kNamingSchemes.contains(options.namingScheme)) {
-        printError(u"unknown naming scheme "_s + options.namingScheme);
+        terminal.error(u"unknown naming scheme "_s + options.namingScheme);
         ok = false;
     }
     if (parser.isSet(jobsOption)) {
         bool isNumber = false;
         options.jobs = parser.value(jobsOption).toInt(&isNumber);
         if (!isNumber || options.jobs < 1) {
-            printError(u"--jobs needs a number of at least 1"_s);
+            terminal.error(u"--jobs needs a number of at least 1"_s);
             ok = false;
         }
     }
     if (options.outputDir.isEmpty()) {
-        printError(u"--output DIR is required"_s);
+        terminal.error(u"--output DIR is required"_s);
         ok = false;
     }
     if (parser.positionalArguments().isEmpty()) {
-        printError(u"no PATH given"_s);
+        terminal.error(u"no PATH given"_s);
         ok = false;
     }
     options.paths = parser.positionalArguments();
     if (!ok) {
-        std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
+        printUsageHint(terminal);
         return kUsageStatus;
     }
     return options;
 }
-
-// One line on standard error, redrawn in place: done/total, rate, time left.
-class ProgressLine {
-public:
-    explicit ProgressLine(int total) : _total(total), _enabled(isatty(STDERR_FILENO)) { _clock.start(); }
-
-    void show(int done)
-    {
-        if (!_enabled)
-            return;
-        const double seconds = _clock.elapsed() / 1000.0;
-        const double rate = seconds > 0 ? done / seconds : 0;
-        const int barWidth = 30;
-        const int filled = _total > 0 ? done * barWidth / _total : barWidth;
-        const QString bar = QString(filled, u'#') + QString(barWidth - filled, u'.');
-        const QString left = rate > 0 ? u"%1 s left"_s.arg((_total - done) / rate, 0, 'f', 0) : u"-"_s;
-        std::fprintf(stderr, "\r[%s] %d/%d  %.2f photos/s  %s   ", qPrintable(bar), done, _total, rate, qPrintable(left));
-        std::fflush(stderr);
-    }
-    void finish()
-    {
-        if (_enabled)
-            std::fprintf(stderr, "\n");
-    }
-    double seconds() const { return _clock.elapsed() / 1000.0; }
-
-private:
-    int _total;
-    bool _enabled;
-    QElapsedTimer _clock;
-};
 
 void applyTemplate(PhotoService &service, const BatchOptions &options)
 {
@@ -239,7 +221,8 @@ void applyTemplate(PhotoService &service, const BatchOptions &options)
 }
 
 // Prints each photo whose output name another photo of the run takes.
-void reportRenamings(const PhotoService &service, const QString &folder, const QString &namingScheme)
+void reportRenamings(const BatchTerminal &terminal, const PhotoService &service, const QString &folder,
+                     const QString &namingScheme)
 {
     const QDate today = QDate::currentDate();
     const QStringList paths = service.exportPaths(folder, namingScheme, today);
@@ -248,9 +231,35 @@ void reportRenamings(const PhotoService &service, const QString &folder, const Q
         const QString wanted =
             PhotoService::exportPath(folder, namingScheme, today, PhotoService::exportFileName(photo), index + 1);
         if (paths[index] != wanted)
-            std::fprintf(stderr, "%s: written as %s (another photo of this run has its name)\n",
+            std::fprintf(terminal.err(), "%s: written as %s (another photo of this run has its name)\n",
                          qPrintable(photo.file), qPrintable(QFileInfo(paths[index]).fileName()));
     }
+}
+
+// Prints the dry run's line of every photo; the number of photos that fail.
+int printDryRun(const BatchTerminal &terminal, PhotoService &service, const QString &folder,
+                const QString &namingScheme)
+{
+    const QStringList paths = service.exportPaths(folder, namingScheme, QDate::currentDate());
+    int failures = 0;
+    for (int index = 0; index < paths.size(); ++index) {
+        const DryRunLine line = dryRunLine(service, *service.imageList[index], paths[index]);
+        failures += line.failed;
+        std::fprintf(terminal.out(), "%s\n", line.json.constData());
+    }
+    std::fflush(terminal.out());
+    return failures;
+}
+
+bool askedForVerbose(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            return true;
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+    }
+    return false;
 }
 
 } // namespace
@@ -260,27 +269,30 @@ int main(int argc, char **argv)
     // Runs without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"lumora-batch"_s);
-    const std::variant<BatchOptions, int> parsed = parseOptions(app);
+    // Before anything can write diagnostics (Qt writes some while it starts).
+    const BatchTerminal terminal(askedForVerbose(argc, argv), BatchTerminal::defaultLogPath());
+    QGuiApplication app(argc, argv);
+    const std::variant<BatchOptions, int> parsed = parseOptions(app, terminal);
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
     const BatchOptions *options = &std::get<BatchOptions>(parsed);
     const CollectedPhotos collected = collectPhotos(options->paths);
     if (!collected.missing.isEmpty()) {
         for (const QString &path : collected.missing)
-            printError(path + u": no such file or folder"_s);
-        std::fprintf(stderr, "Try 'lumora-batch --help'.\n");
+            terminal.error(path + u": no such file or folder"_s);
+        printUsageHint(terminal);
         return kUsageStatus;
     }
     for (const SkippedPath &skipped : collected.skipped)
-        printError(skipped.path + u": "_s + skipped.reason);
+        terminal.error(skipped.path + u": "_s + skipped.reason);
     if (collected.photos.isEmpty()) {
-        printError(collected.skipped.isEmpty() ? u"no JPEG photos to frame"_s : u"no readable JPEG photos to frame"_s);
+        terminal.error(collected.skipped.isEmpty() ? u"no JPEG photos to frame"_s
+                                                   : u"no readable JPEG photos to frame"_s);
         return 1;
     }
-    if (!QDir().mkpath(options->outputDir)) {
-        printError(u"cannot create the output folder "_s + options->outputDir);
+    if (!options->dryRun && !QDir().mkpath(options->outputDir)) {
+        terminal.error(u"cannot create the output folder "_s + options->outputDir);
         return 1;
     }
     registerApplicationFonts();
@@ -293,18 +305,24 @@ int main(int argc, char **argv)
         service.setImportWorkerLimit(options->jobs);
     }
     const int total = int(collected.photos.size() + collected.skipped.size());
-    ProgressLine progress(int(collected.photos.size()));
+    ProgressLine progress(terminal, int(collected.photos.size()));
     int failures = int(collected.skipped.size());
+    const QString folder = QDir(options->outputDir).absolutePath();
 
     QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
         applyTemplate(service, *options);
-        const QString folder = QDir(options->outputDir).absolutePath();
-        reportRenamings(service, folder, options->namingScheme);
+        if (options->dryRun) {
+            failures += printDryRun(terminal, service, folder, options->namingScheme);
+            app.quit();
+            return;
+        }
+        reportRenamings(terminal, service, folder, options->namingScheme);
         service.exportImagesAsync(
             folder, options->namingScheme, [&] { app.quit(); },
             [&](int, const QString &fileName, const QString &reason) {
                 ++failures;
-                std::fprintf(stderr, "\r%s: %s\n", qPrintable(fileName), qPrintable(reason));
+                progress.interrupt();
+                std::fprintf(terminal.err(), "%s: %s\n", qPrintable(fileName), qPrintable(reason));
             });
     });
     QObject::connect(&service, &PhotoService::changed, &app, [&] {
@@ -314,8 +332,13 @@ int main(int argc, char **argv)
     service.loadSelectedFiles(collected.photos);
     app.exec();
     progress.finish();
-    std::fprintf(stderr, "%d of %d photos framed into %s in %.1f s%s\n", total - failures, total,
-                 qPrintable(options->outputDir), progress.seconds(),
-                 failures ? qPrintable(u", %1 failed"_s.arg(failures)) : "");
+    if (options->dryRun) {
+        std::fprintf(terminal.err(), "%d of %d photos would be framed into %s%s\n", total - failures, total,
+                     qPrintable(options->outputDir), failures ? qPrintable(u", %1 failed"_s.arg(failures)) : "");
+    } else {
+        std::fprintf(terminal.err(), "%d of %d photos framed into %s in %.1f s%s\n", total - failures, total,
+                     qPrintable(options->outputDir), progress.seconds(),
+                     failures ? qPrintable(u", %1 failed"_s.arg(failures)) : "");
+    }
     return failures == 0 ? 0 : 1;
 }

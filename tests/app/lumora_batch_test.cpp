@@ -6,6 +6,10 @@
 #include <functional>
 
 #include <QDate>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,12 +29,28 @@ namespace {
 struct BatchRun {
     int exitCode = -1;
     QString standardError;
+    QString standardOutput;
 };
+
+// The log file goes under XDG_DATA_HOME: a folder of the test's, never the user's.
+const QTemporaryDir &dataHome()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+
+QString logFilePath()
+{
+    return dataHome().filePath(u"lumora-batch/lumora-batch.log"_s);
+}
 
 BatchRun runBatch(const QStringList &arguments, const QString &workingDirectory = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome().path());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMORA_BATCH_PROGRAM), arguments);
     // A run that hangs or crashes is a failure of its own, not a wrong count.
     if (!process.waitForFinished(60'000)) {
@@ -40,7 +60,8 @@ BatchRun runBatch(const QStringList &arguments, const QString &workingDirectory 
         return {};
     }
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "lumora-batch crashed";
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
+            QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 void writeBytes(const QString &path, const testing_support::Bytes &bytes, qsizetype keep = -1)
@@ -268,6 +289,63 @@ TEST(LumoraBatchTest, PhotoWithATinySideNeverEndsTheRun)
     EXPECT_TRUE(run.standardError.contains(u" of 4 photos framed"_s)) << run.standardError.toStdString();
     EXPECT_TRUE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).contains(
         QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u"-a_good.jpg"_s));
+}
+
+// The terminal shows the program's own lines; the engine's and libvips's
+// diagnostics go to the log file, or to the terminal when asked for.
+TEST(LumoraBatchTest, EngineDiagnosticsGoToTheLogUnlessVerbose)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"one.jpg"_s), testing_support::makeJpeg(320, 240));
+    writeBytes(dir.filePath(u"cut.jpg"_s), testing_support::makeJpeg(320, 240), 600);
+    QFile::remove(logFilePath());
+
+    const BatchRun quiet = runBatch({u"--output"_s, dir.filePath(u"out"_s), dir.path()});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_FALSE(quiet.standardError.contains(u"pixwork"_s)) << quiet.standardError.toStdString();
+    EXPECT_FALSE(quiet.standardOutput.contains(u"pixwork"_s)) << quiet.standardOutput.toStdString();
+    EXPECT_FALSE(quiet.standardError.contains(u"VIPS"_s)) << quiet.standardError.toStdString();
+    EXPECT_TRUE(quiet.standardError.contains(u"cut.jpg: "_s));
+    EXPECT_TRUE(quiet.standardError.contains(u"1 of 2 photos framed"_s));
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("pixwork"));
+
+    const BatchRun verbose = runBatch({u"--verbose"_s, u"--output"_s, dir.filePath(u"out"_s), dir.path()});
+    EXPECT_TRUE((verbose.standardError + verbose.standardOutput).contains(u"pixwork"_s));
+}
+
+TEST(LumoraBatchTest, DryRunPrintsEachPhotosPlanAndWritesNothing)
+{
+    QTemporaryDir dir;
+    for (const QString &card : {u"card1"_s, u"card2"_s})
+        QDir(dir.path()).mkdir(card);
+    writeBytes(dir.filePath(u"card1/DSC_0001.JPG"_s),
+               testing_support::makeJpeg(800, 600, {{"exif-ifd0-Make", "Canon"}, {"exif-ifd0-Model", "Canon EOS R5"}}));
+    writeBytes(dir.filePath(u"card2/DSC_0001.JPG"_s), testing_support::makeJpeg(600, 800));
+    writeBytes(dir.filePath(u"card2/cut.jpg"_s), testing_support::makeJpeg(600, 800), 200);
+    const QString out = dir.filePath(u"out"_s);
+
+    const BatchRun run = runBatch({u"--dry-run"_s, u"--template"_s, u"templateAroundBoder"_s, u"--output"_s, out,
+                                   dir.filePath(u"card1"_s), dir.filePath(u"card2"_s)});
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.standardOutput.toStdString();
+    QList<QJsonObject> plans;
+    for (const QString &line : lines)
+        plans.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    EXPECT_EQ(plans[0][u"output"_s].toString(), out + u'/' + today + u"-DSC_0001.JPG"_s);
+    EXPECT_EQ(plans[0][u"template"_s].toString(), u"templateAroundBoder"_s);
+    EXPECT_EQ(plans[0][u"width"_s].toInt(), 832);
+    EXPECT_EQ(plans[0][u"height"_s].toInt(), 688);
+    EXPECT_EQ(plans[0][u"texts"_s][u"cameraModel"_s].toString(), u"Canon EOS R5"_s);
+    EXPECT_EQ(plans[0][u"texts"_s][u"logo"_s].toString(), u"Canon"_s);
+    EXPECT_EQ(plans[1][u"output"_s].toString(), out + u'/' + today + u"-DSC_0001-2.JPG"_s);
+    EXPECT_TRUE(plans[2].contains(u"error"_s));
+    EXPECT_FALSE(plans[2].contains(u"width"_s));
 }
 
 } // namespace

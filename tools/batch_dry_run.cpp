@@ -1,0 +1,42 @@
+#include "batch_dry_run.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "service/photo_service.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject frameTexts(const ImageDetailInfo &photo)
+{
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    QJsonObject texts;
+    for (const TextWatermarkRef &text : settings.textWatermarkList)
+        texts.insert(text->key, text->text);
+    for (const LogoPaintInfoRef &logo : settings.logoPaintInfoList) {
+        if (logo->logo)
+            texts.insert(u"logo"_s, logo->logo->value);
+    }
+    return texts;
+}
+
+} // namespace
+
+DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QString &outputPath)
+{
+    QJsonObject line{{u"input"_s, photo.file}, {u"output"_s, outputPath}};
+    bool failed = false;
+    try {
+        const FrameRenderJob job = service.prepareTemplateImage(photo, true);
+        line.insert(u"template"_s, photo.templateSettingInfo.selectValue());
+        line.insert(u"width"_s, job.geometry.frameWidth);
+        line.insert(u"height"_s, job.geometry.frameHeight);
+        line.insert(u"texts"_s, job.drawItems ? frameTexts(photo) : QJsonObject());
+    } catch (const std::exception &error) {
+        line.insert(u"error"_s, QString::fromUtf8(error.what()));
+        failed = true;
+    }
+    return {QJsonDocument(line).toJson(QJsonDocument::Compact), failed};
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What a run would write, without writing it: one JSON object per photo.
+
+#include <QByteArray>
+#include <QString>
+
+class PhotoService;
+class ImageDetailInfo;
+
+struct DryRunLine {
+    QByteArray json; // one line, without its line break
+    bool failed = false;
+};
+
+// The photo's line of a dry run: its input and output paths, the template,
+// the frame's pixel size and the texts the frame would carry by key (the logo
+// as "logo"), or its error. Lays the photo's frame out (as the real run does).
+DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QString &outputPath);
