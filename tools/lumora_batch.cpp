@@ -1,5 +1,6 @@
-// lumora-batch: frames JPEG photos and writes them into a folder, through the
-// same import, layout and export code as the desktop application.
+// lumora-batch: frames JPEG and HEIF photos and writes them as JPEG files into
+// a folder, through the same import, layout and export code as the desktop
+// application.
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "utils/file_access.h"
+#include "utils/photo_files.h"
 
 #include "batch_dry_run.h"
 #include "batch_terminal.h"
@@ -51,12 +53,6 @@ void printUsageHint(const BatchTerminal &terminal)
 // Usage errors (unknown options, bad values, missing arguments) all exit with this.
 constexpr int kUsageStatus = 2;
 
-bool isJpegName(QByteArrayView name)
-{
-    const QByteArray lower = name.toByteArray().toLower();
-    return lower.endsWith(".jpg") || lower.endsWith(".jpeg") || lower.endsWith(".jpe");
-}
-
 // A path that could not be taken as a photo, and why.
 struct SkippedPath {
     QString path;
@@ -69,7 +65,7 @@ struct CollectedPhotos {
     QStringList missing; // given paths with nothing there: a usage error
 };
 
-// The JPEG entries of one folder (not descending), by name. Entries that look
+// The photo entries of one folder (not descending), by name. Entries that look
 // like photos but cannot be read as one (a name that is not UTF-8, a dangling
 // link, a FIFO) are skipped with their reason.
 void collectFolder(const QString &folder, CollectedPhotos &collected)
@@ -82,7 +78,7 @@ void collectFolder(const QString &folder, CollectedPhotos &collected)
     }
     while (const dirent *entry = ::readdir(listing)) {
         const QByteArrayView rawName(entry->d_name);
-        if (!isJpegName(rawName))
+        if (!isPhotoFileName(QString::fromUtf8(rawName)))
             continue;
         const QString name = QString::fromUtf8(rawName);
         if (QFile::encodeName(name) != rawName) {
@@ -100,7 +96,7 @@ void collectFolder(const QString &folder, CollectedPhotos &collected)
     collected.photos.append(inFolder);
 }
 
-// Files as given; folders give their JPEG files.
+// Files as given; folders give their photo files.
 CollectedPhotos collectPhotos(const QStringList &paths)
 {
     CollectedPhotos collected;
@@ -125,9 +121,9 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Frames JPEG photos with their camera data, as the Lumora desktop application does, and writes "
-        "them as JPEG files into a folder.\nPATH is a JPEG file or a folder whose JPEG files (.jpg, .jpeg, "
-        ".jpe) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not be "
+        u"Frames JPEG and HEIF photos with their camera data, as the Lumora desktop application does, and "
+        "writes them as JPEG files into a folder.\nPATH is a photo or a folder whose photos (.jpg, .jpeg, "
+        ".jpe, .heic, .heif) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not be "
         "read, framed or written, or there was no photo at all; 2 for a usage error (an unknown option, a "
         "bad value, a missing argument)."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -157,7 +153,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
                       "go to the log file "_s + BatchTerminal::defaultLogPath() + u"."_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption,
                        dryRunOption, verboseOption});
-    parser.addPositionalArgument(u"PATH"_s, u"JPEG files or folders of JPEG files."_s, u"PATH..."_s);
+    parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
         printUsageHint(terminal);
@@ -287,8 +283,8 @@ int main(int argc, char **argv)
     for (const SkippedPath &skipped : collected.skipped)
         terminal.error(skipped.path + u": "_s + skipped.reason);
     if (collected.photos.isEmpty()) {
-        terminal.error(collected.skipped.isEmpty() ? u"no JPEG photos to frame"_s
-                                                   : u"no readable JPEG photos to frame"_s);
+        terminal.error(collected.skipped.isEmpty() ? u"no photos to frame (JPEG or HEIF)"_s
+                                                   : u"no readable photos to frame"_s);
         return 1;
     }
     if (!options->dryRun && !QDir().mkpath(options->outputDir)) {

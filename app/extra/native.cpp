@@ -105,6 +105,7 @@ ImageExTool::ImageExTool() {
         _applyBlurShadow = bind<ApplyBlurShadowFn>(_engineLibrary, "applyBlurShadow");
         bind<void *>(_engineLibrary, "getExif");
         _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
+        _convertHeifToJpeg = bind<ConvertHeifToJpegFn>(_engineLibrary, "convertHeifToJpeg");
         _shutdownVips = bind<ShutdownVipsFn>(_engineLibrary, "shutdownVips");
         bind<void *>(_engineLibrary, "initializeVips");
     } catch (...) {
@@ -170,6 +171,18 @@ ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes) {
     OutSlots out;
     uint8_t *image = tool._autoRotateImage(input.get(), nativeLength(bytes), out.length.get());
     return takeImage(image, *out.length);
+}
+
+ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    OutSlots out;
+    uint8_t *image = tool._convertHeifToJpeg(input.get(), nativeLength(bytes), quality, out.length.get(),
+                                             out.message.get());
+    const QString message = takeString(*out.message);
+    ImageBytes converted = takeImage(image, *out.length);
+    if (converted.isEmpty() && error) *error = message;
+    return converted;
 }
 
 void ImageExTool::shutdownEngine() { instance()._shutdownVips(); }

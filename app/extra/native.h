@@ -57,6 +57,9 @@ public:
     static ImageBytes applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
                                       double bottom, QByteArrayView bytes, double backgroundBlur);
     static ImageBytes autoRotateImage(QByteArrayView bytes);
+    // A HEIF or HEIC photo as an upright JPEG with its EXIF and colour profile;
+    // empty with the engine's reason in error when it cannot be read.
+    static ImageBytes convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error = nullptr);
     static void shutdownEngine();
 
     ~ImageExTool();
@@ -72,6 +75,7 @@ private:
     using ApplyBlurShadowFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                            int32_t, float, int32_t *, char **);
     using AutoRotateImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *);
+    using ConvertHeifToJpegFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t *, char **);
     using ShutdownVipsFn = void (*)();
 
     void *_engineLibrary = nullptr;
@@ -79,6 +83,7 @@ private:
     CompositeImagesFn _compositeImages = nullptr;
     ApplyBlurShadowFn _applyBlurShadow = nullptr;
     AutoRotateImageFn _autoRotateImage = nullptr;
+    ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
     ShutdownVipsFn _shutdownVips = nullptr;
 
     static const Logger log;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "utils/photo_files.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 FileDialogs FileDialogs::native()
@@ -9,7 +11,7 @@ FileDialogs FileDialogs::native()
     FileDialogs dialogs;
     dialogs.pickPhotos = [](QWidget *parent) -> std::optional<QStringList> {
         const QStringList files = QFileDialog::getOpenFileNames(
-            parent, {}, {}, u"JPEG (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE)"_s);
+            parent, {}, {}, photoFileDialogFilter());
         return files.isEmpty() ? std::nullopt : std::optional(files);
     };
     dialogs.pickFolder = [](QWidget *parent) -> std::optional<QString> {

@@ -109,13 +109,13 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
 
 QByteArray renderFrame(const FrameRenderJob &job)
 {
-    const FileContent file = readRegularFile(job.filePath, kMaxPhotoFileBytes);
+    if (job.expectedStamp && regularFileStamp(job.filePath) != job.expectedStamp)
+        throw FrameRenderError("changed since import: import again");
+    const FileContent file = ImageUtils::readPhoto(job.filePath);
     if (!file.ok())
-        throw FrameRenderError("cannot read " + job.filePath.toStdString() + ": " + file.error.toStdString());
+        throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());
     if (job.expectedStamp && file.stamp != *job.expectedStamp)
         throw FrameRenderError("changed since import: import again");
-    if (const QString error = ImageUtils::photoContentError(file.bytes); !error.isEmpty())
-        throw FrameRenderError(error.toStdString());
     const QByteArray &original = file.bytes;
     // A photo that is upright already is framed from its own bytes: turning it
     // "upright" would only re-encode it at quality 80, a lossy generation and

@@ -272,7 +272,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     if (!isShowTemplate) {
-        FileContent file = readRegularFile(item->file, kMaxPhotoFileBytes);
+        FileContent file = ImageUtils::readPhoto(item->file);
         finish(file.ok() ? std::optional(std::move(file.bytes)) : std::nullopt, true);
         return;
     }
@@ -402,7 +402,14 @@ QString PhotoService::exportPath(const QString &folder, const QString &namingSch
 
 QString PhotoService::exportFileName(const ImageDetailInfo &photo)
 {
-    return photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName() : photo.basicEntity.fileName;
+    const QString name =
+        photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName() : photo.basicEntity.fileName;
+    // A framed photo is a JPEG file whatever it was read from.
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == u"heic"_s || suffix == u"heif"_s)
+        return name.left(name.size() - info.suffix().size()) + u"jpg"_s;
+    return name;
 }
 
 QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme,

@@ -140,7 +140,8 @@ public:
     // gets "-2", "-3", ... before its extension; letter case does not make
     // names different, as on a memory card's file system.
     QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
-    // The name a photo is exported under, before the naming scheme.
+    // The name a photo is exported under, before the naming scheme: its file
+    // name, with ".jpg" for a HEIF photo's extension.
     static QString exportFileName(const ImageDetailInfo &photo);
     // Photos rendered at once by previews and exports.
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }

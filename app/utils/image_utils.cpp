@@ -88,14 +88,34 @@ QByteArray ImageUtils::createEmptyPng(int height, int width)
     return png;
 }
 
-QString ImageUtils::photoContentError(QByteArrayView bytes)
+FileContent ImageUtils::readPhoto(const QString &path)
 {
-    const QString format = sniffImageFormat(bytes);
+    FileContent file = readRegularFile(path, kMaxPhotoFileBytes);
+    if (!file.ok()) {
+        file.error = u"cannot read the file: "_s + file.error;
+        return file;
+    }
+    const QString format = sniffImageFormat(file.bytes);
     if (format == u"JPEG"_s)
-        return {};
-    if (format == u"unknown"_s)
-        return u"not a JPEG photo (its content is no image format the program knows)"_s;
-    return u"not a JPEG photo (its content is %1, which is not framed)"_s.arg(format);
+        return file;
+    if (format == u"HEIF"_s) {
+        try {
+            QString reason;
+            const ImageBytes jpeg = ImageExTool::convertHeifToJpeg(file.bytes, 100, &reason);
+            file.bytes = jpeg.toByteArray();
+            if (jpeg.isEmpty())
+                file.error = u"the HEIF photo cannot be read: "_s + reason;
+        } catch (const std::exception &error) {
+            file.bytes.clear();
+            file.error = u"the HEIF photo cannot be read: "_s + QString::fromUtf8(error.what());
+        }
+        return file;
+    }
+    file.bytes.clear();
+    file.error = format == u"unknown"_s
+                     ? u"not a JPEG or HEIF photo (its content is no image format the program knows)"_s
+                     : u"not a JPEG or HEIF photo (its content is %1, which is not framed)"_s.arg(format);
+    return file;
 }
 
 ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity)
@@ -112,14 +132,11 @@ ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, 
 ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity)
 {
     ThumbnailResult result;
-    const FileContent file = readRegularFile(filePath, kMaxPhotoFileBytes);
+    const FileContent file = readPhoto(filePath);
     if (!file.ok()) {
-        result.error = u"cannot read the file: "_s + file.error;
+        result.error = file.error;
         return result;
     }
-    result.error = photoContentError(file.bytes);
-    if (!result.error.isEmpty())
-        return result;
     const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
     const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
     if (upright.size() == 0) {

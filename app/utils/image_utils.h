@@ -36,8 +36,12 @@ public:
     // content of a custom entry's file. None when there is nothing to read.
     static std::optional<QByteArray> getLogoBytesData(const CammeraLogo &logo);
 
-    // Why bytes that should be a photo are not framed: empty for JPEG content.
-    static QString photoContentError(QByteArrayView bytes);
+    // Reads a photo file as JPEG bytes: JPEG content as it is, HEIF or HEIC
+    // content turned into an upright JPEG of quality 100 by the engine (the
+    // container's rotation applied once, EXIF and colour profile kept). Any
+    // other content, or a file that cannot be read, gives an error. Safe on
+    // any thread; never throws.
+    static FileContent readPhoto(const QString &path);
 
     // Runs in an import worker: reads the photo, turns it upright, makes a
     // 300-pixel-wide thumbnail and fills a copy of the entity from the

@@ -12,6 +12,7 @@
 #include "extra/native.h"
 #include "l10n.h"
 #include "service/photo_service.h"
+#include "utils/photo_files.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 #include "view/dialog/base_dialog.h"
@@ -29,12 +30,6 @@ const Logger &logger()
 {
     static const Logger log(u"AppHomePage"_s);
     return log;
-}
-
-bool isPhotoPath(const QString &path)
-{
-    const QString lower = path.toLower();
-    return lower.endsWith(u".jpg"_s) || lower.endsWith(u".jpeg"_s) || lower.endsWith(u".jpe"_s);
 }
 
 QWidget *column(const QList<QPair<QWidget *, int>> &parts, int width)
@@ -136,7 +131,7 @@ void AppHomePage::handleDroppedFiles(const QStringList &paths)
 {
     QStringList photos;
     for (const QString &path : paths) {
-        if (isPhotoPath(path))
+        if (isPhotoFileName(path))
             photos.append(path);
     }
     if (photos.isEmpty()) {

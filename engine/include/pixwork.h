@@ -38,6 +38,12 @@ PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
 
 PIXWORK_EXPORT uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength);
 
+/* A HEIF or HEIC photo as a JPEG of the given quality (1 to 100; anything
+ * else is 100), upright, with its EXIF and colour profile. Null and a
+ * message for anything that is not a readable HEIF image. */
+PIXWORK_EXPORT uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t quality,
+                                          int32_t *outLength, char **outMessage);
+
 PIXWORK_EXPORT void initializeVips(void);
 
 PIXWORK_EXPORT void shutdownVips(void);

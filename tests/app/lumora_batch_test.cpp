@@ -149,7 +149,7 @@ TEST(LumoraBatchTest, NoPhotoAtAllIsAnError)
     writeBytes(dir.filePath(u"empty/notes.png"_s), testing_support::makePng(8, 8, false));
     const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), dir.filePath(u"empty"_s)});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains(u"no JPEG photos"_s)) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(u"no photos to frame"_s)) << run.standardError.toStdString();
 }
 
 // Entries that look like photos but are no readable file: each is named with
@@ -219,7 +219,7 @@ TEST(LumoraBatchTest, ContentThatIsNotJpegFailsAloneAndIsNeverWritten)
     const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), photos.path()});
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains(u"png.jpg: not a JPEG photo (its content is PNG"_s))
+    EXPECT_TRUE(run.standardError.contains(u"png.jpg: not a JPEG or HEIF photo (its content is PNG"_s))
         << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains(u"1 of 5 photos framed"_s)) << run.standardError.toStdString();
     const QStringList written = QDir(dir.filePath(u"out"_s)).entryList(QDir::Files);

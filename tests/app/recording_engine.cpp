@@ -66,6 +66,11 @@ uint8_t *autoRotateImage(const uint8_t *data, int32_t size, int32_t *outLength) 
     return answerImage(outLength);
 }
 
+uint8_t *convertHeifToJpeg(const uint8_t *data, int32_t size, int32_t, int32_t *outLength, char **) {
+    lastCall = {"convertHeifToJpeg", size, data ? data[0] : -1};
+    return answerImage(outLength);
+}
+
 void initializeVips() {}
 void shutdownVips() { lastCall = {"shutdownVips"}; }
 

@@ -1,0 +1,154 @@
+// convertHeifToJpeg: HEIF and HEIC photos enter the application as JPEG, so
+// that every later step (metadata, thumbnail, frame) reads one format.
+
+#include <vips/vips8>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "c_strings.h"
+#include "engine_error.h"
+#include "engine_log.h"
+#include "export_guard.h"
+#include "pixwork.h"
+#include "vips_image_io.h"
+#include "vips_runtime.h"
+
+using namespace pixwork;
+using vips::VImage;
+
+namespace {
+
+// An ISO base media file whose brand names a HEIF still image.
+bool isHeif(const std::uint8_t *data, std::int32_t size) {
+    if (!data || size < 12 || std::memcmp(data + 4, "ftyp", 4) != 0) return false;
+    static const char *const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "heif"};
+    for (const char *brand : kBrands) {
+        if (std::memcmp(data + 8, brand, 4) == 0) return true;
+    }
+    return false;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t *bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// True when the file's top-level "meta" box holds a rotation ("irot") or
+// mirroring ("imir") property: the container says how to turn the image.
+bool hasContainerTransform(const std::uint8_t *data, std::int32_t size) {
+    std::size_t at = 0;
+    const auto length = std::size_t(size);
+    while (at + 8 <= length) {
+        std::size_t boxSize = bigEndian32(data + at);
+        if (boxSize == 0) boxSize = length - at;
+        if (boxSize < 8 || boxSize > length - at) return false;
+        if (std::memcmp(data + at + 4, "meta", 4) == 0) {
+            for (std::size_t inner = at + 8; inner + 8 <= at + boxSize; ++inner) {
+                if (std::memcmp(data + inner + 4, "irot", 4) == 0 || std::memcmp(data + inner + 4, "imir", 4) == 0)
+                    return true;
+            }
+            return false;
+        }
+        at += boxSize;
+    }
+    return false;
+}
+
+// The Orientation tag (1 to 8) of IFD0 in a raw EXIF block ("Exif\0\0" and a
+// TIFF structure); 1 when there is none or the block is damaged. The HEIF
+// loader drops the parsed tag, so it is read from the block itself.
+int exifOrientation(const VImage &image) {
+    if (image.get_typeof(VIPS_META_EXIF_NAME) == 0) return 1;
+    std::size_t length = 0;
+    const auto *exif = static_cast<const std::uint8_t *>(image.get_blob(VIPS_META_EXIF_NAME, &length));
+    std::size_t tiff = length >= 6 && std::memcmp(exif, "Exif\0\0", 6) == 0 ? 6 : 0;
+    if (length < tiff + 8) return 1;
+    const bool little = exif[tiff] == 'I';
+    const auto read16 = [&](std::size_t at) {
+        return little ? unsigned(exif[at] | exif[at + 1] << 8) : unsigned(exif[at] << 8 | exif[at + 1]);
+    };
+    const auto read32 = [&](std::size_t at) {
+        return little ? std::size_t(read16(at)) | std::size_t(read16(at + 2)) << 16
+                      : std::size_t(read16(at)) << 16 | std::size_t(read16(at + 2));
+    };
+    const std::size_t ifd = tiff + read32(tiff + 4);
+    if (ifd + 2 > length) return 1;
+    const unsigned entries = read16(ifd);
+    for (unsigned entry = 0; entry < entries; ++entry) {
+        const std::size_t at = ifd + 2 + std::size_t(entry) * 12;
+        if (at + 12 > length) return 1;
+        if (read16(at) == 0x0112) {
+            const unsigned value = read16(at + 8);
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
+// The pixels turned upright exactly once: libheif applies the container's
+// rotation and mirroring while it decodes, and then the EXIF orientation only
+// repeats it; a file without them (made from a turned JPEG) has only its
+// EXIF orientation to say how it is turned. Either way the metadata ends at 1,
+// so that no later step turns the pixels again.
+VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
+    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    VipsImage *out = nullptr;
+    const int status = vips_call("heifload_buffer", blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
+                                 VIPS_ACCESS_SEQUENTIAL, nullptr);
+    vips_area_unref(VIPS_AREA(blob));  // matches vips_blob_copy(); the loader keeps its own reference
+    if (status != 0 || !out) {
+        std::string reason = vips_error_buffer();
+        vips_error_clear();
+        throw EngineError(FailureStep::Load, reason.empty() ? "not a readable HEIF image" : reason);
+    }
+    VImage image = VImage(out, vips::STEAL).copy();
+    checkPixelCount(image.width(), image.height(), FailureStep::Load);
+    if (!hasContainerTransform(data, size)) {
+        image.set(VIPS_META_ORIENTATION, exifOrientation(image));
+        try {
+            image = image.autorot();
+        } catch (const vips::VError &error) {
+            throw EngineError(FailureStep::AutoRotate, error.what());
+        }
+    }
+    image.set(VIPS_META_ORIENTATION, 1);
+    return image;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t quality, int32_t *outLength,
+                           char **outMessage) {
+    writeSlot(outLength, 0);
+    return guardExport(
+        [&]() -> uint8_t * {
+            printLine("pixwork lib===>convertHeifToJpeg quality:" + std::to_string(quality));
+            ensureVipsStarted();
+            if (!isHeif(imageData, imageSize)) throw EngineError(FailureStep::Load, "not a HEIF image");
+            const VImage image =
+                toRgba8(loadUprightHeif(imageData, imageSize)).flatten(VImage::option()->set("background", {255.0}));
+            VipsBlob *blob = nullptr;
+            try {
+                image.jpegsave_buffer(VImage::option()
+                                          ->set("Q", quality < 1 || quality > 100 ? 100 : quality)
+                                          ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)
+                                          ->set("buffer", &blob));
+            } catch (const vips::VError &error) {
+                throw EngineError(FailureStep::Encode, error.what());
+            }
+            const EncodedBytes encoded = takeBlob(blob, FailureStep::Encode);
+            writeSlot(outLength, encoded.length);
+            writeSlot(outMessage, mallocString("Convert image done!"));
+            return encoded.data;
+        },
+        [&](const EngineError &error) -> uint8_t * {
+            printFailureLine(error.reportText());
+            writeSlot(outLength, 0);
+            writeSlot(outMessage, mallocString(error.reportText()));
+            return nullptr;
+        });
+}
+
+}  // extern "C"
