@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n libqt6svg6
   libgl-dev libxkbcommon-dev
+  libgeonames-dev libgeonames-common
   fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core
   libimage-exiftool-perl xvfb xauth imagemagick
 )

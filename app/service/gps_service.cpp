@@ -1,13 +1,18 @@
 #include "service/gps_service.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent>
 
+#include "messages_all.h"
+#include "service/offline_place_lookup.h"
 #include "utils/app_logging.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,14 +26,78 @@ const Logger &logger()
 }
 
 struct GpsSettings {
+    GpsService::Source source = GpsService::Source::Offline;
     QUrl baseUrl{u"https://restapi.amap.com"_s};
     std::chrono::milliseconds timeout{10'000};
 };
 
 GpsSettings &settings()
 {
-    static GpsSettings values;
+    static GpsSettings values = [] {
+        GpsSettings initial;
+        const QString setting = qEnvironmentVariable("LUMORA_PLACE_SERVICE");
+        QUrl baseUrl;
+        const std::optional<GpsService::Source> source = GpsService::parseSourceSetting(setting, &baseUrl);
+        if (!source) {
+            logger().warning(u"LUMORA_PLACE_SERVICE=\"%1\" is neither \"offline\" nor an http(s) address: "
+                             u"place names are looked up offline"_s.arg(setting));
+        } else if (*source == GpsService::Source::WebService) {
+            initial.source = *source;
+            initial.baseUrl = baseUrl;
+        }
+        return initial;
+    }();
     return values;
+}
+
+// One worker for offline lookups, owned by the application object: the first
+// lookup reads the place table there, later ones queue behind it.
+QThreadPool &offlinePool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+QVariantMap answerWithDesc(const QString &desc)
+{
+    return {{u"data"_s, QVariantMap{{u"desc"_s, desc}}}};
+}
+
+// Runs on the offline lookup worker.
+QVariantMap offlineAnswer(const QString &longitude, const QString &latitude, const QString &localeName)
+{
+    bool longitudeOk = false;
+    bool latitudeOk = false;
+    const double lon = longitude.toDouble(&longitudeOk);
+    const double lat = latitude.toDouble(&latitudeOk);
+    if (!longitudeOk || !latitudeOk) {
+        logger().warning(u"Location lookup: \"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude));
+        return GpsService::fallbackAnswer();
+    }
+    const std::optional<QString> desc = OfflinePlaceLookup::describe(lat, lon, localeName);
+    if (!desc) {
+        logger().fine(u"Location lookup: no place near %1, %2"_s.arg(latitude, longitude));
+        return GpsService::fallbackAnswer();
+    }
+    return answerWithDesc(*desc);
+}
+
+void lookUpOffline(const QString &longitude, const QString &latitude, QObject *context,
+                   GpsService::AnswerHandler onAnswer)
+{
+    // Owned by the context: when it goes, so does the answer.
+    auto *watcher = new QFutureWatcher<QVariantMap>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, onAnswer = std::move(onAnswer)] {
+                         watcher->deleteLater();
+                         onAnswer(watcher->result());
+                     });
+    // The interface language as it is now, read on this thread.
+    watcher->setFuture(QtConcurrent::run(&offlinePool(), offlineAnswer, longitude, latitude, currentLocaleName()));
 }
 
 // One client for the application, owned by the application object.
@@ -58,6 +127,30 @@ QVariantMap answerOf(QNetworkReply &reply)
 
 } // namespace
 
+GpsService::Source GpsService::source()
+{
+    return settings().source;
+}
+
+void GpsService::setSource(Source source)
+{
+    settings().source = source;
+}
+
+std::optional<GpsService::Source> GpsService::parseSourceSetting(const QString &value, QUrl *baseUrl)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(u"offline"_s, Qt::CaseInsensitive) == 0)
+        return Source::Offline;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty())
+        return std::nullopt;
+    if (baseUrl)
+        *baseUrl = url;
+    return Source::WebService;
+}
+
 QUrl GpsService::serviceBaseUrl()
 {
     return settings().baseUrl;
@@ -66,6 +159,7 @@ QUrl GpsService::serviceBaseUrl()
 void GpsService::setServiceBaseUrl(const QUrl &url)
 {
     settings().baseUrl = url;
+    settings().source = Source::WebService;
 }
 
 std::chrono::milliseconds GpsService::requestTimeout()
@@ -99,6 +193,14 @@ QUrl GpsService::requestUrl(const QString &longitude, const QString &latitude)
 void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, QObject *context,
                             AnswerHandler onAnswer)
 {
+    if (!context) {
+        logger().warning(u"Location lookup without a receiver: nothing to answer"_s);
+        return;
+    }
+    if (source() == Source::Offline) {
+        lookUpOffline(longitude, latitude, context, std::move(onAnswer));
+        return;
+    }
     QNetworkRequest request(requestUrl(longitude, latitude));
     request.setTransferTimeout(int(requestTimeout().count()));
     QNetworkReply *reply = httpClient().get(request);

@@ -1,5 +1,6 @@
 #pragma once
-// Turns a photo's GPS position into a place description by asking the
+// Turns a photo's GPS position into a place description: offline from the
+// place table of OfflinePlaceLookup (the default), or by asking the
 // reverse-geocoding web service.
 
 #include <QObject>
@@ -9,12 +10,27 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class GpsService {
 public:
     using AnswerHandler = std::function<void(const QVariantMap &answer)>;
 
-    // Where the service lives; the request goes to its path "/service/regeo".
+    // Where answers come from. Offline unless the environment variable
+    // LUMORA_PLACE_SERVICE names a web service ("https://host"); naming a web
+    // service with setServiceBaseUrl() also switches to it.
+    enum class Source { Offline, WebService };
+    static Source source();
+    static void setSource(Source source);
+
+    // Reads a LUMORA_PLACE_SERVICE value: empty or "offline" gives Offline;
+    // an http or https address gives WebService at that address, which is
+    // stored in *baseUrl; anything else gives none (the caller keeps Offline
+    // and says so in the log).
+    static std::optional<Source> parseSourceSetting(const QString &value, QUrl *baseUrl);
+
+    // Where the web service lives; the request goes to its path
+    // "/service/regeo". Setting it makes the web service the source.
     static QUrl serviceBaseUrl();
     static void setServiceBaseUrl(const QUrl &url);
 
@@ -23,9 +39,16 @@ public:
     static void setRequestTimeout(std::chrono::milliseconds timeout);
 
     // Starts the lookup and returns at once. onAnswer runs later on this
-    // thread's event loop, exactly once, unless context is destroyed first:
-    // with the decoded body of a 200 answer that is a JSON object, else with
-    // fallbackAnswer(). Needs a running QCoreApplication.
+    // thread's event loop, exactly once, unless context is destroyed first
+    // (a null context gets no answer).
+    // Web service: with the decoded body of a 200 answer that is a JSON
+    // object, else with fallbackAnswer().
+    // Offline: {"data": {"desc": D}} with D from OfflinePlaceLookup::describe()
+    // in the interface's current language; fallbackAnswer() for values that
+    // are not decimal degrees in range, and where no place or country is
+    // near. The search runs on a worker thread, so the first lookup, which
+    // reads the place table, does not stall this thread either.
+    // Needs a running QCoreApplication.
     static void getGpsInfo(const QString &longitude, const QString &latitude, QObject *context,
                            AnswerHandler onAnswer);
 

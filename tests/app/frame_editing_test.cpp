@@ -161,6 +161,29 @@ TEST_F(FrameEditingTest, AnAddressTextIsLookedUpOnlyWithGps)
     EXPECT_EQ(panel().customTextField(withGps->id)->text(), u"Home"_s);
 }
 
+// Offline, the default: no request leaves the machine and the photo's
+// position (the iPhone 4 photo was taken in Rome) gives the nearest place,
+// its name in the interface language where there is a translation.
+TEST_F(FrameEditingTest, AnAddressTextIsLookedUpOfflineByDefault)
+{
+    GpsService::setSource(GpsService::Source::Offline);
+    importAndWait({QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s});
+    const struct {
+        AppLocale locale;
+        QString place;
+    } cases[] = {{{u"en"_s, {}}, u"Rome, Lazio, Italy"_s}, {{u"zh"_s, u"CN"_s}, u"罗马市, Lazio, Italy"_s}};
+    for (const auto &c : cases) {
+        service().setSystemLocale(c.locale);
+        addCustomText(u"address"_s);
+        const CustomTextRef address = current().borderSettingInfo.customTextList.constLast();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return address->text == c.place; }, 5000))
+            << c.locale.name().toStdString() << ": " << address->text.toStdString();
+        EXPECT_EQ(panel().customTextField(address->id)->text(), c.place);
+        EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, address->key())->text,
+                  c.place);
+    }
+}
+
 TEST_F(FrameEditingTest, TheSixthCustomTextIsRefusedAfterTheTypeDialog)
 {
     importAndWait(makePhotos(1));
