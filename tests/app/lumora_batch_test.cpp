@@ -348,4 +348,24 @@ TEST(LumoraBatchTest, DryRunPrintsEachPhotosPlanAndWritesNothing)
     EXPECT_FALSE(plans[2].contains(u"width"_s));
 }
 
+TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
+{
+    QTemporaryDir dir;
+    const QDir photos(dir.filePath(u"photos"_s));
+    QDir(dir.path()).mkdir(u"photos"_s);
+    const testing_support::Bytes turned = testing_support::makeJpeg(800, 600, {{"exif-ifd0-Make", "Canon"}});
+    writeBytes(photos.filePath(u"IMG_1.HEIC"_s), testing_support::heifFromJpeg(turned, 6));
+    writeBytes(photos.filePath(u"IMG_2.heif"_s), testing_support::heifFromJpeg(testing_support::makeJpeg(640, 480)));
+    writeBytes(photos.filePath(u"IMG_2.jpg"_s), testing_support::makeJpeg(640, 480));
+    const QString out = dir.filePath(u"out"_s);
+
+    const BatchRun run = runBatch({u"--naming"_s, u"filename_no"_s, u"--output"_s, out, photos.path()});
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{u"IMG_1-1.jpg"_s, u"IMG_2-2.jpg"_s, u"IMG_2-3.jpg"_s}));
+    // Turned once by its orientation: 600 x 800 with the band below.
+    EXPECT_EQ(QImage(out + u"/IMG_1-1.jpg"_s, "JPEG").size(), QSize(600, 860));
+    EXPECT_EQ(QImage(out + u"/IMG_2-2.jpg"_s, "JPEG").size(), QSize(640, 537));
+}
+
 } // namespace

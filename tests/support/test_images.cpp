@@ -49,6 +49,20 @@ Bytes makeJpeg(int width, int height, const std::map<std::string, std::string> &
     return takeBlob(blob);
 }
 
+bool hasIccProfile(const Bytes &encoded) {
+    ensureVips();
+    return VImage::new_from_buffer(encoded.data(), encoded.size(), "").get_typeof(VIPS_META_ICC_NAME) != 0;
+}
+
+Bytes heifFromJpeg(const Bytes &jpeg, int orientation) {
+    ensureVips();
+    VImage image = VImage::new_from_buffer(jpeg.data(), jpeg.size(), "").copy();
+    if (orientation > 0) image.set("orientation", orientation);
+    VipsBlob *blob = nullptr;
+    image.heifsave_buffer(VImage::option()->set("Q", 90)->set("buffer", &blob));
+    return takeBlob(blob);
+}
+
 Bytes makePng(int width, int height, bool withAlpha) {
     VipsBlob *blob = nullptr;
     gradient(width, height, withAlpha ? 4 : 3).pngsave_buffer(VImage::option()->set("buffer", &blob));

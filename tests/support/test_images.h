@@ -17,6 +17,9 @@ Bytes makePng(int width, int height, bool withAlpha);
 Bytes makeGif(int width, int height);
 Bytes makeTiff(int width, int height);
 Bytes makeBmp(int width, int height);
+// A HEIF (HEVC) image of the given JPEG's pixels and metadata; orientation > 0
+// is written into its EXIF only, as libvips writes it (no container rotation).
+Bytes heifFromJpeg(const Bytes &jpeg, int orientation = 0);
 
 // A JPEG whose frame header claims width x height (the body stays small).
 Bytes jpegClaimingSize(int width, int height);
@@ -32,6 +35,9 @@ struct ImageInfo {
 };
 ImageInfo inspect(const std::uint8_t *data, std::size_t size);
 inline ImageInfo inspect(const Bytes &bytes) { return inspect(bytes.data(), bytes.size()); }
+
+// True when the encoded image carries an ICC colour profile.
+bool hasIccProfile(const Bytes &encoded);
 
 // Pixel (x, y) as RGBA of an encoded image.
 std::vector<int> pixelAt(const std::uint8_t *data, std::size_t size, int x, int y);
