@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <variant>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +21,8 @@
 #include "l10n.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
+#include "service/gps_service.h"
+#include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/photo_files.h"
 
@@ -39,6 +43,7 @@ struct BatchOptions {
     bool shootingDate = false;
     bool lensParameters = true;
     bool dryRun = false;
+    bool place = false;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -151,8 +156,11 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption verboseOption(
         u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
                       "go to the log file "_s + BatchTerminal::defaultLogPath() + u"."_s);
+    const QCommandLineOption placeOption(
+        u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
+                    "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption,
-                       dryRunOption, verboseOption});
+                       dryRunOption, placeOption, verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
@@ -171,6 +179,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     options.shootingDate = parser.isSet(dateOption);
     options.lensParameters = !parser.isSet(noLensOption);
     options.dryRun = parser.isSet(dryRunOption);
+    options.place = parser.isSet(placeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
     if (!kTemplates.contains(options.templateKey)) {
@@ -230,6 +239,31 @@ void reportRenamings(const BatchTerminal &terminal, const PhotoService &service,
             std::fprintf(terminal.err(), "%s: written as %s (another photo of this run has its name)\n",
                          qPrintable(photo.file), qPrintable(QFileInfo(paths[index]).fileName()));
     }
+}
+
+// Gives every photo with a GPS position an address text with its place name,
+// then calls done (at once when no photo has a position).
+void addPlaceNames(PhotoService &service, QObject *context, const std::function<void()> &done)
+{
+    auto waiting = std::make_shared<int>(0);
+    for (const ImageDetailInfoRef &photo : std::as_const(service.imageList)) {
+        const QStringList position = photo->borderSettingInfo.gpsInfo.split(u',');
+        if (position.size() < 2)
+            continue;
+        ++*waiting;
+        GpsService::getGpsInfo(position[0], position[1], context, [photo, waiting, done](const QVariantMap &answer) {
+            auto place = std::make_shared<CustomText>();
+            place->type = CustomText::kTypeAddress;
+            place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+            place->id = CommonUtils::generateUniqueId();
+            place->addressLookedUp = true;
+            photo->borderSettingInfo.customTextList.append(place);
+            if (--*waiting == 0)
+                done();
+        });
+    }
+    if (*waiting == 0)
+        done();
 }
 
 // Prints the dry run's line of every photo; the number of photos that fail.
@@ -305,8 +339,7 @@ int main(int argc, char **argv)
     int failures = int(collected.skipped.size());
     const QString folder = QDir(options->outputDir).absolutePath();
 
-    QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
-        applyTemplate(service, *options);
+    const auto frameOrPlan = [&] {
         if (options->dryRun) {
             failures += printDryRun(terminal, service, folder, options->namingScheme);
             app.quit();
@@ -320,6 +353,13 @@ int main(int argc, char **argv)
                 progress.interrupt();
                 std::fprintf(terminal.err(), "%s: %s\n", qPrintable(fileName), qPrintable(reason));
             });
+    };
+    QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
+        applyTemplate(service, *options);
+        if (options->place)
+            addPlaceNames(service, &app, frameOrPlan);
+        else
+            frameOrPlan();
     });
     QObject::connect(&service, &PhotoService::changed, &app, [&] {
         if (service.exportNum >= 0)

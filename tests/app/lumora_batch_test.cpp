@@ -368,4 +368,22 @@ TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
     EXPECT_EQ(QImage(out + u"/IMG_2-2.jpg"_s, "JPEG").size(), QSize(640, 537));
 }
 
+TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
+{
+    QTemporaryDir dir;
+    const QString withPosition = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    writeBytes(dir.filePath(u"no_position.jpg"_s), testing_support::makeJpeg(320, 240));
+
+    const BatchRun run = runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), withPosition,
+                                   dir.filePath(u"no_position.jpg"_s)});
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QVariantMap placed = QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s].toObject().toVariantMap();
+    EXPECT_TRUE(placed.values().contains(u"Rome, Lazio, Italy"_s)) << lines[0].toStdString();
+    const QVariantMap unplaced = QJsonDocument::fromJson(lines[1].toUtf8())[u"texts"_s].toObject().toVariantMap();
+    EXPECT_EQ(unplaced.size(), 5) << lines[1].toStdString();
+}
+
 } // namespace
