@@ -330,6 +330,7 @@ int main(int argc, char **argv)
 
     PhotoService service;
     service.autoSelectFirstPhoto = false;
+    service.makeThumbnails = false;
     if (options->jobs > 0) {
         service.setRenderThreads(options->jobs);
         service.setImportWorkerLimit(options->jobs);

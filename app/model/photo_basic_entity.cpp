@@ -58,6 +58,11 @@ QString dateText(const std::optional<QDateTime> &date)
     return date ? date->toString(Constants::dateFormat()) : QString();
 }
 
+QString fileSizeText(qint64 bytes)
+{
+    return ImageUtils::convertBytesToXB(bytes, TrafficLight::mb) + u" MB"_s;
+}
+
 } // namespace
 
 ShowInfoItem makeShowInfoItem(const QString &label, const QString &value)
@@ -174,6 +179,24 @@ ShowInfoListRef PhotoBasicEntity::setAndGetOriginShowInfo()
     return showInfoList;
 }
 
+void PhotoBasicEntity::setFileSize(qint64 bytes)
+{
+    fileSize = bytes;
+    const ShowInfoItem line = makeShowInfoItem(u"fileSize"_s, fileSizeText(bytes));
+    for (ShowInfoItem &item : *showInfoList) {
+        if (item.value(u"Label"_s) == u"fileSize"_s) {
+            item = line;
+            return;
+        }
+    }
+    for (qsizetype index = 0; index < showInfoList->size(); ++index) {
+        if ((*showInfoList)[index].value(u"Label"_s) == u"fileName"_s) {
+            showInfoList->insert(index + 1, line);
+            return;
+        }
+    }
+}
+
 ShowInfoListRef PhotoBasicEntity::_getShowInfo() const
 {
     auto list = std::make_shared<ShowInfoList>();
@@ -184,7 +207,7 @@ ShowInfoListRef PhotoBasicEntity::_getShowInfo() const
 
     list->append(makeShowInfoItem(u"fileName"_s, fileName));
     if (fileSize)
-        list->append(makeShowInfoItem(u"fileSize"_s, ImageUtils::convertBytesToXB(*fileSize, TrafficLight::mb) + u" MB"_s));
+        list->append(makeShowInfoItem(u"fileSize"_s, fileSizeText(*fileSize)));
     if (lastModified)
         list->append(makeShowInfoItem(u"lastModified"_s, dateText(lastModified)));
     list->append(makeShowInfoItem(u"imageSize"_s, numberOrEmpty(width) + u'x' + numberOrEmpty(height)));

@@ -57,6 +57,9 @@ public:
     // Replaces the show-info list by a new one built from the fields (dropping
     // every edit) and returns it. The old list object is left untouched.
     ShowInfoListRef setAndGetOriginShowInfo();
+    // Records a file size measured after the import and adds its line, after
+    // the file name, to the show-info list in place (its holders see it).
+    void setFileSize(qint64 bytes);
 
 private:
     ShowInfoListRef _getShowInfo() const;

@@ -30,6 +30,7 @@ void IntNotifier::setValue(int value)
 PhotoService::PhotoService(QObject *parent)
     : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
+    _fileSizePool.setMaxThreadCount(1);
 }
 
 void PhotoService::notifyListeners()
@@ -348,7 +349,11 @@ void PhotoService::compressImageForThumbnail()
         // The worker gets copies; the records stay with this thread.
         const QString file = imageList[index]->file;
         const PhotoBasicEntity entity = imageList[index]->basicEntity;
-        QtConcurrent::run(&_importPool, [file, entity] { return ImageUtils::processImageThumbnailBytes(file, entity); })
+        const auto thumbnail = makeThumbnails ? ImageUtils::ThumbnailKind::shown : ImageUtils::ThumbnailKind::none;
+        QtConcurrent::run(&_importPool,
+                          [file, entity, thumbnail] {
+                              return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail);
+                          })
             .then(this, [this, batch, index](ThumbnailResult result) {
                 _takeImportAnswer(batch, index, result);
             });
@@ -385,6 +390,30 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
         logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
         emit importFinished();
+        if (makeThumbnails)
+            _measureFileSizes(batch);
+    }
+}
+
+void PhotoService::_measureFileSizes(int batch)
+{
+    for (int index = 0; index < imageList.size(); ++index) {
+        const ImageDetailInfo &photo = *imageList[index];
+        if (!photo.loadError.isEmpty())
+            continue;
+        const QString file = photo.file;
+        QtConcurrent::run(&_fileSizePool,
+                          [file] {
+                              QThread::currentThread()->setPriority(QThread::IdlePriority);
+                              return ImageUtils::measureUprightFileSize(file);
+                          })
+            .then(this, [this, batch, index, file](std::optional<qint64> size) {
+                // A newer import replaced the records this answer was for.
+                if (!size || batch != _importBatch || index >= imageList.size() || imageList[index]->file != file)
+                    return;
+                imageList[index]->basicEntity.setFileSize(*size);
+                notifyListeners();
+            });
     }
 }
 

@@ -120,6 +120,10 @@ public:
     // The import selects its first photo when it is ready (the desktop does;
     // a batch run has no preview to show).
     bool autoSelectFirstPhoto = true;
+    // The import makes thumbnails and, once every photo has answered, measures
+    // each photo's upright file size in the background (the desktop shows
+    // both; a batch run neither).
+    bool makeThumbnails = true;
 
     // --- export ---
     using ExportFailureHandler = std::function<void(int number, const QString &fileName, const QString &reason)>;
@@ -171,6 +175,7 @@ signals:
 private:
     bool _requireCurrentItem(const char *operation) const;
     void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
+    void _measureFileSizes(int batch);
     bool _stepHistory(bool forward);
     struct ExportBatch;
     void _dispatchExports(const std::shared_ptr<ExportBatch> &batch);
@@ -178,6 +183,9 @@ private:
                        const QString &error);
 
     QThreadPool _importPool;
+    // One thread at idle priority: file sizes never slow an import, a
+    // preview or an export.
+    QThreadPool _fileSizePool;
     QThreadPool _renderPool;
     int _importBatch = 0;
     std::optional<int> _importWorkerLimit;

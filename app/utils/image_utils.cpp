@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTransform>
 #include <QMutex>
 
 #include "extra/native.h"
@@ -29,6 +32,58 @@ QString ImageUtils::convertBytesToXB(qint64 bytes, TrafficLight unit)
 }
 
 namespace {
+
+constexpr int kThumbnailWidth = 300;
+// Enough for the decoder's smallest shrink: a batch run needs only the metadata.
+constexpr int kMetadataOnlyWidth = 64;
+
+// How the JPEG's EXIF orientation turns its pixels upright, read from the
+// header alone.
+QImageIOHandler::Transformations jpegOrientation(QByteArrayView jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg.data(), jpeg.size());
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    return reader.transformation();
+}
+
+// The metadata document as the upright photo has it: sides in upright
+// order, orientation 1, and the software text shortened as turning a photo
+// upright shortens it (up to its first parenthesis).
+QVariantMap uprightDocument(QVariantMap document, bool swapsSides)
+{
+    if (swapsSides) {
+        const QVariant width = document.value(u"width"_s);
+        document.insert(u"width"_s, document.value(u"height"_s));
+        document.insert(u"height"_s, width);
+    }
+    QVariantMap exif = document.value(u"exif"_s).toMap();
+    if (exif.contains(u"Orientation"_s))
+        exif.insert(u"Orientation"_s, u"1"_s);
+    if (const QString software = exif.value(u"Software"_s).toString(); software.contains(u'('))
+        exif.insert(u"Software"_s, software.left(software.indexOf(u'(') + 1));
+    document.insert(u"exif"_s, exif);
+    return document;
+}
+
+// The small image turned as the decoder's header said: mirrored or flipped
+// first, then turned a quarter clockwise (the order image readers use).
+ImageBytes uprightThumbnail(const ImageBytes &jpeg, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return jpeg;
+    QImage image = decodeImage(jpeg.view(), ImageFormat::jpeg);
+    image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return ImageBytes::fromByteArray(encoded);
+}
 
 // Custom logo images as last read, by path: a file is read again only when
 // its size or modification time changed, and each refusal is logged once.
@@ -118,10 +173,24 @@ FileContent ImageUtils::readPhoto(const QString &path)
     return file;
 }
 
-ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity)
+std::optional<qint64> ImageUtils::measureUprightFileSize(const QString &filePath)
 {
     try {
-        return _readThumbnailAndMetadata(filePath, std::move(entity));
+        const FileContent file = readPhoto(filePath);
+        if (!file.ok())
+            return std::nullopt;
+        const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
+        return upright.isEmpty() ? std::nullopt : std::optional<qint64>(upright.size());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
+                                                       ThumbnailKind thumbnail)
+{
+    try {
+        return _readThumbnailAndMetadata(filePath, std::move(entity), thumbnail);
     } catch (const std::exception &error) {
         return {{}, {}, QString::fromUtf8(error.what()), {}};
     } catch (...) {
@@ -129,7 +198,8 @@ ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, 
     }
 }
 
-ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity)
+ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity,
+                                                      ThumbnailKind thumbnail)
 {
     ThumbnailResult result;
     const FileContent file = readPhoto(filePath);
@@ -138,14 +208,23 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         return result;
     }
     const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
-    const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
-    if (upright.size() == 0) {
+    // The decoder shrinks the photo while it reads it; only the small image is
+    // turned upright. A turned photo is shrunk to the height that becomes the
+    // thumbnail's width.
+    const QImageIOHandler::Transformations turn = jpegOrientation(file.bytes);
+    const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
+    const int side = thumbnail == ThumbnailKind::shown ? kThumbnailWidth : kMetadataOnlyWidth;
+    const CompressImageResult shrunk =
+        ImageExTool::compressImage(file.bytes, swapsSides ? 0 : side, swapsSides ? side : 0, 90);
+    if (shrunk.imageBytes.isEmpty()) {
         result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
         return result;
     }
-    const CompressImageResult thumbnail = ImageExTool::compressImage(upright.view(), 300, 0, 90);
-    entity.initExifData(thumbnail.srcImageInfoMap, lastModified, upright.size(), filePath);
-    result.thumbnail = thumbnail.imageBytes;
+    entity.initExifData(uprightDocument(shrunk.srcImageInfoMap, swapsSides), lastModified, 0, filePath);
+    entity.fileSize.reset(); // known once measureUprightFileSize has run
+    entity.setAndGetOriginShowInfo();
+    if (thumbnail == ThumbnailKind::shown)
+        result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
     result.entity = std::move(entity);
     result.stamp = file.stamp;
     return result;

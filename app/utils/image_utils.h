@@ -43,14 +43,25 @@ public:
     // any thread; never throws.
     static FileContent readPhoto(const QString &path);
 
-    // Runs in an import worker: reads the photo, turns it upright, makes a
-    // 300-pixel-wide thumbnail and fills a copy of the entity from the
-    // metadata. Never throws.
-    static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity);
+    // Runs in an import worker: reads the photo, makes a 300-pixel-wide
+    // upright thumbnail (shrunk while decoding, turned as a small image) and
+    // fills a copy of the entity from the metadata as the upright photo has
+    // it. The entity's fileSize stays unknown (see measureUprightFileSize).
+    // ThumbnailKind::none skips the thumbnail for callers that show none.
+    // Never throws.
+    enum class ThumbnailKind { shown, none };
+    static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
+                                                      ThumbnailKind thumbnail = ThumbnailKind::shown);
+
+    // The length of the photo turned upright and encoded at quality 80: the
+    // size Basic Information shows. A full decode and encode, so it runs in
+    // the background after the import; none when the photo cannot be read.
+    static std::optional<qint64> measureUprightFileSize(const QString &filePath);
 
     // A fully transparent PNG; note the order: height first.
     static QByteArray createEmptyPng(int height, int width);
 
 private:
-    static ThumbnailResult _readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity);
+    static ThumbnailResult _readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity,
+                                                     ThumbnailKind thumbnail);
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
@@ -210,6 +211,59 @@ TEST_F(PhotoWorkflowTest, NumberedNamesKeepTheirImageExtension)
         EXPECT_EQ(PhotoService::exportPath(u"/f"_s, u"filename_no"_s, QDate::currentDate(),
                                            QString::fromUtf8(test.fileName), test.number),
                   QString::fromUtf8(test.expected));
+}
+
+// The import shrinks each photo while decoding it and turns only the small
+// image: every fixture, in every orientation there is, must give the same
+// entity, the same thumbnail and (measured afterwards) the same file size as
+// turning the whole photo upright first.
+TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
+{
+    QStringList paths;
+    for (const testing_support::ManifestRow &row : testing_support::readManifest())
+        paths.append(QString::fromStdString(testing_support::fixturesDir() + "/" + row.path));
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        const QString path = dir.filePath(u"turned_%1.jpg"_s.arg(orientation));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toByteArray(testing_support::makeJpeg(90, 60, {{"exif-ifd0-Software", "Tool 1.0 (build 7)"}},
+                                                         orientation)));
+        paths.append(path);
+    }
+    for (const QString &path : std::as_const(paths)) {
+        SCOPED_TRACE(path.toStdString());
+        const ThumbnailResult now = ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        const ImageBytes upright = ImageExTool::autoRotateImage(original);
+        if (upright.isEmpty()) {
+            EXPECT_FALSE(now.error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(now.error.isEmpty()) << now.error.toStdString();
+        const CompressImageResult before = ImageExTool::compressImage(upright.view(), 300, 0, 90);
+        PhotoBasicEntity expected;
+        expected.initExifData(before.srcImageInfoMap, now.entity.lastModified.value_or(QDateTime()), upright.size(),
+                              path);
+
+        PhotoBasicEntity measured = now.entity;
+        EXPECT_FALSE(measured.fileSize.has_value());
+        measured.setFileSize(ImageUtils::measureUprightFileSize(path).value_or(-1));
+        EXPECT_EQ(measured.fileSize, expected.fileSize);
+        EXPECT_EQ(*measured.showInfoList, *expected.showInfoList);
+        EXPECT_EQ(measured.width, expected.width);
+        EXPECT_EQ(measured.height, expected.height);
+
+        const QImage thumbnail = decode(now.thumbnail->toByteArray());
+        const QImage reference = decode(before.imageBytes.toByteArray());
+        ASSERT_EQ(thumbnail.size(), reference.size());
+        double difference = 0;
+        for (int y = 0; y < thumbnail.height(); ++y)
+            for (int x = 0; x < thumbnail.width(); ++x)
+                difference += std::abs(qGray(thumbnail.pixel(x, y)) - qGray(reference.pixel(x, y)));
+        EXPECT_LT(difference / (thumbnail.width() * thumbnail.height()), 8.0) << "pixels turned another way";
+    }
 }
 
 TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
