@@ -412,7 +412,10 @@ void PhotoService::_measureFileSizes(int batch)
                 if (!size || batch != _importBatch || index >= imageList.size() || imageList[index]->file != file)
                     return;
                 imageList[index]->basicEntity.setFileSize(*size);
-                notifyListeners();
+                // An export announces its progress often enough, and its
+                // progress line must move only when a photo is done.
+                if (!_exporting)
+                    notifyListeners();
             });
     }
 }
@@ -500,6 +503,7 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
 {
     exportNum = 0;
+    _exporting = !imageList.isEmpty();
     auto batch = std::make_shared<ExportBatch>();
     batch->photos = imageList;
     batch->paths = exportPaths(folder, namingScheme, QDate::currentDate());
@@ -551,6 +555,7 @@ void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int 
     exportNum = ++batch->finished;
     const int total = int(batch->photos.size());
     if (batch->finished == total) {
+        _exporting = false;
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
         logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
         if (batch->onComplete)

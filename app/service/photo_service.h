@@ -192,4 +192,5 @@ private:
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
+    bool _exporting = false;
 };
