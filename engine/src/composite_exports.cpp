@@ -59,18 +59,16 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, int sx, int sy,
 // Encoded in the photo's format, with the photo's colour profile and EXIF.
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
     VImage rgb = withPhotoMetadata(composite, photo);
-    VipsBlob *blob = nullptr;
     if (format == ImageFormat::Png) {
-        rgb.pngsave_buffer(VImage::option()->set("strip", false)->set("buffer", &blob));
-    } else {
-        rgb.jpegsave_buffer(VImage::option()
-                                ->set("Q", 100)
-                                ->set("interlace", false)
-                                ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                                ->set("strip", false)
-                                ->set("buffer", &blob));
+        return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
     }
-    return takeBlob(blob, FailureStep::Encode);
+    return saveToMemory(rgb, ImageFormat::Jpeg,
+                        VImage::option()
+                            ->set("Q", 100)
+                            ->set("interlace", false)
+                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+                            ->set("strip", false),
+                        FailureStep::Encode);
 }
 
 }  // namespace
