@@ -28,7 +28,18 @@ struct Export {
     std::function<void()> call;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_OWN_ALLOCATOR 1
+#endif
+#endif
+
 TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
+#ifdef LUMORA_OWN_ALLOCATOR
+    GTEST_SKIP() << "AddressSanitizer allocates by itself: mallinfo2() does not see the heap";
+#endif
     constexpr int kWarmUp = 20, kCalls = 200;
     constexpr long long kMostGrowthPerCall = 2048;  // each leak was the encoded image, 5 KB and more here
     Bytes photo = makeJpeg(160, 120, {{"exif-ifd0-Make", "Canon"}});

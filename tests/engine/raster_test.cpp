@@ -227,14 +227,19 @@ TEST(GaussianBlur, BoundsTheKernelByTheImage) {
     EXPECT_TRUE(sameColour(gaussianBlur(image, std::nan("")).pixel(0, 0), {255, 255, 255, 255})) << "NaN gives a copy";
 }
 
-// A large canvas with a huge blur ends in bounded time (it once ran for minutes).
+// A huge blur on a large canvas costs less than a moderate one (its kernel
+// once spanned the whole canvas for every pixel: minutes on a large canvas).
 TEST(GaussianBlur, StaysFastForAHugeSigmaOnALargeCanvas) {
-    RgbaImage canvas = uniform(3000, 2000, {10, 20, 30, 255});
-    auto started = std::chrono::steady_clock::now();
-    RgbaImage blurred = gaussianBlur(canvas, 65536.0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_TRUE(sameColour(blurred.pixel(1500, 1000), {10, 20, 30, 255}));
-    EXPECT_LT(seconds, 30.0);
+    RgbaImage canvas = uniform(800, 600, {10, 20, 30, 255});
+    auto secondsFor = [&](double sigma) {
+        auto started = std::chrono::steady_clock::now();
+        RgbaImage blurred = gaussianBlur(canvas, sigma);
+        EXPECT_TRUE(sameColour(blurred.pixel(400, 300), {10, 20, 30, 255}));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    double moderate = secondsFor(20.0);
+    double huge = secondsFor(65536.0);
+    EXPECT_LT(huge, moderate + 0.2) << "moderate blur: " << moderate << " s";
 }
 
 // Margins whose canvas does not fit, and radii at the int limits.
