@@ -291,7 +291,8 @@ TEST(ApplyBlurShadow, TakesExtremeRadiiAndBlurs) {
 }
 
 // A shadow blur of 65536 on a small photo with wide margins once ran for
-// minutes: every pixel of a canvas 1500 pixels wide took 1500 taps. Now a huge
+// minutes: every pixel of the canvas took a tap for every pixel of its row
+// and its column (4300 x 4200 with margins of 2000). Now a huge
 // blur costs about what a moderate one costs.
 TEST(ApplyBlurShadow, HugeShadowBlurIsBoundedByTheImage) {
     Bytes photo = makePng(300, 200, false);
@@ -299,13 +300,13 @@ TEST(ApplyBlurShadow, HugeShadowBlurIsBoundedByTheImage) {
         auto started = std::chrono::steady_clock::now();
         EngineAnswer answer = callBlurShadow(photo, arguments);
         EXPECT_GT(answer.length, 0) << answer.message;
-        EXPECT_EQ(answer.info().width, 1500);
-        EXPECT_EQ(answer.info().height, 1400);
+        EXPECT_EQ(answer.info().width, 700);
+        EXPECT_EQ(answer.info().height, 600);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
-    double moderate = secondsFor({600, 600, 600, 600, 20, 20, 20.f});
-    double huge = secondsFor({600, 600, 600, 600, 65536, 20, 65536.f});
-    EXPECT_LT(huge, 3 * moderate + 0.5) << "moderate blur: " << moderate << " s";
+    double moderate = secondsFor({200, 200, 200, 200, 20, 20, 20.f});
+    double huge = secondsFor({200, 200, 200, 200, 65536, 20, 65536.f});
+    EXPECT_LT(huge, 2 * moderate) << "moderate blur: " << moderate << " s";
 }
 
 // Photos with a side shorter than 8 pixels through every export that decodes and resizes.

@@ -211,18 +211,18 @@ TEST(ParallelRanges, CallersTogetherBorrowNoMoreHelpersThanTheCoresAllow) {
 // Gaussian blur with a sigma far beyond the image once built a kernel of
 // 3 sigma taps; it now ends quickly and still blurs.
 TEST(GaussianBlur, BoundsTheKernelByTheImage) {
-    RgbaImage image = uniform(300, 200, {0, 0, 0, 255});
-    for (int x = 0; x < 150; ++x) {
-        for (int y = 0; y < 200; ++y) image.setPixel(x, y, {255, 255, 255, 255});
+    RgbaImage image = uniform(160, 100, {0, 0, 0, 255});
+    for (int x = 0; x < 80; ++x) {
+        for (int y = 0; y < 100; ++y) image.setPixel(x, y, {255, 255, 255, 255});
     }
     for (double sigma : {1e3, 65536.0, 1e30, double(std::numeric_limits<float>::infinity())}) {
         SCOPED_TRACE(sigma);
         RgbaImage blurred = gaussianBlur(image, sigma);
-        ASSERT_EQ(blurred.width(), 300);
-        ASSERT_EQ(blurred.height(), 200);
+        ASSERT_EQ(blurred.width(), 160);
+        ASSERT_EQ(blurred.height(), 100);
         // Nearly flat: the two halves meet in the middle grey.
-        EXPECT_NEAR(blurred.pixel(0, 100).r, 128, 20);
-        EXPECT_NEAR(blurred.pixel(299, 100).r, 128, 20);
+        EXPECT_NEAR(blurred.pixel(0, 50).r, 128, 20);
+        EXPECT_NEAR(blurred.pixel(159, 50).r, 128, 20);
     }
     EXPECT_TRUE(sameColour(gaussianBlur(image, std::nan("")).pixel(0, 0), {255, 255, 255, 255})) << "NaN gives a copy";
 }
@@ -230,11 +230,11 @@ TEST(GaussianBlur, BoundsTheKernelByTheImage) {
 // A huge blur on a large canvas costs less than a moderate one (its kernel
 // once spanned the whole canvas for every pixel: minutes on a large canvas).
 TEST(GaussianBlur, StaysFastForAHugeSigmaOnALargeCanvas) {
-    RgbaImage canvas = uniform(800, 600, {10, 20, 30, 255});
+    RgbaImage canvas = uniform(600, 400, {10, 20, 30, 255});
     auto secondsFor = [&](double sigma) {
         auto started = std::chrono::steady_clock::now();
         RgbaImage blurred = gaussianBlur(canvas, sigma);
-        EXPECT_TRUE(sameColour(blurred.pixel(400, 300), {10, 20, 30, 255}));
+        EXPECT_TRUE(sameColour(blurred.pixel(300, 200), {10, 20, 30, 255}));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     double moderate = secondsFor(20.0);
