@@ -171,6 +171,20 @@ TEST(GenerateBlurImage, UsesSigmaOneForNonPositiveSigma) {
     EXPECT_NE(blurred(-2.f), blurred(5.f));
 }
 
+// A sigma of 1e30 or infinity once made a kernel radius beyond the int range.
+TEST(GenerateBlurImage, TakesExtremeSigmas) {
+    Bytes input = makeJpeg(120, 80);
+    for (float sigma : {1e30f, std::numeric_limits<float>::infinity(), 65536.f, std::nanf(""),
+                        -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(sigma);
+        EngineAnswer answer = callGenerateBlur(input, sigma);
+        ASSERT_GT(answer.length, 0);
+        EXPECT_EQ(answer.message, "generateBlurImage success!");
+        EXPECT_EQ(answer.info().width, 120);
+        EXPECT_EQ(answer.info().height, 80);
+    }
+}
+
 TEST(GenerateBlurImage, SetsLengthZeroAndLeavesTheMessageAloneOnFailure) {
     int32_t length = 1234;
     char sentinel = 0;
