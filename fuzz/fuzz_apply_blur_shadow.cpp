@@ -1,15 +1,23 @@
 #include "fuzz_input.h"
 #include "pixwork.h"
 
+// applyBlurShadow, and generateBlurImage on the same image with the same blur.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput input{data, size};
-    int32_t left = input.take(200) - 20, top = input.take(200) - 20, right = input.take(200), bottom = input.take(200);
-    int32_t shadow = input.take(100), radius = input.take(300);
-    float background = float(input.take(100));
+    std::vector<uint8_t> synthetic;
+    bool made = takeSyntheticImage(input, synthetic);
+    int32_t left = input.takeArgument(-20, 200, true), top = input.takeArgument(-20, 200, true);
+    int32_t right = input.takeArgument(0, 200, true), bottom = input.takeArgument(0, 200, true);
+    int32_t shadow = input.takeArgument(0, 100), radius = input.takeArgument(0, 300);
+    float background = input.takeBlur(100);
+    const uint8_t *image = made ? synthetic.data() : input.data;
+    int32_t imageSize = made ? int32_t(synthetic.size()) : int32_t(input.size);
     int32_t length = 0;
     char *message = nullptr;
-    uint8_t *image = applyBlurShadow(input.data, int32_t(input.size), left, top, right, bottom, shadow, radius,
-                                     background, &length, &message);
-    freeAll(image, message);
+    uint8_t *card = applyBlurShadow(image, imageSize, left, top, right, bottom, shadow, radius, background, &length,
+                                    &message);
+    freeAll(card, message);
+    message = nullptr;
+    freeAll(generateBlurImage(image, imageSize, background, 0.f, &length, &message), message);
     return 0;
 }

@@ -1,9 +1,16 @@
 #pragma once
-// Splits a fuzzer's input into a few small numbers and the image bytes.
+// Splits a fuzzer's input into a few small numbers and the image bytes, and
+// makes the shapes that broke the engine before: images with a side of a few
+// pixels, and arguments at the int limits.
 
+#include <vips/vips8>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 struct FuzzInput {
     const uint8_t *data;
@@ -17,7 +24,54 @@ struct FuzzInput {
         size -= 2;
         return value;
     }
+
+    // Either a number in [low, low + span) or one of the values at the int
+    // limits and the engine's own limits that overflowed sums before. Sizes
+    // (margins) take only the edges that are refused or leave a small canvas:
+    // a canvas of 100 megapixels is valid and only slow.
+    int32_t takeArgument(int32_t low, int32_t span, bool isSize = false) {
+        static constexpr int32_t kEdges[] = {
+            std::numeric_limits<int32_t>::max(),     std::numeric_limits<int32_t>::min(),
+            std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max() / 2 + 1,
+            -(std::numeric_limits<int32_t>::max() / 2), 200'000'000, -200'000'000, 200'000'001, 0, -1, 1,
+            65536, -65536, 1 << 20,  // not sizes
+        };
+        constexpr int32_t kEdgeCount = int32_t(sizeof kEdges / sizeof kEdges[0]);
+        constexpr int32_t kSizeEdgeCount = kEdgeCount - 3;
+        int32_t choice = take(span + (isSize ? kSizeEdgeCount : kEdgeCount));
+        return choice < span ? low + choice : kEdges[choice - span];
+    }
+
+    // A blur's real argument: ordinary values or NaN, the infinities and huge ones.
+    float takeBlur(int32_t span) {
+        static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::infinity(), 1e30f, 65536.f, -1e30f};
+        constexpr int32_t kEdgeCount = int32_t(sizeof kEdges / sizeof kEdges[0]);
+        int32_t choice = take(span + kEdgeCount);
+        return choice < span ? float(choice) : kEdges[choice - span];
+    }
 };
+
+// With the input's first number odd, an image made here replaces the input's
+// bytes: a JPEG or PNG of 1 to 16383 pixels by 1 to 8 (either way round), so
+// that the short sides the decoder's shrink got wrong are tried on every run.
+// Returns false (and leaves image empty) when the input's bytes are the image.
+inline bool takeSyntheticImage(FuzzInput &input, std::vector<uint8_t> &image) {
+    if (input.take(2) == 0) return false;
+    static bool started = VIPS_INIT("fuzz") == 0;
+    if (!started) return false;
+    int32_t longSide = 1 + input.take(16383), shortSide = 1 + input.take(8);
+    bool tall = input.take(2) == 1, png = input.take(2) == 1;
+    int width = tall ? shortSide : longSide, height = tall ? longSide : shortSide;
+    vips::VImage pixels = (vips::VImage::xyz(width, height)[0] * 7 + 30).cast(VIPS_FORMAT_UCHAR);
+    pixels = pixels.bandjoin_const({90, 200}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    void *bytes = nullptr;
+    size_t length = 0;
+    pixels.write_to_buffer(png ? ".png" : ".jpg", &bytes, &length);
+    image.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + length);
+    g_free(bytes);  // matches write_to_buffer's g_malloc()
+    return true;
+}
 
 inline void freeAll(void *a, void *b = nullptr, void *c = nullptr) {
     std::free(a);

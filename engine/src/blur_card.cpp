@@ -1,6 +1,8 @@
 #include "blur_card.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "engine_error.h"
 #include "engine_log.h"
@@ -11,6 +13,20 @@ namespace pixwork {
 namespace {
 
 constexpr Rgba kShadowColour{0, 0, 0, 255};
+
+// Refuses margins whose canvas does not fit the engine's limits. The sizes are
+// summed in 64 bits; once each margin lies within kMaxImagePixels, every sum
+// of a margin, a photo side and another margin that the card computes fits an
+// int (600 million at most).
+void checkMargins(int photoWidth, int photoHeight, int left, int top, int right, int bottom) {
+    for (int margin : {left, top, right, bottom}) {
+        if (std::int64_t(margin) > kMaxImagePixels || std::int64_t(margin) < -kMaxImagePixels) {
+            throw EngineError(FailureStep::None, "margin " + std::to_string(margin) + " is out of range");
+        }
+    }
+    checkPixelCount(std::int64_t(left) + photoWidth + right, std::int64_t(top) + photoHeight + bottom,
+                    FailureStep::None);
+}
 
 }  // namespace
 
@@ -30,8 +46,8 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
                       int cornerRadius, double backgroundBlur) {
     StepClock clock;
     const int photoWidth = photo.width(), photoHeight = photo.height();
+    checkMargins(photoWidth, photoHeight, left, top, right, bottom);
     const int canvasWidth = left + photoWidth + right, canvasHeight = top + photoHeight + bottom;
-    checkPixelCount(canvasWidth, canvasHeight, FailureStep::None);
     WorkingGeometry work = workingGeometry(photoWidth, photoHeight, left, top, right, bottom, shadowBlur, cornerRadius,
                                            backgroundBlur);
     printLine("applyBlurShadow() 内部 计算 耗时：" + clock.elapsedText() + "\n");
@@ -52,8 +68,10 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
 
     // Rows the photo covers edge to edge (clear of its rounded corners) are
     // overwritten below, so the stretch leaves them out.
-    // A radius below zero cuts no corner.
-    const int cornerRows = std::max(0, cornerRadius);
+    // A radius below zero cuts no corner, as does 0; a radius beyond the photo's
+    // height leaves no row whole.
+    const int photoRadius = std::max(0, cornerRadius);
+    const int cornerRows = std::min(photoRadius, photoHeight);
     SkipRect photoBody{left, top + cornerRows, photoWidth, photoHeight - 2 * cornerRows};
     RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
@@ -67,15 +85,16 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
             int firstX = std::max(0, -left), lastX = std::min(photoWidth, canvas.width() - left);
             if (firstX >= lastX) break;
             const std::uint8_t *in = photo.row(y);
-            std::uint8_t *out = canvas.row(canvasY) + std::ptrdiff_t(left) * 4;
-            bool cornerRow = y < cornerRadius || y > photoHeight - cornerRadius;
+            // Photo column x lands on canvas column left + x, which is >= 0 from firstX on.
+            std::uint8_t *out = canvas.row(canvasY);
+            bool cornerRow = y < photoRadius || y > photoHeight - photoRadius;
             if (!cornerRow) {
-                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(firstX) * 4);
+                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(left + firstX) * 4);
                 continue;
             }
             for (int x = firstX; x < lastX; ++x) {
-                if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, cornerRadius)) continue;
-                std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(x) * 4);
+                if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, photoRadius)) continue;
+                std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(left + x) * 4);
             }
         }
     });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "c_strings.h"
 #include "engine_error.h"
@@ -39,38 +40,59 @@ vips::VOption *background(std::vector<double> colour) {
     return VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", colour);
 }
 
+// Where an image drawn with offsets (sx, sy) lands on the canvas: its top-left
+// corner at (-sx, -sy), computed in 64 bits. An image that covers no canvas
+// pixel is not drawn at all (libvips's embed refuses such a placement, and
+// negating an offset of INT32_MIN overflows an int).
+struct Placement {
+    int x = 0, y = 0;
+    bool coversCanvas = false;
+};
+
+Placement placement(std::int32_t sx, std::int32_t sy, const VImage &image, CanvasSize canvas) {
+    std::int64_t x = -std::int64_t(sx), y = -std::int64_t(sy);
+    bool covers = x < canvas.width && x + image.width() > 0 && y < canvas.height && y + image.height() > 0;
+    if (!covers) return {};
+    return {int(x), int(y), true};
+}
+
 // The first image drawn over a white canvas with its top-left corner at
 // (-sx, -sy). Over opaque white, source-over is flattening onto white.
-VImage targetOnWhite(const VImage &image, int sx, int sy, CanvasSize canvas) {
+VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+    Placement at = placement(sx, sy, image, canvas);
+    if (!at.coversCanvas) {
+        VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + 255;
+        return white.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    }
     VImage rgba = toRgba8(image);
     VImage flat = rgba.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255})).cast(VIPS_FORMAT_UCHAR);
-    return flat.embed(-sx, -sy, canvas.width, canvas.height, background({255, 255, 255}));
+    return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
 }
 
 // The second image drawn source-over the opaque canvas: the overlay's alpha
 // blends its colour with what lies beneath.
-VImage overlayOver(const VImage &canvasRgb, const VImage &image, int sx, int sy, CanvasSize canvas) {
+VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+    Placement at = placement(sx, sy, image, canvas);
+    if (!at.coversCanvas) return canvasRgb;
     VImage rgba = toRgba8(image);
-    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3)).embed(-sx, -sy, canvas.width, canvas.height, background({0, 0, 0}));
-    VImage alpha = rgba.extract_band(3).embed(-sx, -sy, canvas.width, canvas.height, background({0}));
+    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3)).embed(at.x, at.y, canvas.width, canvas.height, background({0, 0, 0}));
+    VImage alpha = rgba.extract_band(3).embed(at.x, at.y, canvas.width, canvas.height, background({0}));
     return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
 }
 
 // Encoded in the photo's format, with the photo's colour profile and EXIF.
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
     VImage rgb = withPhotoMetadata(composite, photo);
-    VipsBlob *blob = nullptr;
     if (format == ImageFormat::Png) {
-        rgb.pngsave_buffer(VImage::option()->set("strip", false)->set("buffer", &blob));
-    } else {
-        rgb.jpegsave_buffer(VImage::option()
-                                ->set("Q", 100)
-                                ->set("interlace", false)
-                                ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                                ->set("strip", false)
-                                ->set("buffer", &blob));
+        return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
     }
-    return takeBlob(blob, FailureStep::Encode);
+    return saveToMemory(rgb, ImageFormat::Jpeg,
+                        VImage::option()
+                            ->set("Q", 100)
+                            ->set("interlace", false)
+                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+                            ->set("strip", false),
+                        FailureStep::Encode);
 }
 
 }  // namespace
@@ -103,6 +125,7 @@ uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, i
         },
         [&](const EngineError &error) -> uint8_t * {
             printLine(std::string("pixwork lib===>newImg done ") + error.what() + " \n");
+            writeSlot(outLength, 0);
             writeSlot(outMessage, mallocString(std::string("pixwork lib===>newImg done") + error.what()));
             return nullptr;
         });
@@ -111,19 +134,21 @@ uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, i
 uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t imageSize, int32_t left, int32_t top, int32_t right,
                          int32_t bottom, int32_t shadowBlur, int32_t cornerRadius, float backgroundBlur,
                          int32_t *outLength, char **outMessage) {
+    // Every failure answers null, length 0 and a message.
+    auto fail = [&](const std::string &message) -> uint8_t * {
+        writeSlot(outLength, 0);
+        writeSlot(outMessage, mallocString(message));
+        return nullptr;
+    };
     return guardExport(
         [&]() -> uint8_t * {
-            if (!srcImageData || imageSize <= 0) {
-                writeSlot(outMessage, mallocString("applyBlurShadow error, the srcImageData can not be empty!"));
-                return nullptr;
-            }
+            if (!srcImageData || imageSize <= 0) return fail("applyBlurShadow error, the srcImageData can not be empty!");
             DecodedImage photo;
             try {
                 photo = decodeRgba(srcImageData, imageSize);
             } catch (const EngineError &) {
-                writeSlot(outMessage, mallocString("applyBlurShadow error, the srcImageData can not be decode to a "
-                                                   "image, check the source file's format!"));
-                return nullptr;
+                return fail("applyBlurShadow error, the srcImageData can not be decode to a image, check the source "
+                            "file's format!");
             }
             RgbaImage framed = framedImage(photo.pixels, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
             photo.pixels = RgbaImage();
@@ -132,10 +157,7 @@ uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t imageSize, int32_t
             writeSlot(outMessage, mallocString("applyBlurShadow success!"));
             return encoded.data;
         },
-        [&](const EngineError &error) -> uint8_t * {
-            writeSlot(outMessage, mallocString(std::string("applyBlurShadow error, ") + error.what()));
-            return nullptr;
-        });
+        [&](const EngineError &error) -> uint8_t * { return fail(std::string("applyBlurShadow error, ") + error.what()); });
 }
 
 uint8_t *generateBlurImage(const uint8_t *srcImgBytes, int32_t imageSize, float sigma, float /*spareSigma*/,
@@ -172,6 +194,7 @@ uint8_t *generateBlurImage(const uint8_t *srcImgBytes, int32_t imageSize, float 
         },
         [&](const EngineError &error) -> uint8_t * {
             printLine(std::string("pixwork lib===>newImg done ") + error.what() + " \n");
+            writeSlot(outLength, 0);  // no message: outMessage keeps what the caller put there
             return nullptr;
         });
 }

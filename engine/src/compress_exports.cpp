@@ -34,8 +34,17 @@ Scale scaleFor(std::uint32_t width, std::uint32_t height, int loadedWidth, int l
     return {1.0, 1.0};
 }
 
+// The scale with every side that would round to no pixel at all kept at one
+// pixel instead (a 2400 x 3 photo at width 300 becomes 300 x 1, not 300 x 0).
+Scale atLeastOnePixel(Scale scale, int width, int height) {
+    if (std::llround(width * scale.horizontal) < 1) scale.horizontal = 1.0 / width;
+    if (std::llround(height * scale.vertical) < 1) scale.vertical = 1.0 / height;
+    return scale;
+}
+
 VImage resized(const VImage &image, Scale scale) {
     if (scale.horizontal == 1.0 && scale.vertical == 1.0) return image;
+    scale = atLeastOnePixel(scale, image.width(), image.height());
     checkPixelCount(std::llround(image.width() * scale.horizontal), std::llround(image.height() * scale.vertical),
                     FailureStep::Resize);
     auto resize = [&](const VImage &in) {
@@ -52,11 +61,13 @@ VImage resized(const VImage &image, Scale scale) {
 }
 
 // The decoder's own shrink (2, 4 or 8) that still leaves the Lanczos resize at
-// least a halving, or 1 when the scale is too mild for it.
-int jpegShrinkFor(Scale scale) {
+// least a halving, or 1 when the scale is too mild for it. The shrink never
+// exceeds the short side: libvips would make that side 0 pixels and fail an
+// assertion that ends the process (a 2400 x 3 JPEG shrunk by 4).
+int jpegShrinkFor(Scale scale, int width, int height) {
     double largest = std::max(scale.horizontal, scale.vertical);
     for (int shrink : {8, 4, 2}) {
-        if (largest * shrink <= 0.5) return shrink;
+        if (largest * shrink <= 0.5 && shrink <= std::min(width, height)) return shrink;
     }
     return 1;
 }
@@ -64,64 +75,55 @@ int jpegShrinkFor(Scale scale) {
 // A large JPEG shrinks while it decodes; the resize then works on far fewer
 // pixels and still lands on exactly the requested size.
 VImage resizedJpeg(const std::uint8_t *data, std::int32_t size, const VImage &full, Scale scale) {
-    int shrink = jpegShrinkFor(scale);
+    int shrink = jpegShrinkFor(scale, full.width(), full.height());
     if (shrink == 1) return resized(full, scale);
     VImage shrunk = loadJpegShrunk(data, size, shrink);
     Scale remaining{full.width() * scale.horizontal / shrunk.width(), full.height() * scale.vertical / shrunk.height()};
     return resized(shrunk, remaining);
 }
 
-VipsBlob *saveJpeg(const VImage &image, int quality, bool strip, bool interlace) {
-    VipsBlob *blob = nullptr;
-    image.jpegsave_buffer(VImage::option()
-                              ->set("strip", strip)
-                              ->set("Q", quality)
-                              ->set("interlace", interlace)
-                              ->set("optimize_coding", false)
-                              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_AUTO)
-                              ->set("trellis_quant", false)
-                              ->set("overshoot_deringing", false)
-                              ->set("optimize_scans", false)
-                              ->set("quant_table", 0)
-                              ->set("buffer", &blob));
-    return blob;
+vips::VOption *jpegOptions(int quality, bool strip, bool interlace) {
+    return VImage::option()
+        ->set("strip", strip)
+        ->set("Q", quality)
+        ->set("interlace", interlace)
+        ->set("optimize_coding", false)
+        ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_AUTO)
+        ->set("trellis_quant", false)
+        ->set("overshoot_deringing", false)
+        ->set("optimize_scans", false)
+        ->set("quant_table", 0);
 }
 
 // Saves image as the given format; libvips errors become EngineError(step).
 EncodedBytes encodeThumbnail(const VImage &image, ImageFormat format, int quality, bool strip) {
-    try {
-        if (format == ImageFormat::Jpeg) return takeBlob(saveJpeg(image, quality, strip, true), FailureStep::Encode);
-        VipsBlob *blob = nullptr;
-        image.pngsave_buffer(VImage::option()
-                                 ->set("strip", strip)
-                                 ->set("compression", 0)
-                                 ->set("interlace", true)
-                                 ->set("filter", 0)
-                                 ->set("palette", false)
-                                 ->set("Q", quality)
-                                 ->set("buffer", &blob));
-        return takeBlob(blob, FailureStep::Encode);
-    } catch (const vips::VError &error) {
-        throw EngineError(FailureStep::Encode, error.what());
+    if (format == ImageFormat::Jpeg) {
+        return saveToMemory(image, ImageFormat::Jpeg, jpegOptions(quality, strip, true), FailureStep::Encode);
     }
+    return saveToMemory(image, ImageFormat::Png,
+                        VImage::option()
+                            ->set("strip", strip)
+                            ->set("compression", 0)
+                            ->set("interlace", true)
+                            ->set("filter", 0)
+                            ->set("palette", false)
+                            ->set("Q", quality),
+                        FailureStep::Encode);
 }
 
 EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
-    try {
-        if (format == ImageFormat::Jpeg) return takeBlob(saveJpeg(image, 80, false, true), FailureStep::ExportNative);
-        // Every other format comes back as PNG: lossless, and it keeps the metadata.
-        VipsBlob *blob = nullptr;
-        image.pngsave_buffer(VImage::option()
-                                 ->set("compression", 6)
-                                 ->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE)
-                                 ->set("interlace", false)
-                                 ->set("strip", false)
-                                 ->set("palette", false)
-                                 ->set("buffer", &blob));
-        return takeBlob(blob, FailureStep::ExportNative);
-    } catch (const vips::VError &error) {
-        throw EngineError(FailureStep::ExportNative, error.what());
+    if (format == ImageFormat::Jpeg) {
+        return saveToMemory(image, ImageFormat::Jpeg, jpegOptions(80, false, true), FailureStep::ExportNative);
     }
+    // Every other format comes back as PNG: lossless, and it keeps the metadata.
+    return saveToMemory(image, ImageFormat::Png,
+                        VImage::option()
+                            ->set("compression", 6)
+                            ->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE)
+                            ->set("interlace", false)
+                            ->set("strip", false)
+                            ->set("palette", false),
+                        FailureStep::ExportNative);
 }
 
 std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {

@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -224,9 +225,14 @@ RgbaImage resizeVertical(const RgbaImage &source, int height, const SkipRect &sk
     return target;
 }
 
-std::vector<float> gaussianKernel(double sigma, int radius) {
+// The kernel's half for distances 0 .. radius, radius = ceil(3 sigma) but at
+// most side - 1: a tap farther away than that never lies inside an image of
+// that side, so the shorter kernel gives the same result at a bounded cost.
+std::vector<float> gaussianKernel(double sigma, int side) {
+    double reach = std::min(std::ceil(sigma * 3.0), double(std::max(0, side - 1)));
+    auto radius = int(reach);
     std::vector<float> kernel(std::size_t(radius) + 1);
-    for (int i = 0; i <= radius; ++i) kernel[std::size_t(i)] = float(std::exp(-double(i * i) / (2 * sigma * sigma)));
+    for (int i = 0; i <= radius; ++i) kernel[std::size_t(i)] = float(std::exp(-double(i) * i / (2 * sigma * sigma)));
     return kernel;
 }
 
@@ -309,6 +315,28 @@ void blendOver(std::uint8_t *canvas, const std::uint8_t *source) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> &helperPool() {
+    static std::atomic<int> pool{int(std::max(1u, std::thread::hardware_concurrency())) - 1};
+    return pool;
+}
+
+}  // namespace
+
+int takeHelperThreads(int wanted) noexcept {
+    std::atomic<int> &pool = helperPool();
+    int available = pool.load();
+    int taken = 0;
+    do {
+        taken = std::min(wanted, available);
+        if (taken <= 0) return 0;
+    } while (!pool.compare_exchange_weak(available, available - taken));
+    return taken;
+}
+
+void giveBackHelperThreads(int count) noexcept { helperPool() += count; }
+
 RgbaImage::RgbaImage(int width, int height) {
     if (width < 0 || height < 0) throw EngineError(FailureStep::None, "negative image size");
     if (width > 0 && height > 0) checkPixelCount(width, height, FailureStep::None);
@@ -373,10 +401,23 @@ RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect
 }
 
 RgbaImage gaussianBlur(const RgbaImage &source, double sigma) {
-    if (sigma <= 0 || source.empty()) return source;
-    int radius = int(std::ceil(sigma * 3.0));
-    std::vector<float> kernel = gaussianKernel(sigma, radius);
-    return blurVertical(blurHorizontal(source, kernel), kernel);
+    if (!(sigma > 0) || source.empty()) return source;
+    std::vector<float> horizontal = gaussianKernel(sigma, source.width());
+    std::vector<float> vertical = gaussianKernel(sigma, source.height());
+    if (std::max(horizontal.size(), vertical.size()) <= std::size_t(kMaxExactBlurRadius) + 1) {
+        return blurVertical(blurHorizontal(source, horizontal), vertical);
+    }
+    // Each pass costs width x height x radius, which a huge sigma on a large
+    // canvas makes practically endless. A kernel this wide leaves no detail
+    // finer than the reduction factor, so the blur runs on a copy reduced until
+    // the radius is about kMaxExactBlurRadius and is stretched back.
+    double factor = double(std::max(horizontal.size(), vertical.size()) - 1) / kMaxExactBlurRadius;
+    int width = std::max(1, int(std::lround(source.width() / factor)));
+    int height = std::max(1, int(std::lround(source.height() / factor)));
+    RgbaImage reduced = lanczosResize(source, width, height);
+    RgbaImage blurred = blurVertical(blurHorizontal(reduced, gaussianKernel(sigma * width / source.width(), width)),
+                                     gaussianKernel(sigma * height / source.height(), height));
+    return lanczosResize(blurred, source.width(), source.height());
 }
 
 void drawOver(RgbaImage &canvas, const RgbaImage &image, int sx, int sy) {

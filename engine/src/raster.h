@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <algorithm>
 #include <thread>
@@ -61,6 +62,12 @@ struct SkipRect {
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip);
 
 // Gaussian blur with standard deviation sigma; weights renormalised at the border.
+// A kernel is never longer than the image's side (farther taps would lie
+// outside it). When it would still reach beyond kMaxExactBlurRadius pixels,
+// the blur runs on a reduced copy that is stretched back to the image's size,
+// so that the cost stays bounded whatever sigma is. A sigma that is not
+// positive (or not a number) gives a copy.
+constexpr int kMaxExactBlurRadius = 256;
 RgbaImage gaussianBlur(const RgbaImage &source, double sigma);
 
 // Source-over: canvas (x, y) takes image (x + sx, y + sy) where that lies inside the image.
@@ -72,24 +79,63 @@ void fillRoundedRect(RgbaImage &canvas, int x, int y, int width, int height, int
 // Whether photo pixel (x, y) of a width x height photo lies outside its rounded corners of radius.
 bool isOutsideRoundedCorner(int x, int y, int width, int height, int radius);
 
-// Runs work(first, last) over [0, count) split into contiguous ranges, one per core.
+// The engine's helper threads. The rule: pixel work never takes more cores
+// than the machine has. Every parallelRanges call works on its calling thread
+// and borrows helpers from one process-wide pool of hardware_concurrency() - 1
+// helpers (at most kMaxThreadsPerCall - 1 per call); a call that finds the pool
+// empty works alone. So R callers at once (render or import threads) run at
+// most R + cores - 1 threads, where unbounded splitting ran R x 8.
+constexpr int kMaxThreadsPerCall = 8;
+
+// Takes up to wanted helpers from the pool and returns how many it got (0 when
+// the pool is empty); giveBackHelperThreads returns them.
+int takeHelperThreads(int wanted) noexcept;
+void giveBackHelperThreads(int count) noexcept;
+
+// Runs work(first, last) over [0, count) split into contiguous ranges, one per
+// thread. An exception thrown by work in any range (a failed allocation, an
+// EngineError) is caught on the thread that threw it and rethrown here, on the
+// caller's thread, once every range has ended; with several, the first
+// range's. A helper that cannot be started leaves its ranges to the caller.
 template <typename Work>
 void parallelRanges(int count, Work &&work) {
     constexpr int kMinimumPerThread = 64;
-    int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-    threads = std::max(1, std::min(threads, count / kMinimumPerThread));
-    if (threads == 1) {
+    int wanted = std::min(kMaxThreadsPerCall, count / kMinimumPerThread) - 1;
+    int helpers = wanted > 0 ? takeHelperThreads(wanted) : 0;
+    if (helpers == 0) {
         work(0, count);
         return;
     }
+    struct Lease {
+        int count;
+        ~Lease() { giveBackHelperThreads(count); }
+    } lease{helpers};
+    int chunk = (count + helpers) / (helpers + 1);
+    int ranges = (count + chunk - 1) / chunk;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(ranges));
+    auto run = [&work, &failures, count, chunk](int range) noexcept {
+        try {
+            work(range * chunk, std::min(count, (range + 1) * chunk));
+        } catch (...) {
+            failures[std::size_t(range)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> pool;
-    int chunk = (count + threads - 1) / threads;
-    for (int first = chunk; first < count; first += chunk) {
-        pool.emplace_back([&work, first, count, chunk] { work(first, std::min(count, first + chunk)); });
+    pool.reserve(std::size_t(ranges - 1));
+    int range = 1;
+    for (; range < ranges; ++range) {
+        try {
+            pool.emplace_back(run, range);
+        } catch (...) {
+            break;  // no thread for this range: the caller runs it below
+        }
     }
-    work(0, std::min(count, chunk));
+    run(0);
+    for (; range < ranges; ++range) run(range);
     for (auto &thread : pool) thread.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
-
 
 }  // namespace pixwork

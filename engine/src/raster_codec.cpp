@@ -40,14 +40,13 @@ EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips:
         vips::VImage rgb = vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
                                                          VIPS_FORMAT_UCHAR);
         if (metadataSource) rgb = withPhotoMetadata(rgb, *metadataSource);
-        VipsBlob *blob = nullptr;
-        rgb.jpegsave_buffer(vips::VImage::option()
+        return saveToMemory(rgb, ImageFormat::Jpeg,
+                            vips::VImage::option()
                                 ->set("Q", quality)
                                 ->set("interlace", false)
                                 ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                                ->set("strip", metadataSource == nullptr)
-                                ->set("buffer", &blob));
-        return takeBlob(blob, FailureStep::Encode);
+                                ->set("strip", metadataSource == nullptr),
+                            FailureStep::Encode);
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::Encode, error.what());
     }

@@ -87,24 +87,44 @@ vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shr
     return loadCopy("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
 }
 
+namespace {
+
+// Copies the bytes of blob into a malloc()ed buffer and drops the caller's reference to blob.
 EncodedBytes takeBlob(VipsBlob *blob, FailureStep step) {
     if (!blob) throw EngineError(step, takeVipsErrorText());
     std::size_t length = 0;
     const void *bytes = vips_blob_get(blob, &length);
-    if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
-        vips_area_unref(VIPS_AREA(blob));
-        throw EngineError(step, "encoded image exceeds 2 GiB");
-    }
     EncodedBytes result;
     try {
+        if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+            throw EngineError(step, "encoded image exceeds 2 GiB");
+        }
         result.data = mallocCopy(bytes, length);
     } catch (...) {
-        vips_area_unref(VIPS_AREA(blob));  // matches the blob the save created
+        vips_area_unref(VIPS_AREA(blob));  // matches the reference g_object_get() gave
         throw;
     }
     result.length = std::int32_t(length);
-    vips_area_unref(VIPS_AREA(blob));
+    vips_area_unref(VIPS_AREA(blob));  // matches the reference g_object_get() gave
     return result;
+}
+
+}  // namespace
+
+EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::VOption *options, FailureStep step) {
+    VipsBlob *blob = nullptr;
+    try {
+        vips::VTarget target = vips::VTarget::new_to_memory();
+        if (format == ImageFormat::Png) {
+            image.pngsave_target(target, options);
+        } else {
+            image.jpegsave_target(target, options);
+        }
+        g_object_get(target.get_target(), "blob", &blob, nullptr);  // a new reference, dropped by takeBlob
+    } catch (const vips::VError &error) {
+        throw EngineError(step, error.what());
+    }
+    return takeBlob(blob, step);
 }
 
 vips::VImage toRgba8(const vips::VImage &image) {

@@ -44,12 +44,17 @@ vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shr
 // Throws when width x height exceeds kMaxImagePixels or either is below 1.
 void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step);
 
-// Runs a libvips save that returns a blob and hands back a malloc()ed copy.
 struct EncodedBytes {
     std::uint8_t *data = nullptr;  // malloc()ed; the caller frees it with free()
     std::int32_t length = 0;
 };
-EncodedBytes takeBlob(VipsBlob *blob, FailureStep step);
+
+// Encodes image as JPEG (jpegsave) or PNG (pngsave, for ImageFormat::Png) with
+// the saver's options and hands back a malloc()ed copy of the bytes; libvips
+// errors become EngineError(step). The save writes to a memory target: the
+// C++ binding's blob output of the *_buffer savers (libvips 8.14) keeps one
+// reference more than it hands out, so every such save leaked its bytes.
+EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::VOption *options, FailureStep step);
 
 // The image as 8-bit sRGB with an alpha channel, in memory.
 vips::VImage toRgba8(const vips::VImage &image);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "engine_calls.h"
 
 using namespace testing_support;
@@ -80,7 +85,7 @@ TEST(CompositeImages, FailsWithAMessageOnBadInput) {
         SCOPED_TRACE(c.name);
         EngineAnswer answer = callComposite(c.first, c.second, c.width, c.height, 0, 0);
         EXPECT_EQ(answer.image, nullptr);
-        EXPECT_EQ(answer.length, -1) << "outLength is written only on success";
+        EXPECT_EQ(answer.length, 0);
         EXPECT_EQ(answer.message.rfind("pixwork lib===>newImg done", 0), 0u) << answer.message;
         EXPECT_GT(answer.message.size(), std::string("pixwork lib===>newImg done").size());
     }
@@ -166,15 +171,193 @@ TEST(GenerateBlurImage, UsesSigmaOneForNonPositiveSigma) {
     EXPECT_NE(blurred(-2.f), blurred(5.f));
 }
 
-TEST(GenerateBlurImage, LeavesOutParametersAloneOnFailure) {
+// A sigma of 1e30 or infinity once made a kernel radius beyond the int range.
+TEST(GenerateBlurImage, TakesExtremeSigmas) {
+    Bytes input = makeJpeg(120, 80);
+    for (float sigma : {1e30f, std::numeric_limits<float>::infinity(), 65536.f, std::nanf(""),
+                        -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(sigma);
+        EngineAnswer answer = callGenerateBlur(input, sigma);
+        ASSERT_GT(answer.length, 0);
+        EXPECT_EQ(answer.message, "generateBlurImage success!");
+        EXPECT_EQ(answer.info().width, 120);
+        EXPECT_EQ(answer.info().height, 80);
+    }
+}
+
+TEST(GenerateBlurImage, SetsLengthZeroAndLeavesTheMessageAloneOnFailure) {
     int32_t length = 1234;
     char sentinel = 0;
     char *message = &sentinel;
     EXPECT_EQ(generateBlurImage(nullptr, 10, 2.f, 0.f, &length, &message), nullptr);
+    EXPECT_EQ(length, 0);
+    length = 1234;
     Bytes bad(20, 'x');
     EXPECT_EQ(generateBlurImage(bad.data(), int32_t(bad.size()), 2.f, 0.f, &length, &message), nullptr);
-    EXPECT_EQ(length, 1234);
+    EXPECT_EQ(length, 0);
     EXPECT_EQ(message, &sentinel);
+}
+
+// applyBlurShadow and compositeImages once left outLength as it was on failure
+// while compressImage set it to 0: every export with a length now answers a
+// failure with null and length 0.
+TEST(EveryExport, SetsLengthZeroOnFailure) {
+    Bytes bad(20, 'x'), good = makePng(40, 30, false);
+    struct Case {
+        const char *name;
+        std::function<uint8_t *(int32_t *)> call;
+    } cases[] = {
+        {"compressImage", [&](int32_t *length) {
+             char *message = nullptr, *metadata = nullptr;
+             uint8_t *image = compressImage(bad.data(), int32_t(bad.size()), length, 10, 0, 90, &message, &metadata);
+             std::free(message);
+             std::free(metadata);
+             return image;
+         }},
+        {"autoRotateImage", [&](int32_t *length) { return autoRotateImage(bad.data(), int32_t(bad.size()), length); }},
+        {"compositeImagesUndecodable", [&](int32_t *length) {
+             char *message = nullptr;
+             uint8_t *image = compositeImages(bad.data(), good.data(), int32_t(bad.size()), int32_t(good.size()), length,
+                                              0, 0, 0, 0, 0, 0, &message);
+             std::free(message);
+             return image;
+         }},
+        {"compositeImagesHugeCanvas", [&](int32_t *length) {
+             char *message = nullptr;
+             uint8_t *image = compositeImages(good.data(), good.data(), int32_t(good.size()), int32_t(good.size()),
+                                              length, 100000, 100000, 0, 0, 0, 0, &message);
+             std::free(message);
+             return image;
+         }},
+        {"applyBlurShadowEmpty", [&](int32_t *length) {
+             char *message = nullptr;
+             uint8_t *image = applyBlurShadow(nullptr, 0, 1, 1, 1, 1, 1, 1, 1.f, length, &message);
+             std::free(message);
+             return image;
+         }},
+        {"applyBlurShadowUndecodable", [&](int32_t *length) {
+             char *message = nullptr;
+             uint8_t *image = applyBlurShadow(bad.data(), int32_t(bad.size()), 1, 1, 1, 1, 1, 1, 1.f, length, &message);
+             std::free(message);
+             return image;
+         }},
+        {"applyBlurShadowHugeMargins", [&](int32_t *length) {
+             char *message = nullptr;
+             uint8_t *image = applyBlurShadow(good.data(), int32_t(good.size()), 100000, 100000, 100000, 100000, 1, 1,
+                                              1.f, length, &message);
+             std::free(message);
+             return image;
+         }},
+        {"generateBlurImage", [&](int32_t *length) {
+             char *message = nullptr;
+             return generateBlurImage(bad.data(), int32_t(bad.size()), 2.f, 0.f, length, &message);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t length = 1234;
+        uint8_t *image = c.call(&length);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(length, 0);
+        std::free(image);
+    }
+}
+
+// Margins near the int limits once overflowed the canvas size, passed the
+// pixel check and crashed in the row copy.
+TEST(ApplyBlurShadow, RefusesMarginsNearTheIntLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    Bytes photo = makePng(60, 40, false);
+    struct Case {
+        const char *name;
+        BlurCardArguments arguments;
+    } cases[] = {
+        {"leftAtTheLimit", {kMax, 10, 10, 10, 4, 4, 2.f}},
+        {"allAtTheLimit", {kMax, kMax, kMax, kMax, 4, 4, 2.f}},
+        {"cancellingLeftAndRight", {kMax - 100, 10, -(kMax - 100), 10, 4, 4, 2.f}},
+        {"cancellingTopAndBottom", {10, kMin + 5, 10, kMax - 5, 4, 4, 2.f}},
+        {"negativeAtTheLimit", {kMin, kMin, kMin, kMin, 4, 4, 2.f}},
+        {"sumOverflowsAnInt", {kMax / 2 + 1, 10, kMax / 2 + 1, 10, 4, 4, 2.f}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineAnswer answer = callBlurShadow(photo, c.arguments);
+        EXPECT_EQ(answer.image, nullptr);
+        EXPECT_EQ(answer.length, 0);
+        EXPECT_EQ(answer.message.rfind("applyBlurShadow error, ", 0), 0u) << answer.message;
+    }
+}
+
+// Extreme corner radii and blurs are not sizes: they are taken as they come,
+// without overflow, and a kernel never reaches beyond the image.
+TEST(ApplyBlurShadow, TakesExtremeRadiiAndBlurs) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    Bytes photo = makePng(60, 40, false);
+    for (BlurCardArguments arguments : {BlurCardArguments{10, 10, 10, 10, kMax, kMax, 1e30f},
+                                        BlurCardArguments{10, 10, 10, 10, kMin, kMin, -1e30f},
+                                        BlurCardArguments{10, 10, 10, 10, 65536, 10, std::nanf("")},
+                                        BlurCardArguments{-20, -15, -20, -14, 65536, kMax, 65536.f}}) {
+        EngineAnswer answer = callBlurShadow(photo, arguments);
+        ASSERT_GT(answer.length, 0) << answer.message;
+        EXPECT_EQ(answer.info().width, arguments.left + 60 + arguments.right);
+        EXPECT_EQ(answer.info().height, arguments.top + 40 + arguments.bottom);
+    }
+}
+
+// A shadow blur of 65536 on a small photo with wide margins once ran for
+// minutes: every pixel of the canvas took a tap for every pixel of its row
+// and its column (4300 x 4200 with margins of 2000). Now a huge
+// blur costs about what a moderate one costs.
+TEST(ApplyBlurShadow, HugeShadowBlurIsBoundedByTheImage) {
+    Bytes photo = makePng(300, 200, false);
+    auto secondsFor = [&](BlurCardArguments arguments) {
+        auto started = std::chrono::steady_clock::now();
+        EngineAnswer answer = callBlurShadow(photo, arguments);
+        EXPECT_GT(answer.length, 0) << answer.message;
+        EXPECT_EQ(answer.info().width, 700);
+        EXPECT_EQ(answer.info().height, 600);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    double moderate = secondsFor({200, 200, 200, 200, 20, 20, 20.f});
+    double huge = secondsFor({200, 200, 200, 200, 65536, 20, 65536.f});
+    EXPECT_LT(huge, 2 * moderate) << "moderate blur: " << moderate << " s";
+}
+
+// Photos with a side shorter than 8 pixels through every export that decodes and resizes.
+TEST(TinySidedPhotos, AreFramedBlurredAndComposited) {
+    for (auto [width, height] : {std::pair{2400, 3}, std::pair{3, 3000}, std::pair{16383, 7}, std::pair{1, 1}}) {
+        for (bool png : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (png ? " png" : " jpeg"));
+            Bytes photo = png ? makePng(width, height, false) : makeJpeg(width, height);
+            EngineAnswer card = callBlurShadow(photo, {20, 10, 20, 30, 8, 10, 12.f});
+            ASSERT_GT(card.length, 0) << card.message;
+            EXPECT_EQ(card.info().width, width + 40);
+            EXPECT_EQ(card.info().height, height + 40);
+
+            EngineAnswer blurred = callGenerateBlur(photo, 4.f);
+            ASSERT_GT(blurred.length, 0);
+            EXPECT_EQ(blurred.info().width, width);
+
+            EngineAnswer composite = callComposite(photo, makePng(3, 3000, true), 0, 0, 0, 0, 0, 0);
+            ASSERT_GT(composite.length, 0) << composite.message;
+            EXPECT_EQ(composite.info().width, width);
+            EXPECT_EQ(composite.info().height, height);
+        }
+    }
+}
+
+// Offsets near the int limits once overflowed when negated; an image that
+// lies wholly outside the canvas leaves it white.
+TEST(CompositeImages, TakesOffsetsNearTheIntLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    Bytes photo = makePng(40, 30, false), overlay = makePng(10, 10, true);
+    for (int32_t offset : {kMin, kMin + 1, kMax, -kMax}) {
+        SCOPED_TRACE(offset);
+        EngineAnswer answer = callComposite(photo, overlay, 50, 40, offset, offset, offset, offset);
+        ASSERT_GT(answer.length, 0) << answer.message;
+        EXPECT_EQ(answer.info().width, 50);
+        expectNear(pixelAt(answer.image.get(), size_t(answer.length), 20, 20), kWhite, 0);
+    }
 }
 
 }  // namespace

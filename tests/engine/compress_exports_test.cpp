@@ -266,4 +266,67 @@ TEST(AutoRotateImage, CutsTheSoftwareTextAfterItsFirstParenthesis) {
     EXPECT_EQ(rotated["Software"], "Ver.1.00");
 }
 
+// A JPEG with a side shorter than 8 pixels once made the decoder shrink that
+// side to 0 pixels: libvips failed an assertion and the process ended.
+struct TinySideCase {
+    const char *name;
+    int width, height;
+    bool png;
+    uint32_t targetWidth, targetHeight;
+    int expectedWidth, expectedHeight;  // 0 x 0: the export fails with a message
+};
+
+class CompressTinySide : public ::testing::TestWithParam<TinySideCase> {};
+
+TEST_P(CompressTinySide, ShortSideBelowEightPixelsIsResizedNotAborted) {
+    const TinySideCase &c = GetParam();
+    Bytes input = c.png ? makePng(c.width, c.height, false) : makeJpeg(c.width, c.height);
+    EngineAnswer answer = callCompress(input, c.targetWidth, c.targetHeight, 90);
+    if (c.expectedWidth == 0) {
+        EXPECT_EQ(answer.image, nullptr);
+        EXPECT_EQ(answer.length, 0);
+        EXPECT_FALSE(answer.message.empty());
+        return;
+    }
+    ASSERT_GT(answer.length, 0) << answer.message;
+    EXPECT_EQ(answer.message, "Compress image done!");
+    EXPECT_EQ(answer.info().width, c.expectedWidth);
+    EXPECT_EQ(answer.info().height, c.expectedHeight);
+    json doc = document(answer);
+    EXPECT_EQ(doc["width"], c.width);
+    EXPECT_EQ(doc["height"], c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CompressTinySide,
+    ::testing::Values(TinySideCase{"jpeg2400x3To300", 2400, 3, false, 300, 0, 300, 1},
+                      TinySideCase{"jpeg2400x3To100", 2400, 3, false, 100, 0, 100, 1},
+                      TinySideCase{"jpeg10000x4To1000", 10000, 4, false, 1000, 0, 1000, 1},
+                      TinySideCase{"jpeg16383x7To500", 16383, 7, false, 500, 0, 500, 1},
+                      TinySideCase{"jpeg16383x7To16", 16383, 7, false, 16, 0, 16, 1},
+                      TinySideCase{"jpeg16383x7Unscaled", 16383, 7, false, 0, 0, 16383, 7},
+                      TinySideCase{"jpeg3x3000LogoHeight100", 3, 3000, false, 0, 100, 1, 100},
+                      TinySideCase{"jpeg3x3000To10x10", 3, 3000, false, 10, 10, 10, 10},
+                      TinySideCase{"png3x3000LogoHeight100", 3, 3000, true, 0, 100, 1, 100},
+                      TinySideCase{"png2400x3To300", 2400, 3, true, 300, 0, 300, 1},
+                      TinySideCase{"jpeg1x1To100", 1, 1, false, 100, 0, 100, 100},
+                      TinySideCase{"png1x1To1", 1, 1, true, 1, 1, 1, 1},
+                      TinySideCase{"jpeg2400x3ToHeight1", 2400, 3, false, 0, 1, 800, 1},
+                      // 80000 x 100 is beyond what a JPEG can hold: a failure with a message.
+                      TinySideCase{"jpeg2400x3ToHeight100", 2400, 3, false, 0, 100, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AutoRotateImage, TurnsTinySidedPhotosUpright) {
+    for (auto [width, height] : {std::pair{2400, 3}, std::pair{3, 3000}, std::pair{16383, 7}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        EngineAnswer answer = callAutoRotate(makeJpeg(width, height, {}, 6));
+        ASSERT_GT(answer.length, 0);
+        EXPECT_EQ(answer.info().width, height);
+        EXPECT_EQ(answer.info().height, width);
+        Bytes png = makePng(width, height, true);
+        std::unique_ptr<char, FreeDeleter> exif(getExif(png.data(), int32_t(png.size())));
+        EXPECT_STREQ(exif.get(), "{}");
+    }
+}
+
 }  // namespace

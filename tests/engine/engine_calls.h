@@ -75,3 +75,12 @@ inline EngineAnswer callBlurShadow(const testing_support::Bytes &input, BlurCard
     takeStrings(answer, message, nullptr);
     return answer;
 }
+
+inline EngineAnswer callGenerateBlur(const testing_support::Bytes &input, float sigma) {
+    EngineAnswer answer;
+    char *message = nullptr;
+    answer.image.reset(generateBlurImage(input.empty() ? nullptr : input.data(), int32_t(input.size()), sigma, 0.f,
+                                         &answer.length, &message));
+    takeStrings(answer, message, nullptr);
+    return answer;
+}

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <thread>
+
 #include "blur_card.h"
+#include "engine_error.h"
+#include "export_guard.h"
 #include "raster.h"
 
 using namespace pixwork;
@@ -143,6 +152,112 @@ TEST(BlurCard, NegativeCornerRadiusLeavesNoUnpaintedRows) {
     EXPECT_EQ(card.pixel(600, 59).a, 255) << "the row above the photo shows the stretched background";
     EXPECT_EQ(card.pixel(600, 60 + 800).a, 255) << "the row below the photo shows the stretched background";
     EXPECT_TRUE(sameColour(card.pixel(100, 60), {200, 10, 10, 255})) << "no corner is cut";
+}
+
+// An exception in a parallelRanges thread (a failed allocation) once called
+// std::terminate: it now reaches the caller, and through the export guard
+// becomes the export's failure answer.
+TEST(ParallelRanges, RethrowsAnExceptionOfAnyRangeOnTheCaller) {
+    constexpr int kRows = 4096;
+    for (int failingRow : {0, kRows / 2, kRows - 1}) {
+        SCOPED_TRACE(failingRow);
+        std::vector<std::atomic<int>> done(kRows);
+        auto body = [&](int first, int last) {
+            if (failingRow >= first && failingRow < last) throw std::bad_alloc();
+            for (int row = first; row < last; ++row) ++done[std::size_t(row)];
+        };
+        EXPECT_THROW(parallelRanges(kRows, body), std::bad_alloc);
+        std::string answer = guardExport([&]() -> std::string { parallelRanges(kRows, body); return "done"; },
+                                         [](const EngineError &error) { return std::string(error.what()); });
+        EXPECT_EQ(answer, "out of memory");
+        for (int row = 0; row < kRows; ++row) EXPECT_LE(done[std::size_t(row)].load(), 2);
+    }
+    // The helpers of a call that failed went back to the pool.
+    int available = takeHelperThreads(kMaxThreadsPerCall);
+    giveBackHelperThreads(available);
+    EXPECT_EQ(available, std::min<int>(kMaxThreadsPerCall, int(std::max(1u, std::thread::hardware_concurrency())) - 1));
+}
+
+TEST(ParallelRanges, CoversEveryRowOnce) {
+    for (int count : {0, 1, 63, 64, 129, 1000, 4099}) {
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count));
+        parallelRanges(count, [&](int first, int last) {
+            for (int row = first; row < last; ++row) ++seen[std::size_t(row)];
+        });
+        for (int row = 0; row < count; ++row) ASSERT_EQ(seen[std::size_t(row)].load(), 1) << count << " " << row;
+    }
+}
+
+// Render threads x engine threads once oversubscribed the cores: every call
+// split its rows over up to 8 threads of its own.
+TEST(ParallelRanges, CallersTogetherBorrowNoMoreHelpersThanTheCoresAllow) {
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr int kCallers = 6;
+    std::atomic<int> running{0}, mostRunning{0};
+    auto body = [&](int first, int last) {
+        int now = ++running;
+        int most = mostRunning.load();
+        while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * (last - first) / 64));
+        --running;
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) callers.emplace_back([&] { parallelRanges(8 * 64, body); });
+    for (auto &caller : callers) caller.join();
+    EXPECT_LE(mostRunning.load(), kCallers + cores - 1);
+}
+
+// Gaussian blur with a sigma far beyond the image once built a kernel of
+// 3 sigma taps; it now ends quickly and still blurs.
+TEST(GaussianBlur, BoundsTheKernelByTheImage) {
+    RgbaImage image = uniform(160, 100, {0, 0, 0, 255});
+    for (int x = 0; x < 80; ++x) {
+        for (int y = 0; y < 100; ++y) image.setPixel(x, y, {255, 255, 255, 255});
+    }
+    for (double sigma : {1e3, 65536.0, 1e30, double(std::numeric_limits<float>::infinity())}) {
+        SCOPED_TRACE(sigma);
+        RgbaImage blurred = gaussianBlur(image, sigma);
+        ASSERT_EQ(blurred.width(), 160);
+        ASSERT_EQ(blurred.height(), 100);
+        // Nearly flat: the two halves meet in the middle grey.
+        EXPECT_NEAR(blurred.pixel(0, 50).r, 128, 20);
+        EXPECT_NEAR(blurred.pixel(159, 50).r, 128, 20);
+    }
+    EXPECT_TRUE(sameColour(gaussianBlur(image, std::nan("")).pixel(0, 0), {255, 255, 255, 255})) << "NaN gives a copy";
+}
+
+// A huge blur on a large canvas costs less than a moderate one (its kernel
+// once spanned the whole canvas for every pixel: minutes on a large canvas).
+TEST(GaussianBlur, StaysFastForAHugeSigmaOnALargeCanvas) {
+    RgbaImage canvas = uniform(600, 400, {10, 20, 30, 255});
+    auto secondsFor = [&](double sigma) {
+        auto started = std::chrono::steady_clock::now();
+        RgbaImage blurred = gaussianBlur(canvas, sigma);
+        EXPECT_TRUE(sameColour(blurred.pixel(300, 200), {10, 20, 30, 255}));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    double moderate = secondsFor(20.0);
+    double huge = secondsFor(65536.0);
+    EXPECT_LT(huge, moderate + 0.2) << "moderate blur: " << moderate << " s";
+}
+
+// Margins whose canvas does not fit, and radii at the int limits.
+TEST(BlurCard, RefusesOversizedMarginsAndTakesExtremeRadii) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    RgbaImage photo = uniform(50, 40, {200, 10, 10, 255});
+    EXPECT_THROW(framedImage(photo, kMax, 0, 0, 0, 1, 1, 1), EngineError);
+    EXPECT_THROW(framedImage(photo, kMax - 10, 0, -(kMax - 10), 0, 1, 1, 1), EngineError);
+    EXPECT_THROW(framedImage(photo, 0, kMin, 0, kMax, 1, 1, 1), EngineError);
+    EXPECT_THROW(framedImage(photo, -25, 0, -25, 0, 1, 1, 1), EngineError) << "a canvas 0 pixels wide";
+    for (int radius : {kMin, -1, 0, 10, 40, kMax}) {
+        RgbaImage card = framedImage(photo, 5, 5, 5, 5, 2, radius, 2);
+        EXPECT_EQ(card.width(), 60);
+        EXPECT_EQ(card.height(), 50);
+    }
+    RgbaImage cropped = framedImage(photo, -10, -10, -10, -10, 2, 0, 2);
+    EXPECT_EQ(cropped.width(), 30);
+    EXPECT_TRUE(sameColour(cropped.pixel(0, 0), {200, 10, 10, 255}));
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Serial calls of every export on a small photo do not grow the heap. The
+// engine once leaked every image it encoded (compositeImages +535 KB per call
+// on a small photo, autoRotateImage +250 KB, applyBlurShadow +425 KB), also
+// with libvips's operation cache at 0.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <vips/vips.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "engine_calls.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Bytes the C library's allocator has handed out and not got back (libvips
+// allocates through it too).
+long long heapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+struct Export {
+    const char *name;
+    std::function<void()> call;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_OWN_ALLOCATOR 1
+#endif
+#endif
+
+TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
+#ifdef LUMORA_OWN_ALLOCATOR
+    GTEST_SKIP() << "AddressSanitizer allocates by itself: mallinfo2() does not see the heap";
+#endif
+    constexpr int kWarmUp = 20, kCalls = 200;
+    constexpr long long kMostGrowthPerCall = 2048;  // each leak was the encoded image, 5 KB and more here
+    Bytes photo = makeJpeg(160, 120, {{"exif-ifd0-Make", "Canon"}});
+    Bytes layer = makePng(160, 120, true);
+    Export exports[] = {
+        {"compressImage", [&] { callCompress(photo, 120, 0, 90); }},
+        {"compressImageUnscaled", [&] { callCompress(photo, 0, 0, 90); }},
+        {"autoRotateImage", [&] { callAutoRotate(photo); }},
+        {"compositeImages", [&] { callComposite(photo, layer, 170, 130, -5, -5); }},
+        {"applyBlurShadow", [&] { callBlurShadow(photo, {4, 4, 4, 8, 2, 6, 3.f}); }},
+        {"generateBlurImage", [&] { callGenerateBlur(photo, 4.f); }},
+        {"getExif", [&] { std::free(getExif(photo.data(), int32_t(photo.size()))); }},
+    };
+    exports[0].call();  // starts libvips, whose implicit start sets the operation cache
+    // The cache keeps up to 100 operations with their images: it would hide a
+    // leak in its own growth, so it is off, as in the reports of the leak.
+    vips_cache_set_max(0);
+    ::testing::internal::CaptureStdout();  // the exports' progress lines
+    std::vector<std::pair<const char *, double>> growth;
+    for (const Export &e : exports) {
+        for (int i = 0; i < kWarmUp; ++i) e.call();
+        long long before = heapInUse();
+        for (int i = 0; i < kCalls; ++i) e.call();
+        growth.emplace_back(e.name, double(heapInUse() - before) / kCalls);
+    }
+    ::testing::internal::GetCapturedStdout();
+    for (auto [name, perCall] : growth) {
+        std::printf("%-22s %+9.1f bytes per call\n", name, perCall);
+        EXPECT_LT(perCall, double(kMostGrowthPerCall)) << name;
+    }
+}
+
+}  // namespace
