@@ -129,16 +129,11 @@ uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t 
             if (!isHeif(imageData, imageSize)) throw EngineError(FailureStep::Load, "not a HEIF image");
             const VImage image =
                 toRgba8(loadUprightHeif(imageData, imageSize)).flatten(VImage::option()->set("background", {255.0}));
-            VipsBlob *blob = nullptr;
-            try {
-                image.jpegsave_buffer(VImage::option()
-                                          ->set("Q", quality < 1 || quality > 100 ? 100 : quality)
-                                          ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)
-                                          ->set("buffer", &blob));
-            } catch (const vips::VError &error) {
-                throw EngineError(FailureStep::Encode, error.what());
-            }
-            const EncodedBytes encoded = takeBlob(blob, FailureStep::Encode);
+            const EncodedBytes encoded = saveToMemory(image, ImageFormat::Jpeg,
+                                                      VImage::option()
+                                                          ->set("Q", quality < 1 || quality > 100 ? 100 : quality)
+                                                          ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF),
+                                                      FailureStep::Encode);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("Convert image done!"));
             return encoded.data;
