@@ -14,7 +14,9 @@ cp "$root/assets/camera/logo/sony-logo-1100-194.png" "$scratch/config/images/Min
 printf '[{"id":1,"assetPath":"config/images/Mine_1.png","width":0,"height":0,"label":"My logo","value":"Mine","isCustom":true}]' \
   > "$scratch/config/logo_data.json"
 photos="$root/../shared/fixtures/photos"
+# A HEIF photo with a GPS position (Rome), made from a camera JPEG.
+vips copy "$photos/Apple iPhone 4.jpg" "$scratch/IMG_0001.heic"
 cd "$scratch"
 QT_QPA_PLATFORM=offscreen "$root/build/bin/lumora-screens" "$out" \
-  "$photos/Nikon D5000.jpg" "$photos/Canon EOS 1000D.jpg" "$photos/Apple iPhone 4.jpg" > /dev/null
+  "$photos/Nikon D5000.jpg" "$photos/Canon EOS 1000D.jpg" "$photos/Apple iPhone 4.jpg" "$scratch/IMG_0001.heic" > /dev/null
 ls "$out"

@@ -3,9 +3,12 @@
 // Writes main.png (the window with the first photo selected), editing.png
 // (a text item selected, a custom text added), border_settings.png (that
 // panel), blur.png (the blur template), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in Simplified Chinese).
+// A HEIF photo among the photos (.heic, .heif) is imported on its own at the
+// end for heif_place.png: the blur template with the photo's place name.
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -36,6 +39,28 @@ void waitFor(const std::function<bool()> &ready)
         settle(50);
 }
 
+// The HEIF photo alone, in the blur template, with an address text that the
+// border settings panel fills with the offline place name.
+void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString &photo, const QString &file)
+{
+    service.loadSelectedFiles({photo});
+    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    ImageDetailInfo &item = *service.currentItem;
+    service.setSelectTemplateValue(QStringLiteral("templateGaussianBlur"));
+    item.templateSettingInfo.reset();
+    auto address = std::make_shared<CustomText>(
+        CustomText{CustomText::kTypeAddress, S::current().labelCustomAddress(), 2});
+    item.borderSettingInfo.customTextList.append(address);
+    PhotoService::resetWatermarkData(service);
+    service.notifyListeners();
+    waitFor([&] { return address->text != S::current().labelCustomAddress(); });
+    bool framed = false;
+    service.createTemplateImageWithSelectItem(false, [&] { framed = true; });
+    waitFor([&] { return framed; });
+    settle(300);
+    window.grab().save(file);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,8 +72,15 @@ int main(int argc, char **argv)
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     QStringList photos;
-    for (int i = 2; i < argc; ++i)
-        photos.append(QString::fromLocal8Bit(argv[i]));
+    QString heifPhoto;
+    for (int i = 2; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QStringLiteral("heic") || suffix == QStringLiteral("heif"))
+            heifPhoto = path;
+        else
+            photos.append(path);
+    }
 
     MainWindow window;
     window.resize(1440, 900);
@@ -96,6 +128,9 @@ int main(int argc, char **argv)
         prompt->grab().save(output.filePath(QStringLiteral("prompt.png")));
         prompt->close();
     }
+
+    if (!heifPhoto.isEmpty())
+        takeHeifWithPlaceName(service, window, heifPhoto, output.filePath(QStringLiteral("heif_place.png")));
 
     auto *dialog = new BasicSettingDialog(service, &window);
     dialog->show();
