@@ -6,6 +6,8 @@
 
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
+#include "utils/app_logging.h"
+#include "utils/photo_files.h"
 #include "view/home.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,6 +68,18 @@ void LumoraApp::_build()
     delete _home;
     _home = new AppHomePage(*_service, _platform, _exportChoice, _container);
     _container->layout()->addWidget(_home);
+}
+
+void LumoraApp::openPhotos(const QStringList &paths)
+{
+    static const Logger logger(u"LumoraApp"_s);
+    const CollectedPhotos collected = collectPhotos(paths);
+    for (const QString &path : collected.missing)
+        logger.warning(u"Not opened: "_s + path + u": no such file or folder"_s);
+    for (const SkippedPath &skipped : collected.skipped)
+        logger.warning(u"Not opened: "_s + skipped.path + u": "_s + skipped.reason);
+    if (!collected.photos.isEmpty())
+        _service->loadSelectedFiles(collected.photos);
 }
 
 QString LumoraApp::styleSheet()

@@ -29,6 +29,12 @@ public:
     // The locale the interface shows now (one of en, zh, zh_TW).
     const AppLocale &shownLocale() const { return _shownLocale; }
 
+    // Imports the photos that paths name (files, and the photos of folders),
+    // as a drop does but without asking: the user chose them when starting
+    // the program ("Open with Lumora", `lumora PATH...`). Paths that cannot be
+    // read are logged; nothing happens when no photo is left.
+    void openPhotos(const QStringList &paths);
+
     // The dark look of every screen.
     static QString styleSheet();
 

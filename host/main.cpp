@@ -2,6 +2,7 @@
 // services and starts the application module in it.
 
 #include <QApplication>
+#include <QTimer>
 
 #include "lumora_app.h"
 #include "main.h"
@@ -18,5 +19,9 @@ int main(int argc, char **argv)
     MainWindow window;
     const PlatformServices services = registerGeneratedPlugins(window);
     const std::unique_ptr<LumoraApp> app = startLumora(window.content(), services);
+    // `lumora PATH...` and "Open with Lumora": the photos and folders named.
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, app.get(), [&app, paths] { app->openPhotos(paths); });
     return application.exec();
 }

@@ -9,13 +9,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <variant>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "l10n.h"
@@ -57,68 +55,6 @@ void printUsageHint(const BatchTerminal &terminal)
 
 // Usage errors (unknown options, bad values, missing arguments) all exit with this.
 constexpr int kUsageStatus = 2;
-
-// A path that could not be taken as a photo, and why.
-struct SkippedPath {
-    QString path;
-    QString reason;
-};
-
-struct CollectedPhotos {
-    QStringList photos;
-    QList<SkippedPath> skipped;
-    QStringList missing; // given paths with nothing there: a usage error
-};
-
-// The photo entries of one folder (not descending), by name. Entries that look
-// like photos but cannot be read as one (a name that is not UTF-8, a dangling
-// link, a FIFO) are skipped with their reason.
-void collectFolder(const QString &folder, CollectedPhotos &collected)
-{
-    QStringList inFolder;
-    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing) {
-        collected.skipped.append({folder, QString::fromLocal8Bit(std::strerror(errno))});
-        return;
-    }
-    while (const dirent *entry = ::readdir(listing)) {
-        const QByteArrayView rawName(entry->d_name);
-        if (!isPhotoFileName(QString::fromUtf8(rawName)))
-            continue;
-        const QString name = QString::fromUtf8(rawName);
-        if (QFile::encodeName(name) != rawName) {
-            collected.skipped.append({folder + u'/' + name, u"the file name is not valid UTF-8"_s});
-            continue;
-        }
-        const QString path = folder + u'/' + name;
-        if (const QString reason = notRegularFileReason(path); !reason.isEmpty())
-            collected.skipped.append({path, reason});
-        else
-            inFolder.append(path);
-    }
-    ::closedir(listing);
-    inFolder.sort();
-    collected.photos.append(inFolder);
-}
-
-// Files as given; folders give their photo files.
-CollectedPhotos collectPhotos(const QStringList &paths)
-{
-    CollectedPhotos collected;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink()) {
-            collected.missing.append(path);
-        } else if (info.isDir()) {
-            collectFolder(path, collected);
-        } else if (const QString reason = notRegularFileReason(path); reason.isEmpty()) {
-            collected.photos.append(path);
-        } else {
-            collected.skipped.append({path, reason});
-        }
-    }
-    return collected;
-}
 
 // The options, or the exit status when the run ends here (help shown, or a
 // usage error reported).

@@ -129,10 +129,13 @@ void AppHomePage::_refresh()
 
 void AppHomePage::handleDroppedFiles(const QStringList &paths)
 {
-    QStringList photos;
-    for (const QString &path : paths) {
-        if (isPhotoFileName(path))
-            photos.append(path);
+    // Folders give their photos; a dropped photo that is gone by now is
+    // still imported, to fail there with its reason.
+    const CollectedPhotos collected = collectPhotos(paths, GivenFiles::photoNamesOnly);
+    QStringList photos = collected.photos;
+    for (const QString &missing : collected.missing) {
+        if (isPhotoFileName(missing))
+            photos.append(missing);
     }
     if (photos.isEmpty()) {
         BaseDialog::notify(window(), S::current().messageFileTypeRestrict(), {}, IconWithHoverEffect::Glyph::warning,

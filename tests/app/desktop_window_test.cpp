@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +54,40 @@ TEST_F(DesktopTest, DroppingAsksToImportOnlyTheJpegs)
     ASSERT_EQ(service().imageList.size(), 3);
     EXPECT_EQ(service().imageList[1]->file, u"/a/2.JPG"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
+}
+
+// "Open with Lumora" and `lumora PATH...`: the photos named, and the photos
+// of folders named, are imported without a question; what cannot be read is
+// left out.
+TEST_F(DesktopTest, OpeningPathsImportsFilesAndFoldersWithoutAsking)
+{
+    const QStringList photos = makePhotos(2);
+    QDir(dir.path()).mkdir(u"folder"_s);
+    writeCameraJpeg(QDir(dir.filePath(u"folder"_s)), u"b.jpg"_s, 320, 240);
+    writeCameraJpeg(QDir(dir.filePath(u"folder"_s)), u"a.JPEG"_s, 320, 240);
+    QFile::link(u"/dev/zero"_s, dir.filePath(u"folder/zero.jpg"_s));
+    QSignalSpy finished(&service(), &PhotoService::importFinished);
+
+    app->openPhotos({photos[1], dir.filePath(u"folder"_s), dir.filePath(u"missing.jpg"_s)});
+
+    ASSERT_TRUE(finished.wait(30'000));
+    QStringList imported;
+    for (const ImageDetailInfoRef &photo : std::as_const(service().imageList))
+        imported.append(QFileInfo(photo->file).fileName());
+    EXPECT_EQ(imported, (QStringList{u"p1.jpg"_s, u"a.JPEG"_s, u"b.jpg"_s}));
+}
+
+TEST_F(DesktopTest, DroppingAFolderAsksToImportItsPhotos)
+{
+    QDir(dir.path()).mkdir(u"folder"_s);
+    for (const QString &name : {u"1.jpg"_s, u"2.heic"_s, u"notes.txt"_s}) {
+        QFile file(dir.filePath(u"folder/"_s + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    DialogAnswer answer(u"cancelButton"_s);
+    drop({dir.filePath(u"folder"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+    EXPECT_EQ(answer.message(), u"Are you sure you want to import 2 files?"_s);
 }
 
 TEST_F(DesktopTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
