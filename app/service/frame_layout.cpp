@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QSet>
 #include <QPainter>
 
 #include <cmath>
@@ -97,13 +98,18 @@ public:
     std::optional<ResizedLogo> resized(const QByteArray &data, int height)
     {
         QMutexLocker lock(&_lock);
+        if (_unreadable.contains(data))
+            return std::nullopt;
         const Key key{data, height};
         if (const auto known = _logos.constFind(key); known != _logos.cend())
             return *known;
         if (_logos.size() >= kCapacity)
             _logos.clear();
         const std::optional<ResizedLogo> logo = resize(data, height);
-        _logos.insert(key, logo);
+        if (logo)
+            _logos.insert(key, *logo);
+        else
+            _unreadable.insert(data);
         return logo;
     }
 
@@ -127,7 +133,8 @@ private:
 
     const Logger _logger{u"FrameLayout"_s};
     QMutex _lock;
-    QHash<Key, std::optional<ResizedLogo>> _logos;
+    QHash<Key, ResizedLogo> _logos;
+    QSet<QByteArray> _unreadable; // refused once, at any height
 };
 
 // Resizes the logo to the given height; false when there is no image of it.
