@@ -53,20 +53,6 @@ const QList<FrameTextField> &frameTextFields()
     return fields;
 }
 
-QList<DropdownOption> fontOptions()
-{
-    QList<DropdownOption> options;
-    for (const QString &family : styleEditorFontFamilies()) {
-        QString label = family;
-        if (family == u"NexaLight"_s)
-            label = u"Nexa Light"_s;
-        else if (family == u"NexaBold"_s)
-            label = u"Nexa Bold"_s;
-        options.append({label, family});
-    }
-    return options;
-}
-
 QList<DropdownOption> logoOptions()
 {
     QList<DropdownOption> options;
@@ -81,7 +67,7 @@ QList<DropdownOption> logoOptions()
 
 DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
     : QWidget(parent), _service(service), _textSettings(new QWidget(this)), _logoSettings(new QWidget(this)),
-      _font(new CommonDropdown(210)),
+      _font(new FontFamilyDropdown(210)),
       _textScale(new CommonInputNumberWidget(0.2, 3, 0.02, PreserveInputFormatter::unsignedTwoDecimals(), 40)),
       _color(new ColorPickerWidget(Qt::black)),
       _bold(new IconWithHoverEffect(IconWithHoverEffect::Glyph::bold, QColor::fromRgba(theme::kLightGrey), 16)),
@@ -183,7 +169,7 @@ void DrawComponentEditor::_refresh()
     }
     if (text) {
         const TextStyle &style = text->textStyle;
-        _font->setOptions(fontOptions(), style.fontFamily.isEmpty() ? kLayoutFontFamily : style.fontFamily);
+        _font->showFamily(style.fontFamily.isEmpty() ? kLayoutFontFamily : style.fontFamily);
         _color->setColor(style.color);
         const QColor off = QColor::fromRgba(theme::kLightGrey);
         _bold->setColor(style.fontWeight == 700 ? QColor::fromRgba(kActiveIcon) : off);

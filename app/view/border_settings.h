@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "common/font_family_dropdown.h"
 #include "extra/platform_services.h"
 #include "model/border_setting_info.h"
 #include "model/template_setting_info.h"
@@ -38,7 +39,7 @@ public:
     CommonInputNumberWidget *textScaleInput() const { return _textScale; }
     CommonInputNumberWidget *letterSpacingInput() const { return _letterSpacing; }
     CommonInputNumberWidget *logoScaleInput() const { return _logoScale; }
-    CommonDropdown *fontDropdown() const { return _font; }
+    FontFamilyDropdown *fontDropdown() const { return _font; }
     bool showsTextSettings() const;
     bool showsLogoSettings() const;
 
@@ -51,7 +52,7 @@ private:
     DrawComponentRef _lastComponent;
     QWidget *_textSettings;
     QWidget *_logoSettings;
-    CommonDropdown *_font;
+    FontFamilyDropdown *_font;
     CommonInputNumberWidget *_textScale;
     ColorPickerWidget *_color;
     IconWithHoverEffect *_bold;

@@ -3,7 +3,10 @@
 // Revert, the logo settings dialog, the style editor, the template panel and
 // undo / redo.
 
+#include <QAbstractItemModel>
+#include <QCompleter>
 #include <QDir>
+#include <QLineEdit>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -372,6 +375,41 @@ TEST_F(FrameEditingTest, LogoDialogRefusesAnImageThatIsNotADecodablePng)
         EXPECT_TRUE(notice.message().startsWith(u"Process Failed!"_s)) << notice.message().toStdString();
         EXPECT_FALSE(dialog.showsImage()) << path.toStdString();
     }
+}
+
+TEST_F(FrameEditingTest, StyleEditorOffersEveryInstalledFamilyWithASearch)
+{
+    importAndWait(makePhotos(1));
+    DrawComponentEditor &editor = *panel().styleEditor();
+    TextStyle style;
+    style.fontSize = 14;
+    auto text = std::make_shared<TextWatermark>(u"extra"_s, style, u"hello"_s);
+    current().templateSettingInfo.textWatermarkList.append(text);
+    current().templateSettingInfo.selectDrawComponent(text);
+    service().notifyListeners();
+
+    FontFamilyDropdown &fonts = *editor.fontDropdown();
+    const int own = FontFamilyDropdown::ownFamilyCount();
+    ASSERT_GT(fonts.count(), own + 1);
+    EXPECT_EQ(fonts.itemData(0).toString(), u"Sheftira"_s);
+    EXPECT_TRUE(fonts.itemText(own).isEmpty()) << "a separator after the application's families";
+    EXPECT_GE(fonts.findData(u"DejaVu Sans Mono"_s), own + 1);
+
+    // Typed in part, in any case: the list offers it; typed whole: chosen.
+    QLineEdit &search = *fonts.lineEdit();
+    search.clear();
+    QTest::keyClicks(&search, u"sans mo"_s);
+    EXPECT_TRUE(fonts.completer()->completionModel()->rowCount() >= 1);
+    search.clear();
+    QTest::keyClicks(&search, u"DejaVu Sans Mono"_s);
+    QTest::keyClick(&search, Qt::Key_Return);
+    EXPECT_EQ(text->textStyle.fontFamily, u"DejaVu Sans Mono"_s);
+
+    // A text that names no family changes nothing.
+    search.clear();
+    QTest::keyClicks(&search, u"No Such Family"_s);
+    QTest::keyClick(&search, Qt::Key_Return);
+    EXPECT_EQ(text->textStyle.fontFamily, u"DejaVu Sans Mono"_s);
 }
 
 TEST_F(FrameEditingTest, StyleEditorScalesRestylesAndKeepsTheLogoReachable)
