@@ -37,11 +37,17 @@ void ZoomableImageWidget::fit()
 void ZoomableImageWidget::_applyTransform()
 {
     const QRectF canvas = sceneRect();
-    if (canvas.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0)
+    // The fit is taken against the viewport as it is without scroll bars: a
+    // bar that comes or goes must not change the fit, or the bar and the fit
+    // would feed each other without end.
+    const QSize room = maximumViewportSize();
+    if (canvas.isEmpty() || room.width() <= 0 || room.height() <= 0)
         return;
     // Scaled down to fit the viewport, never up, then the user's zoom.
-    const double fitScale = std::min({1.0, viewport()->width() / canvas.width(), viewport()->height() / canvas.height()});
-    setTransform(QTransform::fromScale(fitScale * _scale, fitScale * _scale));
+    const double fitScale = std::min({1.0, room.width() / canvas.width(), room.height() / canvas.height()});
+    const QTransform wanted = QTransform::fromScale(fitScale * _scale, fitScale * _scale);
+    if (wanted != transform())
+        setTransform(wanted);
 }
 
 void ZoomableImageWidget::wheelEvent(QWheelEvent *event)

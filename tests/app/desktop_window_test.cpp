@@ -220,6 +220,63 @@ TEST_F(DesktopTest, EditorZoomsWithControlWheelAndDragsItems)
     EXPECT_TRUE(editor.overlays().isEmpty());
 }
 
+// Counts the resizes of a widget: a view whose layout and scroll bars feed
+// each other resizes its viewport over and over without any input.
+class ResizeCounter : public QObject {
+public:
+    explicit ResizeCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
+{
+    window.resize(1440, 900);
+    window.show();
+    // Larger than the viewport, so that the fit scales it down.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"large.jpg"_s, 3000, 2000)});
+    PhotoEditor &editor = *home().photoEditor();
+    ZoomableImageWidget &view = *editor.viewport();
+    ResizeCounter resizes(view.viewport());
+    // Every level a few Control + wheel turns reach: up a times, down b times.
+    QList<double> levels;
+    for (int up = 0; up <= 15; ++up) {
+        for (int down = 0; down <= 3; ++down) {
+            double level = 1;
+            for (int i = 0; i < up; ++i)
+                level = ZoomableImageWidget::nextScale(level, -120);
+            for (int i = 0; i < down; ++i)
+                level = ZoomableImageWidget::nextScale(level, 120);
+            levels.append(level);
+        }
+    }
+    for (const QSize size : {QSize(1440, 900), QSize(1280, 800), QSize(1100, 760)}) {
+        window.resize(size);
+        for (const bool frameShown : {true, false}) {
+            if (service().isShowTemplate != frameShown) {
+                home().toggleShowFrame();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+                QTest::qWait(50);
+            }
+            for (const double level : std::as_const(levels)) {
+                view.setScale(level);
+                QTest::qWait(2);
+                resizes.count = 0;
+                QTest::qWait(10);
+                ASSERT_LE(resizes.count, 1) << "window " << size.width() << "x" << size.height() << ", frame shown "
+                                            << frameShown << ", zoom " << level;
+            }
+        }
+    }
+}
+
 TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
 {
     struct Case {
