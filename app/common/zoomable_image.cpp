@@ -1,5 +1,6 @@
 #include "common/zoomable_image.h"
 
+#include <QApplication>
 #include <QGraphicsItem>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -69,7 +70,18 @@ void ZoomableImageWidget::mousePressEvent(QMouseEvent *event)
     // Items over the preview sit above it; a press on the preview or beside it
     // is a press on empty space.
     const QGraphicsItem *item = itemAt(event->position().toPoint());
-    if (!item || item->zValue() == 0)
-        emit emptyAreaPressed();
+    _emptyPress.reset();
+    if (event->button() == Qt::LeftButton && (!item || item->zValue() == 0))
+        _emptyPress = event->position().toPoint();
     QGraphicsView::mousePressEvent(event);
+}
+
+void ZoomableImageWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    const std::optional<QPoint> press = std::exchange(_emptyPress, std::nullopt);
+    if (press && event->button() == Qt::LeftButton &&
+        (event->position().toPoint() - *press).manhattanLength() < QApplication::startDragDistance()) {
+        emit emptyAreaClicked();
+    }
 }

@@ -52,6 +52,9 @@ public:
     int selectFileIndex = -1;
     bool isLoading = false;
     std::optional<QByteArray> templateImageBytes;
+    // Why the selected photo has no preview (its frame could not be laid out
+    // or rendered); empty while a preview is shown or on its way.
+    QString previewError;
     bool isShowTemplate = true;
 
     // Calls every listener of `changed`, synchronously, in connection order.
@@ -128,6 +131,8 @@ public:
     // finished; onComplete runs once all are finished, onFailure once per
     // photo that could not be rendered or written. Files are written whole or
     // not at all.
+    // exportEnded is emitted after onComplete, with the names of the files
+    // that failed, so that whichever panel shows the export then reports it.
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
     void resetExportNum();
@@ -148,6 +153,23 @@ public:
     bool redoEdit();
     EditHistory editHistory;
 
+    // --- address lookup ---
+    // Looks the position of the photo's GPS up and writes the answer into its
+    // custom text of that id, wherever the text is shown by then (the panel
+    // that asked may be gone). Once per text; nothing without a position.
+    void lookUpAddress(const ImageDetailInfoRef &photo, qint64 customTextId);
+
+    // --- shutdown ---
+    // Stops accepting work, drops queued tasks, waits up to timeoutMs for
+    // running ones, then shuts the image engine down. Later requests are
+    // refused (logged). True when every worker had finished in time.
+    bool shutdown(int timeoutMs = 5000);
+    bool isShutDown() const { return _shutDown; }
+    // Whether an import or render worker is running now.
+    bool hasRunningWork() const { return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0; }
+    // What shuts the engine down; tests replace it.
+    std::function<void()> shutdownEngine;
+
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
     // The stored locale when its language is one the interface speaks, else en.
@@ -158,6 +180,10 @@ signals:
     void changed();
     // An import batch has answered for every photo.
     void importFinished();
+    // What can be undone or redone may have changed.
+    void historyChanged();
+    // An export has answered for every photo; failedFiles names those not written.
+    void exportEnded(const QStringList &failedFiles);
 
 private:
     bool _requireCurrentItem(const char *operation) const;
@@ -175,4 +201,6 @@ private:
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
+    bool _shutDown = false;
+    QList<qint64> _pendingLookups;
 };

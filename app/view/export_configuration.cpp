@@ -65,7 +65,21 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addWidget(_progress);
     layout->addStretch();
     connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::exportEnded, this, &ExportConfiguration::_reportEnd);
     _refresh();
+}
+
+void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
+{
+    PhotoService *service = &_service;
+    if (!failedFiles.isEmpty()) {
+        // Some photos were not written: say so, naming them.
+        BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u", "_s),
+                           [service] { service->resetExportNum(); }, IconWithHoverEffect::Glyph::warning,
+                           QColor::fromRgba(theme::kWarning));
+        return;
+    }
+    BaseDialog::notify(window(), S::current().messageExportSuccess(), [service] { service->resetExportNum(); });
 }
 
 void ExportConfiguration::_refresh()
@@ -121,18 +135,7 @@ void ExportConfiguration::startExport()
     if (_choice.savePath.isEmpty() && !_chooseFolder())
         return;
     logger().fine(u"Select save path:"_s + _choice.savePath);
-    auto failures = std::make_shared<QStringList>();
-    _service.exportImagesAsync(
-        _choice.savePath, _choice.namingType,
-        [this, failures] {
-            if (!failures->isEmpty()) {
-                // Some photos were not written: say so, naming them.
-                BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failures->join(u", "_s),
-                                   [this] { _service.resetExportNum(); },
-                                   IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
-                return;
-            }
-            BaseDialog::notify(window(), S::current().messageExportSuccess(), [this] { _service.resetExportNum(); });
-        },
-        [failures](int, const QString &fileName, const QString &) { failures->append(fileName); });
+    // The end reaches the panel shown then through exportEnded: a language
+    // change may replace this one meanwhile.
+    _service.exportImagesAsync(_choice.savePath, _choice.namingType, {});
 }

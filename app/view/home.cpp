@@ -9,7 +9,6 @@
 
 #include "common/common_panel.h"
 #include "common/common_widget.h"
-#include "extra/native.h"
 #include "l10n.h"
 #include "service/photo_service.h"
 #include "view/basic_info.h"
@@ -214,7 +213,8 @@ void AppHomePage::onWindowClose()
     if (!BaseDialog::ask(window(), S::current().messageConfirmExit()))
         return;
     logger().fine(u"Exit confirmed"_s);
-    ImageExTool::shutdownEngine();
+    // Work still running finishes (or is dropped) before the engine goes.
+    _service.shutdown();
     if (_platform.windowManager) {
         _platform.windowManager->setCloseListener({});
         _platform.windowManager->destroy();

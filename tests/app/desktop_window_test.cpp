@@ -105,6 +105,48 @@ TEST_F(DesktopTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(DesktopTest, CloseConfirmedDuringAnImportWaitsForTheWorkersBeforeTheEngineStops)
+{
+    window.show();
+    QStringList photos;
+    for (int i = 0; i < 10; ++i)
+        photos.append(writeCameraJpeg(QDir(dir.path()), u"big%1.jpg"_s.arg(i), 2400, 1600));
+    int engineStops = 0;
+    bool workersRanAtStop = true;
+    service().shutdownEngine = [&] {
+        ++engineStops;
+        workersRanAtStop = service().hasRunningWork();
+    };
+    service().loadSelectedFiles(photos);
+    ASSERT_TRUE(service().isLoading);
+    DialogAnswer answer(u"confirmButton"_s);
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 30'000));
+    EXPECT_EQ(engineStops, 1) << "the view asks the service, which stops the engine once";
+    EXPECT_FALSE(workersRanAtStop);
+    EXPECT_TRUE(service().isShutDown());
+    // Nothing more is started, and answers still queued change nothing.
+    service().loadSelectedFiles({photos[0]});
+    EXPECT_EQ(service().imageList.size(), photos.size());
+    QTest::qWait(100);
+    EXPECT_FALSE(service().hasRunningWork());
+}
+
+TEST_F(DesktopTest, LanguageChangeDuringAnExportReportsItsEndOnTheNewPanel)
+{
+    window.show();
+    importAndWait(makePhotos(6));
+    folderAnswer = dir.path();
+    home().exportConfiguration()->startExport();
+    ASSERT_EQ(service().exportNum, 0) << "the export runs";
+    // The language change deletes the panel that started the export.
+    service().setSystemLocale({u"zh"_s, u"CN"_s});
+    DialogAnswer answer(u"confirmButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
+    EXPECT_EQ(answer.message(), S::current().messageExportSuccess());
+    EXPECT_EQ(service().exportNum, -1) << "confirming the notice resets the progress";
+}
+
 TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
 {
     importAndWait(makePhotos(3));
@@ -275,6 +317,32 @@ TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
             }
         }
     }
+}
+
+TEST_F(DesktopTest, PanningTheEditorKeepsTheSelectionAndAClickClearsIt)
+{
+    window.resize(1440, 900);
+    window.show();
+    importAndWait(makePhotos(1));
+    PhotoEditor &editor = *home().photoEditor();
+    editor.viewport()->setScale(3); // room to pan
+    QTest::qWait(20);
+    ImageDetailInfo &photo = *service().currentItem;
+    const TextWatermarkRef text = photo.templateSettingInfo.textWatermarkList.first();
+    photo.templateSettingInfo.selectDrawComponent(text);
+    service().notifyListeners();
+    ASSERT_TRUE(text->isSelected);
+
+    QWidget *viewport = editor.viewport()->viewport();
+    const QPoint start(8, 8); // the margin beside the preview: empty space
+    ASSERT_EQ(editor.viewport()->itemAt(start) ? editor.viewport()->itemAt(start)->zValue() : 0, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, start + QPoint(60, 40));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(60, 40));
+    EXPECT_TRUE(text->isSelected) << "a pan keeps the selection";
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(text->isSelected) << "a click on empty space clears it";
 }
 
 TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
