@@ -1,6 +1,7 @@
 #include "view/home.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -108,7 +109,21 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
         _platform.windowManager->setCloseListener([this] { onWindowClose(); });
     qApp->installEventFilter(this);
     connect(&_service, &PhotoService::changed, this, &AppHomePage::_refresh);
+    connect(&_service, &PhotoService::importFinished, this, &AppHomePage::_reportFailedImports);
     _refresh();
+}
+
+void AppHomePage::_reportFailedImports()
+{
+    QStringList failed;
+    for (const ImageDetailInfoRef &photo : std::as_const(_service.imageList)) {
+        if (!photo->loadError.isEmpty())
+            failed.append(QFileInfo(photo->file).fileName());
+    }
+    if (failed.isEmpty())
+        return;
+    BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failed.join(u", "_s), {},
+                       IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
 }
 
 AppHomePage::~AppHomePage()

@@ -22,6 +22,7 @@
 #include "view/export_configuration.h"
 #include "view/home.h"
 #include "view/photo_editor.h"
+#include "view/photo_list.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace desktop_test;
@@ -145,6 +146,40 @@ TEST_F(DesktopTest, LanguageChangeDuringAnExportReportsItsEndOnTheNewPanel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
     EXPECT_EQ(answer.message(), S::current().messageExportSuccess());
     EXPECT_EQ(service().exportNum, -1) << "confirming the notice resets the progress";
+}
+
+TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
+{
+    window.show();
+    QStringList photos = makePhotos(2);
+    const QString broken = dir.filePath(u"broken.jpg"_s);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8 not really a photo");
+    }
+    photos.insert(1, broken);
+    DialogAnswer notice(u"confirmButton"_s);
+    importAndWait(photos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 10'000));
+    EXPECT_EQ(notice.message(), u"Process Failed!\nbroken.jpg"_s);
+
+    PhotoList &list = *home().photoList();
+    ASSERT_EQ(list.tiles().size(), 3);
+    EXPECT_FALSE(list.tiles()[0]->isFailed());
+    EXPECT_TRUE(list.tiles()[1]->isFailed());
+    EXPECT_EQ(list.tiles()[1]->placeholder(), u"broken.jpg"_s) << "its name, not Loading for ever";
+
+    QTest::mouseClick(list.tiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().previewError.isEmpty(); }, 10'000));
+    const QStringList shown = home().basicInfo()->shownLines();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(u"Process Failed!\nbroken.jpg:\n"_s)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].size() > u"Process Failed!\nbroken.jpg:\n"_s.size()) << "with the reason";
+    EXPECT_FALSE(service().templateImageBytes.has_value()) << "no preview of another photo";
+    EXPECT_TRUE(home().photoEditor()->previewSize().isEmpty());
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
 }
 
 TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
