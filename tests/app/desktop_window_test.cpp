@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -507,6 +508,17 @@ TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
     dialog.choose(u"zh-TW"_s);
     dialog.reject();
     EXPECT_EQ(service().locale, (AppLocale{u"en"_s, {}}));
+}
+
+TEST_F(DesktopTest, SettingsDialogSaysWhereTheLogFileIs)
+{
+    const QString path = attachedLogFile();
+    ASSERT_FALSE(path.isEmpty()) << "the program attaches its log file at start";
+    EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    BasicSettingDialog dialog(service(), &window);
+    auto *line = dialog.findChild<QLabel *>(u"logFileLabel"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().contains(QDir::toNativeSeparators(path))) << line->text().toStdString();
 }
 
 TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
