@@ -322,6 +322,9 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     for (const QString &path : paths)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     imageList = photos;
+    // The numbers of an export of the previous photos mean nothing now.
+    if (!isExporting())
+        exportNum = -1;
     editHistory.clear();
     emit historyChanged();
     resetSelectFileIndex();
@@ -451,7 +454,10 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
         if (onFailure)
             onFailure(number, fileName, reason);
     };
+    if (!imageList.isEmpty())
+        ++_exportsRunning; // an export of no photos never completes
     onComplete = [this, failedFiles, onComplete = std::move(onComplete)] {
+        --_exportsRunning;
         if (onComplete)
             onComplete();
         emit exportEnded(*failedFiles);

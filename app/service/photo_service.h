@@ -136,6 +136,8 @@ public:
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
     void resetExportNum();
+    // An export has photos not yet answered.
+    bool isExporting() const { return _exportsRunning > 0; }
     // The output path of one photo; empty for an unknown scheme.
     static QString exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
                               const QString &fileName, int number);
@@ -202,5 +204,6 @@ private:
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
     bool _shutDown = false;
+    int _exportsRunning = 0;
     QList<qint64> _pendingLookups;
 };

@@ -72,20 +72,27 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
 void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
 {
     PhotoService *service = &_service;
+    BaseDialog *notice = nullptr;
     if (!failedFiles.isEmpty()) {
         // Some photos were not written: say so, naming them.
-        BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u", "_s),
-                           [service] { service->resetExportNum(); }, IconWithHoverEffect::Glyph::warning,
-                           QColor::fromRgba(theme::kWarning));
-        return;
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u", "_s), {},
+                                    IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+    } else {
+        notice = BaseDialog::notify(window(), S::current().messageExportSuccess());
     }
-    BaseDialog::notify(window(), S::current().messageExportSuccess(), [service] { service->resetExportNum(); });
+    // However the notice is closed (Confirm, its close mark, a click beside
+    // it), the finished export's numbers go.
+    connect(notice, &QDialog::finished, service, [service] {
+        if (!service->isExporting())
+            service->resetExportNum();
+    });
 }
 
 void ExportConfiguration::_refresh()
 {
     const int total = int(_service.imageList.size());
-    const int done = _service.exportNum;
+    // Never more done than there are photos, whatever happened in between.
+    const int done = std::min(_service.exportNum, total);
     // With no photos there is nothing in progress to show.
     _progress->setVisible(done != -1 && total > 0);
     if (done == -1 || total == 0)

@@ -124,9 +124,16 @@ void CustomMovedWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 {
     _paintContent(*painter);
     if (_frameColor.alpha() > 0) {
-        painter->setPen(QPen(_frameColor, 1));
+        // Two screen pixels whatever the zoom (a cosmetic pen), drawn just
+        // inside the item so that it stays within the bounding rectangle.
+        QPen pen(_frameColor, 2);
+        pen.setCosmetic(true);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(QPointF(0, 0), _size));
+        const double scale = std::max(1e-6, std::abs(painter->worldTransform().m11()));
+        const double inset = std::min({1 / scale, _size.width() / 2, _size.height() / 2});
+        painter->drawRect(QRectF(QPointF(0, 0), _size).adjusted(inset, inset, -inset, -inset));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -147,6 +148,63 @@ TEST_F(DesktopTest, LanguageChangeDuringAnExportReportsItsEndOnTheNewPanel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
     EXPECT_EQ(answer.message(), S::current().messageExportSuccess());
     EXPECT_EQ(service().exportNum, -1) << "confirming the notice resets the progress";
+}
+
+TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
+{
+    window.show();
+    importAndWait(makePhotos(3));
+    folderAnswer = dir.path();
+    ExportConfiguration &panel = *home().exportConfiguration();
+    const auto exportAndAnswer = [&](const QString &button) {
+        DialogAnswer answer(button);
+        panel.startExport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000)) << button.toStdString();
+    };
+    // The end notice closed by its close mark: the old numbers go all the same.
+    exportAndAnswer(u"closeMark"_s);
+    QTest::qWait(20);
+    EXPECT_EQ(panel.progressText(), QString());
+    EXPECT_EQ(service().exportNum, -1);
+
+    // A notice left open while new photos come: the line starts over.
+    {
+        QSignalSpy ended(&service(), &PhotoService::exportEnded);
+        panel.startExport();
+        ASSERT_TRUE(ended.wait(30'000));
+    }
+    EXPECT_TRUE(panel.progressText().contains(u"3/3"_s)) << panel.progressText().toStdString();
+    if (QWidget *notice = QApplication::activeModalWidget())
+        notice->close();
+    importAndWait(makePhotos(2));
+    EXPECT_EQ(panel.progressText(), QString()) << "an import resets the line";
+    // Whatever the counts, never past 100 %.
+    service().exportNum = 9;
+    service().notifyListeners();
+    EXPECT_TRUE(panel.progressText().contains(u"100.0%"_s)) << panel.progressText().toStdString();
+    EXPECT_TRUE(panel.progressText().contains(u"2/2"_s)) << panel.progressText().toStdString();
+    service().resetExportNum();
+}
+
+TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)
+{
+    window.show();
+    int visibleAtOnce = 0;
+    QPointer<BaseDialog> notice;
+    QTimer::singleShot(50, qApp, [&] {
+        // The export's notice comes while the close question is open.
+        notice = BaseDialog::notify(&window, u"second"_s);
+        QTimer::singleShot(50, qApp, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                visibleAtOnce += qobject_cast<BaseDialog *>(widget) && widget->isVisible();
+            QTest::mouseClick(QApplication::activeModalWidget()->findChild<QWidget *>(u"cancelButton"_s),
+                              Qt::LeftButton);
+        });
+    });
+    EXPECT_FALSE(BaseDialog::ask(&window, S::current().messageConfirmExit()));
+    EXPECT_EQ(visibleAtOnce, 1) << "the notice waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice && notice->isVisible(); }, 5000)) << "and came after";
+    notice->close();
 }
 
 TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
@@ -379,6 +437,37 @@ TEST_F(DesktopTest, PanningTheEditorKeepsTheSelectionAndAClickClearsIt)
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, start);
     EXPECT_FALSE(text->isSelected) << "a click on empty space clears it";
+}
+
+TEST_F(DesktopTest, SelectionFrameIsTwoScreenPixelsAtAnyZoom)
+{
+    window.resize(1440, 900);
+    window.show();
+    // Larger than the viewport: the fit shows it at a fraction of its size.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"large.jpg"_s, 3000, 2000)});
+    PhotoEditor &editor = *home().photoEditor();
+    CustomMovedWidget *overlay = editor.overlays().first();
+    ImageDetailInfo &photo = *service().currentItem;
+    photo.templateSettingInfo.selectDrawComponent(overlay->item());
+    service().notifyListeners();
+    QTest::qWait(300); // the frame fades in
+    for (const double zoom : {1.0, 0.5, 2.0}) {
+        editor.viewport()->setScale(zoom);
+        QTest::qWait(20);
+        ZoomableImageWidget &view = *editor.viewport();
+        view.centerOn(overlay);
+        QTest::qWait(20);
+        const QImage shot = view.viewport()->grab().toImage();
+        // Across the frame's left edge, halfway down: the red pixels.
+        const QRect box = view.mapFromScene(overlay->sceneBoundingRect()).boundingRect();
+        const int y = box.center().y();
+        int red = 0;
+        for (int x = std::max(0, box.left() - 4); x <= std::min(shot.width() - 1, box.left() + 6); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+        }
+        EXPECT_EQ(red, 2) << "zoom " << zoom;
+    }
 }
 
 TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
