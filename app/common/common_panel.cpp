@@ -21,8 +21,14 @@ CommonPanel::CommonPanel(QWidget *child, const QString &title, int titleAlign, c
         row = QList<QWidget *>{_title} + titleBarItems;
     else
         row = titleBarItems + QList<QWidget *>{_title};
-    for (QWidget *item : row)
-        titleRow->addWidget(item, 0, Qt::AlignVCenter);
+    // Spread: the title at one end, the items at the other.
+    const bool spread = alignment & Qt::AlignJustify;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const bool secondGroup = titleAlign == 1 ? i == 1 : row[i] == _title;
+        if (spread && i > 0 && secondGroup)
+            titleRow->addStretch();
+        titleRow->addWidget(row[i], 0, Qt::AlignVCenter);
+    }
     if (alignment & (Qt::AlignLeft | Qt::AlignHCenter))
         titleRow->addStretch();
     auto *titleBar = new QWidget(this);

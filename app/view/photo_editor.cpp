@@ -181,6 +181,8 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
       _zoomLabel(new QLabel(this)), _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
 {
     setObjectName(u"PhotoEditor"_s);
+    _content->setObjectName(u"editorContent"_s);
+    _content->setAttribute(Qt::WA_StyledBackground);
     _fitLabel->setObjectName(u"fitLabel"_s);
     _fitLabel->setCursor(Qt::PointingHandCursor);
     _zoomLabel->setObjectName(u"zoomLabel"_s);

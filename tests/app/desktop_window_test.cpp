@@ -25,6 +25,7 @@
 #include "view/home.h"
 #include "view/photo_editor.h"
 #include "view/photo_list.h"
+#include "view/template_settings.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace desktop_test;
@@ -608,6 +609,31 @@ TEST_F(DesktopTest, SettingsDialogSaysWhereTheLogFileIs)
     auto *line = dialog.findChild<QLabel *>(u"logFileLabel"_s);
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().contains(QDir::toNativeSeparators(path))) << line->text().toStdString();
+}
+
+TEST_F(DesktopTest, TitleRowIconsSitAtTheEndsAndATemplateChoiceWithoutAPhotoChangesNothing)
+{
+    window.resize(1440, 900);
+    window.show();
+    QTest::qWait(20);
+    // The gear at the right end of Basic Information's title row, the eye at
+    // the left end of Border Settings'.
+    for (const auto &[name, atRight] : {std::pair(u"settingsIcon"_s, true), std::pair(u"showFrameIcon"_s, false)}) {
+        auto *icon = home().findChild<QWidget *>(name);
+        ASSERT_NE(icon, nullptr);
+        QWidget *row = icon->parentWidget();
+        const QRect place = icon->geometry();
+        if (atRight)
+            EXPECT_LE(row->width() - place.right(), 12) << name.toStdString();
+        else
+            EXPECT_LE(place.left(), 12) << name.toStdString();
+    }
+    // Without a photo a chosen template goes back: nothing changed.
+    CommonDropdown *templates = home().templateSettings()->templateDropdown();
+    const int shown = templates->currentIndex();
+    templates->setFocus();
+    QTest::keyClick(templates, Qt::Key_Down);
+    EXPECT_EQ(templates->currentIndex(), shown);
 }
 
 TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)

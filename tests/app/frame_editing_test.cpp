@@ -4,6 +4,7 @@
 // undo / redo.
 
 #include <QDir>
+#include <QAbstractItemView>
 #include <QHostAddress>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -610,6 +611,18 @@ TEST_F(FrameEditingTest, MouseWheelOverClosedDropdownsAndNumberFieldsChangesNoth
     scroll->verticalScrollBar()->setValue(0);
     turnWheel(panel().logoDropdown(), -120);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(FrameEditingTest, TheLogoDropdownListIsAtMost200PixelsTallAndScrolls)
+{
+    importAndWait(makePhotos(1));
+    CommonDropdown *logos = panel().logoDropdown();
+    ASSERT_GT(logos->count(), 9);
+    logos->showPopup();
+    QTest::qWait(50);
+    EXPECT_LE(logos->view()->window()->height(), 210);
+    EXPECT_TRUE(logos->view()->verticalScrollBar()->maximum() > 0) << "the rest is reached by scrolling";
+    logos->hidePopup();
 }
 
 } // namespace
