@@ -283,8 +283,16 @@ void paintGlyph(QPainter &painter, IconWithHoverEffect::Glyph glyph, const QRect
         painter.drawPoint(QPointF(c.x(), info ? r.top() + w * 0.28 : r.bottom() - w * 0.15));
         break;
     }
+    case Glyph::remove: {
+        // A trash can: lid with its handle, and a body with two grooves.
+        painter.drawLine(QPointF(r.left() + w * 0.18, r.top() + w * 0.25), QPointF(r.right() - w * 0.18, r.top() + w * 0.25));
+        painter.drawLine(QPointF(c.x() - w * 0.1, r.top() + w * 0.15), QPointF(c.x() + w * 0.1, r.top() + w * 0.15));
+        painter.drawRect(QRectF(r.left() + w * 0.27, r.top() + w * 0.33, w * 0.46, w * 0.52));
+        painter.drawLine(QPointF(c.x() - w * 0.08, r.top() + w * 0.45), QPointF(c.x() - w * 0.08, r.top() + w * 0.75));
+        painter.drawLine(QPointF(c.x() + w * 0.08, r.top() + w * 0.45), QPointF(c.x() + w * 0.08, r.top() + w * 0.75));
+        break;
+    }
     case Glyph::close:
-    case Glyph::remove:
         painter.drawLine(r.topLeft() + QPointF(w * 0.2, w * 0.2), r.bottomRight() - QPointF(w * 0.2, w * 0.2));
         painter.drawLine(r.topRight() + QPointF(-w * 0.2, w * 0.2), r.bottomLeft() + QPointF(w * 0.2, -w * 0.2));
         break;
