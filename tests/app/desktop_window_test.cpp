@@ -628,8 +628,12 @@ TEST_F(DesktopTest, TitleRowIconsSitAtTheEndsAndATemplateChoiceWithoutAPhotoChan
         else
             EXPECT_LE(place.left(), 12) << name.toStdString();
     }
-    // Without a photo a chosen template goes back: nothing changed.
+    // Every template's name fits its dropdown, arrow included.
     CommonDropdown *templates = home().templateSettings()->templateDropdown();
+    for (int i = 0; i < templates->count(); ++i)
+        EXPECT_LE(templates->fontMetrics().horizontalAdvance(templates->itemText(i)) + 30, templates->width())
+            << templates->itemText(i).toStdString();
+    // Without a photo a chosen template goes back: nothing changed.
     const int shown = templates->currentIndex();
     templates->setFocus();
     QTest::keyClick(templates, Qt::Key_Down);
