@@ -625,4 +625,25 @@ TEST_F(FrameEditingTest, TheLogoDropdownListIsAtMost200PixelsTallAndScrolls)
     logos->hidePopup();
 }
 
+TEST_F(FrameEditingTest, LongLabelsNoLongerPushTheirFieldsOutOfLine)
+{
+    window.resize(1440, 900);
+    importAndWait(makePhotos(1));
+    addCustomText(u"common"_s);
+    for (const AppLocale &locale : {AppLocale{u"en"_s, {}}, AppLocale{u"zh"_s, u"CN"_s}, AppLocale{u"zh"_s, u"TW"_s}}) {
+        service().setSystemLocale(locale);
+        QTest::qWait(30);
+        BorderSettings &shown = panel();
+        QList<QLineEdit *> fields;
+        for (const QString key : {u"cameraBrand"_s, u"cameraModel"_s, u"focalLength"_s, u"lensModel"_s, u"isoSpeed"_s,
+                                  u"exposureTime"_s, u"fNumber"_s, u"shootDateTime"_s})
+            fields.append(shown.field(key));
+        fields.append(shown.customTextField(current().borderSettingInfo.customTextList[0]->id));
+        const int left = fields[0]->mapTo(&shown, QPoint(0, 0)).x();
+        for (QLineEdit *field : std::as_const(fields))
+            EXPECT_EQ(field->mapTo(&shown, QPoint(0, 0)).x(), left)
+                << locale.languageCode.toStdString() << " " << field->objectName().toStdString();
+    }
+}
+
 } // namespace
