@@ -105,5 +105,8 @@ QScrollBar::handle:hover { background: #BDBDBD; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QWidget#centreArea { background: #494949; }
 QLabel#zoomLabel, QLabel#fitLabel { color: #D2D2D2; }
+QLabel#fitLabel { font-size: 10px; }
+QWidget#editorContent { border: 1px solid black; }
+QComboBox { combobox-popup: 0; }
 )"_s;
 }

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "lumora_app.h"
@@ -7,7 +8,7 @@
 
 std::unique_ptr<LumoraApp> startLumora(QWidget *windowContent, PlatformServices platform)
 {
-    setupLogging();
+    setupLogging(QCoreApplication::arguments());
     WindowManager *windowManager = platform.windowManager;
     if (windowManager)
         windowManager->setPreventClose(true);

@@ -21,8 +21,14 @@ CommonPanel::CommonPanel(QWidget *child, const QString &title, int titleAlign, c
         row = QList<QWidget *>{_title} + titleBarItems;
     else
         row = titleBarItems + QList<QWidget *>{_title};
-    for (QWidget *item : row)
-        titleRow->addWidget(item, 0, Qt::AlignVCenter);
+    // Spread: the title at one end, the items at the other.
+    const bool spread = alignment & Qt::AlignJustify;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const bool secondGroup = titleAlign == 1 ? i == 1 : row[i] == _title;
+        if (spread && i > 0 && secondGroup)
+            titleRow->addStretch();
+        titleRow->addWidget(row[i], 0, Qt::AlignVCenter);
+    }
     if (alignment & (Qt::AlignLeft | Qt::AlignHCenter))
         titleRow->addStretch();
     auto *titleBar = new QWidget(this);
@@ -50,8 +56,21 @@ CommonTwoCellRow::CommonTwoCellRow(double labelWidth, const QList<QWidget *> &ch
                                    QWidget *parent)
     : QWidget(parent), _label(new QLabel(label, this))
 {
-    // At least the given width; a longer translation widens the row instead of being cut.
+    // At least the given width. A longer label is set a little smaller (down
+    // to 9 px) so that the controls of every row stay aligned; one still too
+    // long widens its row instead of being cut.
     _label->setMinimumWidth(int(labelWidth));
+    QFont font = _label->font();
+    for (int pixels = 11; pixels >= 9; --pixels) {
+        font.setPixelSize(pixels + 1);
+        if (QFontMetrics(font).horizontalAdvance(label) <= labelWidth)
+            break;
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(label) <= labelWidth || pixels == 9) {
+            _label->setStyleSheet(u"font-size: %1px;"_s.arg(pixels));
+            break;
+        }
+    }
     _label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     _label->setContentsMargins(0, 5, 0, 0);
     auto *layout = new QHBoxLayout(this);

@@ -10,7 +10,8 @@ class CommonPanel : public QWidget {
     Q_OBJECT
 public:
     // titleAlign 1: the title, then the items; any other value: the items,
-    // then the title. alignment places the row's content.
+    // then the title. alignment places the row's content; Qt::AlignJustify
+    // puts the title at one end of the row and the items at the other.
     CommonPanel(QWidget *child, const QString &title, int titleAlign = 1, const QList<QWidget *> &titleBarItems = {},
                 Qt::Alignment alignment = Qt::AlignLeft, QWidget *parent = nullptr);
 

@@ -33,7 +33,14 @@ CommonDropdown::CommonDropdown(int width, QWidget *parent) : QComboBox(parent)
 {
     setFixedSize(width, 22);
     setMaxVisibleItems(9); // 9 rows of 22: a menu at most about 200 high
+    // Focus by click or tab only: a wheel passing over it neither focuses nor chooses.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::activated, this, [this](int index) { emit valueChosen(itemData(index).toString()); });
+}
+
+void CommonDropdown::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 void CommonDropdown::setOptions(const QList<DropdownOption> &options, const QString &value)
@@ -203,9 +210,13 @@ void IconWithHoverEffect::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (_hovered)
+    if (_hovered && isEnabled())
         painter.fillRect(rect(), QColor::fromRgba(theme::kPanel).lighter(140));
-    paintGlyph(painter, _glyph, QRectF(_padding.left(), _padding.top(), _size, _size), _color);
+    // A disabled icon shows dimmed and takes no clicks.
+    QColor color = _color;
+    if (!isEnabled())
+        color.setAlphaF(color.alphaF() * 0.35);
+    paintGlyph(painter, _glyph, QRectF(_padding.left(), _padding.top(), _size, _size), color);
 }
 
 void IconWithHoverEffect::enterEvent(QEnterEvent *)
@@ -272,11 +283,34 @@ void paintGlyph(QPainter &painter, IconWithHoverEffect::Glyph glyph, const QRect
         painter.drawPoint(QPointF(c.x(), info ? r.top() + w * 0.28 : r.bottom() - w * 0.15));
         break;
     }
+    case Glyph::remove: {
+        // A trash can: lid with its handle, and a body with two grooves.
+        painter.drawLine(QPointF(r.left() + w * 0.18, r.top() + w * 0.25), QPointF(r.right() - w * 0.18, r.top() + w * 0.25));
+        painter.drawLine(QPointF(c.x() - w * 0.1, r.top() + w * 0.15), QPointF(c.x() + w * 0.1, r.top() + w * 0.15));
+        painter.drawRect(QRectF(r.left() + w * 0.27, r.top() + w * 0.33, w * 0.46, w * 0.52));
+        painter.drawLine(QPointF(c.x() - w * 0.08, r.top() + w * 0.45), QPointF(c.x() - w * 0.08, r.top() + w * 0.75));
+        painter.drawLine(QPointF(c.x() + w * 0.08, r.top() + w * 0.45), QPointF(c.x() + w * 0.08, r.top() + w * 0.75));
+        break;
+    }
     case Glyph::close:
-    case Glyph::remove:
         painter.drawLine(r.topLeft() + QPointF(w * 0.2, w * 0.2), r.bottomRight() - QPointF(w * 0.2, w * 0.2));
         painter.drawLine(r.topRight() + QPointF(-w * 0.2, w * 0.2), r.bottomLeft() + QPointF(w * 0.2, -w * 0.2));
         break;
+    case Glyph::undo:
+    case Glyph::redo: {
+        // A hooked arrow: an arc turning back, its head at the start.
+        const bool undo = glyph == Glyph::undo;
+        const QRectF arc(r.left() + w * 0.2, r.top() + w * 0.3, w * 0.6, w * 0.5);
+        QPainterPath path;
+        path.arcMoveTo(arc, undo ? 150 : 30);
+        path.arcTo(arc, undo ? 150 : 30, undo ? -210 : 210);
+        painter.drawPath(path);
+        const QPointF tip = path.pointAtPercent(0);
+        const double side = undo ? 1 : -1;
+        painter.drawLine(tip, tip + QPointF(side * w * 0.22, -w * 0.02));
+        painter.drawLine(tip, tip + QPointF(side * w * 0.02, -w * 0.22));
+        break;
+    }
     case Glyph::add:
         painter.drawLine(QPointF(c.x(), r.top() + w * 0.2), QPointF(c.x(), r.bottom() - w * 0.2));
         painter.drawLine(QPointF(r.left() + w * 0.2, c.y()), QPointF(r.right() - w * 0.2, c.y()));

@@ -44,6 +44,12 @@ public:
 
 signals:
     void valueChosen(const QString &value);
+
+protected:
+    // A closed dropdown leaves the wheel to the panel it sits in: turning the
+    // wheel over it never chooses. It changes when opened and chosen from, or
+    // by keyboard when focused.
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 // An input filter that keeps the text only while a pattern matches it; an
@@ -108,7 +114,8 @@ private:
 class IconWithHoverEffect : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { gear, eyeOpen, eyeClosed, info, warning, close, arrowUp, arrowDown, bold, italic, add, remove };
+    enum class Glyph { gear, eyeOpen, eyeClosed, info, warning, close, arrowUp, arrowDown, bold, italic, add, remove,
+                       undo, redo };
 
     IconWithHoverEffect(Glyph glyph, QColor color, int size, QMargins padding = {5, 5, 5, 5},
                         QWidget *parent = nullptr);

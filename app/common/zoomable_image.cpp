@@ -1,5 +1,6 @@
 #include "common/zoomable_image.h"
 
+#include <QApplication>
 #include <QGraphicsItem>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -37,11 +38,17 @@ void ZoomableImageWidget::fit()
 void ZoomableImageWidget::_applyTransform()
 {
     const QRectF canvas = sceneRect();
-    if (canvas.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0)
+    // The fit is taken against the viewport as it is without scroll bars: a
+    // bar that comes or goes must not change the fit, or the bar and the fit
+    // would feed each other without end.
+    const QSize room = maximumViewportSize();
+    if (canvas.isEmpty() || room.width() <= 0 || room.height() <= 0)
         return;
     // Scaled down to fit the viewport, never up, then the user's zoom.
-    const double fitScale = std::min({1.0, viewport()->width() / canvas.width(), viewport()->height() / canvas.height()});
-    setTransform(QTransform::fromScale(fitScale * _scale, fitScale * _scale));
+    const double fitScale = std::min({1.0, room.width() / canvas.width(), room.height() / canvas.height()});
+    const QTransform wanted = QTransform::fromScale(fitScale * _scale, fitScale * _scale);
+    if (wanted != transform())
+        setTransform(wanted);
 }
 
 void ZoomableImageWidget::wheelEvent(QWheelEvent *event)
@@ -63,7 +70,18 @@ void ZoomableImageWidget::mousePressEvent(QMouseEvent *event)
     // Items over the preview sit above it; a press on the preview or beside it
     // is a press on empty space.
     const QGraphicsItem *item = itemAt(event->position().toPoint());
-    if (!item || item->zValue() == 0)
-        emit emptyAreaPressed();
+    _emptyPress.reset();
+    if (event->button() == Qt::LeftButton && (!item || item->zValue() == 0))
+        _emptyPress = event->position().toPoint();
     QGraphicsView::mousePressEvent(event);
+}
+
+void ZoomableImageWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    const std::optional<QPoint> press = std::exchange(_emptyPress, std::nullopt);
+    if (press && event->button() == Qt::LeftButton &&
+        (event->position().toPoint() - *press).manhattanLength() < QApplication::startDragDistance()) {
+        emit emptyAreaClicked();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QGraphicsView>
 
 #include <functional>
+#include <optional>
 
 class ZoomableImageWidget : public QGraphicsView {
     Q_OBJECT
@@ -27,16 +28,19 @@ public:
 
 signals:
     void scaleChanged(double scale);
-    // A press that no item took.
-    void emptyAreaPressed();
+    // A click (press and release without moving) that no item took; a press
+    // that starts a pan is none.
+    void emptyAreaClicked();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void _applyTransform();
 
     double _scale = 1;
+    std::optional<QPoint> _emptyPress; // where a press on empty space began
 };

@@ -121,7 +121,8 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     lensMake = _tag(u"LensMake"_s);
     lensModel = _tag(u"LensModel"_s);
 
-    _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()));
+    _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()),
+                  _tag(u"GPSLatitudeRef"_s).value_or(QString()), _tag(u"GPSLongitudeRef"_s).value_or(QString()));
 
     showInfoList = _getShowInfo();
 }
@@ -139,6 +140,17 @@ void PhotoBasicEntity::_readExposure(const QString &tag)
         exposureTime = CommonUtils::toFixed(*seconds, 1).remove(u".0"_s);
         return;
     }
+    if (*seconds > 0.5) {
+        // Between 1/2 s and 1 s the reciprocal truncates to 1/1: show the
+        // decimal seconds (4/5 is 0.8), at most two places.
+        QString text = CommonUtils::toFixed(*seconds, 2);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        exposureTime = text;
+        return;
+    }
     // a/b is 1/(b/a); dividing the parts directly keeps 10/3000 at 1/300
     // where inverting the rounded quotient would give 1/299.
     const QStringList parts = tag.split(u'/');
@@ -146,7 +158,8 @@ void PhotoBasicEntity::_readExposure(const QString &tag)
     exposureTime = u"1/"_s + QString::number(qint64(std::trunc(reciprocal)));
 }
 
-void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &longitudeTag)
+void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &longitudeTag,
+                                     const QString &latitudeRef, const QString &longitudeRef)
 {
     if (latitudeTag.isEmpty() || longitudeTag.isEmpty())
         return;
@@ -154,8 +167,12 @@ void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &
     const auto longitudeDegrees = decimalDegrees(longitudeTag);
     if (!latitudeDegrees || !longitudeDegrees)
         return;
-    latitude = CommonUtils::toFixed(*latitudeDegrees, 9);
-    longitude = CommonUtils::toFixed(*longitudeDegrees, 9);
+    // South and west are negative, as the lookup and the map expect.
+    const auto sign = [](const QString &ref, QChar negative) {
+        return ref.trimmed().startsWith(negative, Qt::CaseInsensitive) ? -1.0 : 1.0;
+    };
+    latitude = CommonUtils::toFixed(sign(latitudeRef, u'S') * *latitudeDegrees, 9);
+    longitude = CommonUtils::toFixed(sign(longitudeRef, u'W') * *longitudeDegrees, 9);
     gpsInfo = *longitude + u", "_s + *latitude;
 }
 
@@ -168,9 +185,14 @@ std::optional<QDateTime> PhotoBasicEntity::convertToDateTime(const std::optional
     const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
     if (!year || !month || !day || !hour || !minute || !second)
         return std::nullopt;
-    const QDate date = QDate::fromJulianDay(julianDay(*year, *month, *day));
+    // Built from its fields, not as midnight plus elapsed seconds: on a
+    // daylight-saving change day the two differ by the hour that changed.
+    // Fields out of range still roll over into the next minute, hour or day.
     const qint64 seconds = qint64(*hour) * 3600 + qint64(*minute) * 60 + *second;
-    return QDateTime(date, QTime(0, 0), Qt::LocalTime).addSecs(seconds);
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((86399 - seconds) / 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const QDate date = QDate::fromJulianDay(julianDay(*year, *month, *day) + days);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(secondOfDay * 1000)), Qt::LocalTime);
 }
 
 ShowInfoListRef PhotoBasicEntity::setAndGetOriginShowInfo()

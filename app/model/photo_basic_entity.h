@@ -65,6 +65,9 @@ private:
     ShowInfoListRef _getShowInfo() const;
 
     void _readExposure(const QString &tag);
-    void _readLocation(const QString &latitudeTag, const QString &longitudeTag);
+    // The references (GPSLatitudeRef "S", GPSLongitudeRef "W") make the
+    // coordinates negative; any other or no reference leaves them positive.
+    void _readLocation(const QString &latitudeTag, const QString &longitudeTag, const QString &latitudeRef = {},
+                       const QString &longitudeRef = {});
     std::optional<QString> _tag(const QString &name) const;
 };

@@ -25,6 +25,8 @@ public:
 
     bool isSelected = false;
     QPointF position;
+    // The user dragged it somewhere; a template change would lose that.
+    bool movedByUser = false;
 
 protected:
     explicit DrawComponent(QPointF position = {}) : position(position) {}

@@ -84,23 +84,37 @@ bool EditHistory::redo(const ImageDetailInfoRef &photo)
 bool EditHistory::_step(const ImageDetailInfoRef &photo, QList<PhotoEditState> Stacks::*from,
                         QList<PhotoEditState> Stacks::*to)
 {
-    if (!photo || (_stacks.value(photo.get()).*from).isEmpty())
+    if (!photo)
         return false;
-    Stacks &stacks = _stacks[photo.get()];
-    (stacks.*to).append(PhotoEditState::capture(*photo));
-    (stacks.*from).takeLast().restoreInto(*photo);
+    // One lookup into a named entry: a photo never edited has none, and no
+    // step is taken from an empty stack.
+    const auto entry = _stacks.find(photo.get());
+    if (entry == _stacks.end())
+        return false;
+    QList<PhotoEditState> &source = (*entry).*from;
+    if (source.isEmpty())
+        return false;
+    const PhotoEditState previous = source.takeLast();
+    ((*entry).*to).append(PhotoEditState::capture(*photo));
+    previous.restoreInto(*photo);
     _lastKey.clear();
     return true;
 }
 
 bool EditHistory::canUndo(const ImageDetailInfoRef &photo) const
 {
-    return photo && !_stacks.value(photo.get()).undo.isEmpty();
+    if (!photo)
+        return false;
+    const auto entry = _stacks.constFind(photo.get());
+    return entry != _stacks.cend() && !entry->undo.isEmpty();
 }
 
 bool EditHistory::canRedo(const ImageDetailInfoRef &photo) const
 {
-    return photo && !_stacks.value(photo.get()).redo.isEmpty();
+    if (!photo)
+        return false;
+    const auto entry = _stacks.constFind(photo.get());
+    return entry != _stacks.cend() && !entry->redo.isEmpty();
 }
 
 void EditHistory::clear()

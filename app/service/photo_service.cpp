@@ -1,6 +1,7 @@
 #include "service/photo_service.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -12,7 +13,9 @@
 #include <exception>
 
 #include "service/frame_geometry.h"
+#include "extra/native.h"
 #include "service/frame_layout.h"
+#include "service/gps_service.h"
 #include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/image_utils.h"
@@ -31,6 +34,7 @@ PhotoService::PhotoService(QObject *parent)
     : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
     _fileSizePool.setMaxThreadCount(1);
+    shutdownEngine = &ImageExTool::shutdownEngine;
 }
 
 void PhotoService::notifyListeners()
@@ -250,6 +254,7 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
     }
     selectFileIndex = index;
     currentItem = imageList[index];
+    emit historyChanged();
     initBorderSettingInfo();
     createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
         notifyListeners();
@@ -260,9 +265,11 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
 
 void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std::function<void()> done)
 {
-    const auto finish = [this, done](std::optional<QByteArray> preview, bool storePreview) {
-        if (storePreview)
+    const auto finish = [this, done](std::optional<QByteArray> preview, bool storePreview, QString error = {}) {
+        if (storePreview) {
             templateImageBytes = std::move(preview);
+            previewError = std::move(error);
+        }
         notifyListeners();
         if (done)
             done();
@@ -270,6 +277,15 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
     const ImageDetailInfoRef item = getSelectItem();
     if (!item) {
         finish(std::nullopt, true);
+        return;
+    }
+    if (_shutDown) {
+        logger.warning(u"Preview refused: the service is shut down"_s);
+        return;
+    }
+    if (!item->loadError.isEmpty()) {
+        // A photo that could not be read has no preview, only its reason.
+        finish(std::nullopt, true, item->loadError);
         return;
     }
     if (!isShowTemplate) {
@@ -281,11 +297,15 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
     try {
         job = prepareTemplateImage(*item, false);
     } catch (const std::exception &error) {
-        logger.warning(u"No preview for "_s + item->file + u": "_s + QString::fromUtf8(error.what()));
-        finish(std::nullopt, !refreshWatermark);
+        // Layout failures (an engine error on a logo among them) leave the
+        // photo without a preview, never a stale one.
+        const QString reason = QString::fromUtf8(error.what());
+        logger.warning(u"No preview for "_s + item->file + u": "_s + reason);
+        finish(std::nullopt, true, reason);
         return;
     }
-    if (refreshWatermark) {
+    // After a failure there is no preview to lay the items over: render anew.
+    if (refreshWatermark && previewError.isEmpty()) {
         finish(std::nullopt, false);
         return;
     }
@@ -295,7 +315,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
             logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
         // A newer request (another photo, a template change) supersedes this one.
         const bool newest = request == _previewRequest;
-        finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest);
+        finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest, outcome.error);
     });
 }
 
@@ -323,11 +343,19 @@ int PhotoService::importPoolSize(int processors)
 
 void PhotoService::loadSelectedFiles(const QStringList &paths)
 {
+    if (_shutDown) {
+        logger.warning(u"Import refused: the service is shut down"_s);
+        return;
+    }
     QList<ImageDetailInfoRef> photos;
     for (const QString &path : paths)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     imageList = photos;
+    // The numbers of an export of the previous photos mean nothing now.
+    if (!isExporting())
+        exportNum = -1;
     editHistory.clear();
+    emit historyChanged();
     resetSelectFileIndex();
     compressImageForThumbnail();
     logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
@@ -414,7 +442,7 @@ void PhotoService::_measureFileSizes(int batch)
                 imageList[index]->basicEntity.setFileSize(*size);
                 // An export announces its progress often enough, and its
                 // progress line must move only when a photo is done.
-                if (!_exporting)
+                if (!isExporting())
                     notifyListeners();
             });
     }
@@ -502,8 +530,27 @@ struct PhotoService::ExportBatch {
 void PhotoService::exportImagesAsync(const QString &folder, const QString &namingScheme,
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
 {
+    if (_shutDown) {
+        logger.warning(u"Export refused: the service is shut down"_s);
+        return;
+    }
     exportNum = 0;
-    _exporting = !imageList.isEmpty();
+    // The end is also announced to whichever panel shows the export then.
+    auto failedFiles = std::make_shared<QStringList>();
+    onFailure = [failedFiles, onFailure = std::move(onFailure)](int number, const QString &fileName,
+                                                                const QString &reason) {
+        failedFiles->append(fileName);
+        if (onFailure)
+            onFailure(number, fileName, reason);
+    };
+    if (!imageList.isEmpty())
+        ++_exportsRunning; // an export of no photos never completes
+    onComplete = [this, failedFiles, onComplete = std::move(onComplete)] {
+        --_exportsRunning;
+        if (onComplete)
+            onComplete();
+        emit exportEnded(*failedFiles);
+    };
     auto batch = std::make_shared<ExportBatch>();
     batch->photos = imageList;
     batch->paths = exportPaths(folder, namingScheme, QDate::currentDate());
@@ -517,6 +564,8 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
 {
     // Photos are laid out one at a time as render places come free, so the
     // user-interface thread never lays out a long list in one go.
+    if (_shutDown)
+        return;
     const int total = int(batch->photos.size());
     const int inFlightLimit = _renderPool.maxThreadCount() + 1;
     while (batch->inFlight < inFlightLimit && batch->next < total) {
@@ -555,7 +604,6 @@ void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int 
     exportNum = ++batch->finished;
     const int total = int(batch->photos.size());
     if (batch->finished == total) {
-        _exporting = false;
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
         logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
         if (batch->onComplete)
@@ -576,6 +624,7 @@ void PhotoService::resetExportNum()
 void PhotoService::recordEdit(const QString &coalesceKey)
 {
     editHistory.record(currentItem, coalesceKey);
+    emit historyChanged();
 }
 
 bool PhotoService::_stepHistory(bool forward)
@@ -586,6 +635,7 @@ bool PhotoService::_stepHistory(bool forward)
     const QString templateBefore = photo->templateSettingInfo.selectValue();
     if (!(forward ? editHistory.redo(photo) : editHistory.undo(photo)))
         return false;
+    emit historyChanged();
     // A template change needs a new frame; anything else only its items.
     const bool templateChanged = photo->templateSettingInfo.selectValue() != templateBefore;
     createTemplateImageWithSelectItem(!templateChanged);
@@ -600,4 +650,75 @@ bool PhotoService::undoEdit()
 bool PhotoService::redoEdit()
 {
     return _stepHistory(true);
+}
+
+// ---------------------------------------------------------------- address lookup
+
+void PhotoService::lookUpAddress(const ImageDetailInfoRef &photo, qint64 customTextId)
+{
+    if (!photo || _shutDown || _pendingLookups.contains(customTextId))
+        return;
+    CustomTextRef custom;
+    for (const CustomTextRef &candidate : std::as_const(photo->borderSettingInfo.customTextList)) {
+        if (candidate->id == customTextId)
+            custom = candidate;
+    }
+    if (!custom || custom->type != CustomText::kTypeAddress || custom->addressLookedUp)
+        return;
+    const QStringList parts = photo->borderSettingInfo.gpsInfo.split(u',');
+    if (photo->borderSettingInfo.gpsInfo.isEmpty() || parts.size() < 2)
+        return;
+    _pendingLookups.append(customTextId);
+    GpsService::getGpsInfo(parts[0].trimmed(), parts[1].trimmed(), this, [this, customTextId](const QVariantMap &answer) {
+        _pendingLookups.removeAll(customTextId);
+        const QString desc = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+        // The text by its id: an undo may have put a copy of it in place.
+        for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
+            for (const CustomTextRef &custom : std::as_const(photo->borderSettingInfo.customTextList)) {
+                if (custom->id != customTextId)
+                    continue;
+                custom->addressLookedUp = true;
+                if (desc.isEmpty())
+                    return;
+                custom->text = desc;
+                if (photo == currentItem)
+                    resetWatermarkData(*this);
+                else
+                    notifyListeners();
+                return;
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------- shutdown
+
+bool PhotoService::shutdown(int timeoutMs)
+{
+    if (_shutDown)
+        return true;
+    _shutDown = true;
+    ++_importBatch; // answers still on their way are dropped
+    ++_previewRequest;
+    QElapsedTimer clock;
+    clock.start();
+    bool idle = true;
+    for (QThreadPool *pool : {&_importPool, &_renderPool, &_fileSizePool}) {
+        pool->clear();
+        idle = pool->waitForDone(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))) && idle;
+    }
+    if (!idle) {
+        // The engine stays up under workers still inside it; the process ends anyway.
+        logger.warning(u"Workers still run after %1 ms; the engine is left running"_s.arg(timeoutMs));
+        return false;
+    }
+    if (shutdownEngine) {
+        try {
+            shutdownEngine();
+        } catch (const std::exception &error) {
+            logger.warning(u"Engine shutdown failed: "_s + QString::fromUtf8(error.what()));
+        }
+    }
+    logger.fine(u"Photo service shut down"_s);
+    return idle;
 }

@@ -52,6 +52,9 @@ public:
     int selectFileIndex = -1;
     bool isLoading = false;
     std::optional<QByteArray> templateImageBytes;
+    // Why the selected photo has no preview (its frame could not be laid out
+    // or rendered); empty while a preview is shown or on its way.
+    QString previewError;
     bool isShowTemplate = true;
 
     // Calls every listener of `changed`, synchronously, in connection order.
@@ -132,9 +135,13 @@ public:
     // finished; onComplete runs once all are finished, onFailure once per
     // photo that could not be rendered or written. Files are written whole or
     // not at all.
+    // exportEnded is emitted after onComplete, with the names of the files
+    // that failed, so that whichever panel shows the export then reports it.
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
     void resetExportNum();
+    // An export has photos not yet answered.
+    bool isExporting() const { return _exportsRunning > 0; }
     // The output path of one photo; empty for an unknown scheme. The number
     // goes before the extension: "DSC_0001-1.JPG".
     static QString exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
@@ -161,6 +168,27 @@ public:
     bool redoEdit();
     EditHistory editHistory;
 
+    // --- address lookup ---
+    // Looks the position of the photo's GPS up and writes the answer into its
+    // custom text of that id, wherever the text is shown by then (the panel
+    // that asked may be gone). Once per text; nothing without a position.
+    void lookUpAddress(const ImageDetailInfoRef &photo, qint64 customTextId);
+
+    // --- shutdown ---
+    // Stops accepting work, drops queued tasks, waits up to timeoutMs for
+    // running ones, then shuts the image engine down. Later requests are
+    // refused (logged). True when every worker had finished in time.
+    bool shutdown(int timeoutMs = 5000);
+    bool isShutDown() const { return _shutDown; }
+    // Whether an import, render or file-size worker is running now.
+    bool hasRunningWork() const
+    {
+        return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0 ||
+               _fileSizePool.activeThreadCount() > 0;
+    }
+    // What shuts the engine down; tests replace it.
+    std::function<void()> shutdownEngine;
+
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
     // The stored locale when its language is one the interface speaks, else en.
@@ -171,6 +199,10 @@ signals:
     void changed();
     // An import batch has answered for every photo.
     void importFinished();
+    // What can be undone or redone may have changed.
+    void historyChanged();
+    // An export has answered for every photo; failedFiles names those not written.
+    void exportEnded(const QStringList &failedFiles);
 
 private:
     bool _requireCurrentItem(const char *operation) const;
@@ -192,5 +224,7 @@ private:
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
-    bool _exporting = false;
+    bool _shutDown = false;
+    int _exportsRunning = 0;
+    QList<qint64> _pendingLookups;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Named loggers with the levels the application uses, and one root handler
 // that formats every record as "LEVEL: time: name: message".
-// The delivered application sends the formatted lines nowhere; a developer
-// build or a test can attach a sink.
+// The desktop program writes warnings and above (every level on request)
+// into a bounded, rotated log file; a test can also attach a sink.
 
 #include <QDateTime>
 #include <QString>
@@ -18,11 +18,27 @@ QString formatLogRecord(LogLevel level, const QDateTime &time, const QString &lo
 
 using LogSink = std::function<void(const QString &line)>;
 
-// Sets the root level to ALL and attaches the root handler. Lines go nowhere
-// until a sink is attached.
-void setupLogging();
+// Sets the root level to ALL and attaches the log file at defaultLogFilePath()
+// at fileLogLevel(arguments). Other lines go nowhere until a sink is attached.
+void setupLogging(const QStringList &arguments = {});
 // Attaches sink (or none); returns the previous one. Thread-safe.
 LogSink setLogSink(LogSink sink);
+
+// The level from which records reach the log file: Warning, or Fine when the
+// environment variable LUMORA_LOG is "fine" (or "verbose") or the program was
+// started with --verbose.
+LogLevel fileLogLevel(const QStringList &arguments);
+// Where the desktop program keeps its log: lumora.log in the platform's
+// application-data folder (QStandardPaths::AppDataLocation).
+QString defaultLogFilePath();
+// Appends records at `minimum` and above to path (its folder is made). When
+// the file has grown past maxBytes it becomes path.1 (path.1 becomes path.2,
+// and so on; `keep` old files stay). False when the file cannot be opened;
+// nothing is written then. Replaces any file attached before. Thread-safe.
+bool attachLogFile(const QString &path, LogLevel minimum, qint64 maxBytes = 1024 * 1024, int keep = 3);
+void detachLogFile();
+// The attached log file; empty when there is none.
+QString attachedLogFile();
 
 class Logger {
 public:

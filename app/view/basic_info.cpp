@@ -1,5 +1,6 @@
 #include "view/basic_info.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedLayout>
@@ -47,6 +48,15 @@ void BasicInfo::_refresh()
 {
     const ImageDetailInfoRef item = _service.getSelectItem();
     const ShowInfoListRef lines = _service.getSelectItemBasicData();
+    if (item && !item->loadError.isEmpty()) {
+        // A photo that could not be read says why instead of "Loading".
+        _loading->setWordWrap(true);
+        _loading->setText(S::current().messageFailed() + u'\n' + QFileInfo(item->file).fileName() + u":\n"_s +
+                          item->loadError);
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    _loading->setText(S::current().loading());
     if (!item || lines->isEmpty()) {
         _stack->setCurrentIndex(0);
         return;

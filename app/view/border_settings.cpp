@@ -258,7 +258,15 @@ void DrawComponentEditor::setLogoScale(const QString &value)
     _service.recordEdit(u"logoScale"_s);
     logo->scale = *scale;
     editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
-    reGenerateLogoInfo(logo);
+    try {
+        reGenerateLogoInfo(logo);
+    } catch (const std::exception &error) {
+        // The logo's image could not be resized: the layout refresh reports it
+        // as a failed preview.
+        editorLogger().warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
+        _service.createTemplateImageWithSelectItem(true);
+        return;
+    }
     // Keep the logo reachable: an edge beyond the top or left comes back.
     if (logo->position.x() + logo->width < 0)
         logo->position.setX(0);
@@ -408,24 +416,9 @@ void BorderSettings::_syncCustomTextRows()
 
 void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 {
-    const ImageDetailInfoRef current = _service.currentItem;
-    if (custom->type != CustomText::kTypeAddress || custom->addressLookedUp || !current ||
-        current->borderSettingInfo.gpsInfo.isEmpty()) {
-        return;
-    }
-    const QStringList parts = current->borderSettingInfo.gpsInfo.split(u',');
-    if (parts.size() < 2)
-        return;
-    custom->addressLookedUp = true;
-    GpsService::getGpsInfo(parts[0], parts[1], this, [this, custom](const QVariantMap &answer) {
-        const QVariant desc = answer.value(u"data"_s).toMap().value(u"desc"_s);
-        if (!desc.isValid() || desc.toString().isEmpty())
-            return;
-        custom->text = desc.toString();
-        if (CommonTextField *field = _customFields.value(custom->id))
-            field->setTextQuietly(custom->text);
-        _applyEdits();
-    });
+    // The service delivers the answer to the text by its id, whichever panel
+    // shows it by then.
+    _service.lookUpAddress(_service.currentItem, custom->id);
 }
 
 void BorderSettings::_fieldEdited(const QString &key)

@@ -65,13 +65,34 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addWidget(_progress);
     layout->addStretch();
     connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::exportEnded, this, &ExportConfiguration::_reportEnd);
     _refresh();
+}
+
+void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
+{
+    PhotoService *service = &_service;
+    BaseDialog *notice = nullptr;
+    if (!failedFiles.isEmpty()) {
+        // Some photos were not written: say so, naming them.
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u", "_s), {},
+                                    IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+    } else {
+        notice = BaseDialog::notify(window(), S::current().messageExportSuccess());
+    }
+    // However the notice is closed (Confirm, its close mark, a click beside
+    // it), the finished export's numbers go.
+    connect(notice, &QDialog::finished, service, [service] {
+        if (!service->isExporting())
+            service->resetExportNum();
+    });
 }
 
 void ExportConfiguration::_refresh()
 {
     const int total = int(_service.imageList.size());
-    const int done = _service.exportNum;
+    // Never more done than there are photos, whatever happened in between.
+    const int done = std::min(_service.exportNum, total);
     // With no photos there is nothing in progress to show.
     _progress->setVisible(done != -1 && total > 0);
     if (done == -1 || total == 0)
@@ -121,18 +142,7 @@ void ExportConfiguration::startExport()
     if (_choice.savePath.isEmpty() && !_chooseFolder())
         return;
     logger().fine(u"Select save path:"_s + _choice.savePath);
-    auto failures = std::make_shared<QStringList>();
-    _service.exportImagesAsync(
-        _choice.savePath, _choice.namingType,
-        [this, failures] {
-            if (!failures->isEmpty()) {
-                // Some photos were not written: say so, naming them.
-                BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failures->join(u", "_s),
-                                   [this] { _service.resetExportNum(); },
-                                   IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
-                return;
-            }
-            BaseDialog::notify(window(), S::current().messageExportSuccess(), [this] { _service.resetExportNum(); });
-        },
-        [failures](int, const QString &fileName, const QString &) { failures->append(fileName); });
+    // The end reaches the panel shown then through exportEnded: a language
+    // change may replace this one meanwhile.
+    _service.exportImagesAsync(_choice.savePath, _choice.namingType, {});
 }

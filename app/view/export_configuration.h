@@ -35,6 +35,7 @@ public:
 
 private:
     void _refresh();
+    void _reportEnd(const QStringList &failedFiles);
     bool _chooseFolder();
 
     PhotoService &_service;

@@ -1,6 +1,7 @@
 #include "view/home.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,7 +10,6 @@
 
 #include "common/common_panel.h"
 #include "common/common_widget.h"
-#include "extra/native.h"
 #include "l10n.h"
 #include "service/photo_service.h"
 #include "utils/photo_files.h"
@@ -71,9 +71,9 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     _photoList = new PhotoList(service);
     auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service, platform.fileDialogs));
 
-    auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignLeft);
+    auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignJustify);
     auto *left = column({{infoPanel, 0}, {new CommonPanel(_export, s.exportTitle()), 230}}, 350);
-    auto *borderPanel = new CommonPanel(border, s.borderSettings(), 2, {_eye}, Qt::AlignRight);
+    auto *borderPanel = new CommonPanel(border, s.borderSettings(), 2, {_eye}, Qt::AlignJustify);
     auto *templatePanel = new CommonPanel(_templates, s.templateSettings(), 1, {}, Qt::AlignRight);
     auto *right = column({{borderPanel, 0}, {templatePanel, 180}}, 350);
 
@@ -104,7 +104,21 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
         _platform.windowManager->setCloseListener([this] { onWindowClose(); });
     qApp->installEventFilter(this);
     connect(&_service, &PhotoService::changed, this, &AppHomePage::_refresh);
+    connect(&_service, &PhotoService::importFinished, this, &AppHomePage::_reportFailedImports);
     _refresh();
+}
+
+void AppHomePage::_reportFailedImports()
+{
+    QStringList failed;
+    for (const ImageDetailInfoRef &photo : std::as_const(_service.imageList)) {
+        if (!photo->loadError.isEmpty())
+            failed.append(QFileInfo(photo->file).fileName());
+    }
+    if (failed.isEmpty())
+        return;
+    BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failed.join(u", "_s), {},
+                       IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
 }
 
 AppHomePage::~AppHomePage()
@@ -212,7 +226,8 @@ void AppHomePage::onWindowClose()
     if (!BaseDialog::ask(window(), S::current().messageConfirmExit()))
         return;
     logger().fine(u"Exit confirmed"_s);
-    ImageExTool::shutdownEngine();
+    // Work still running finishes (or is dropped) before the engine goes.
+    _service.shutdown();
     if (_platform.windowManager) {
         _platform.windowManager->setCloseListener({});
         _platform.windowManager->destroy();

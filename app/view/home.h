@@ -52,6 +52,8 @@ protected:
 
 private:
     void _refresh();
+    // Names the photos of the import just ended that could not be read.
+    void _reportFailedImports();
 
     PhotoService &_service;
     PlatformServices &_platform;

@@ -3,10 +3,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/common_widget.h"
 #include "l10n.h"
 #include "service/photo_service.h"
 #include "utils/file_access.h"
@@ -116,15 +118,24 @@ void CustomMovedWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 {
     _paintContent(*painter);
     if (_frameColor.alpha() > 0) {
-        painter->setPen(QPen(_frameColor, 1));
+        // Two screen pixels whatever the zoom (a cosmetic pen), drawn just
+        // inside the item so that it stays within the bounding rectangle.
+        QPen pen(_frameColor, 2);
+        pen.setCosmetic(true);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(QPointF(0, 0), _size));
+        const double scale = std::max(1e-6, std::abs(painter->worldTransform().m11()));
+        const double inset = std::min({1 / scale, _size.width() / 2, _size.height() / 2});
+        painter->drawRect(QRectF(QPointF(0, 0), _size).adjusted(inset, inset, -inset, -inset));
     }
 }
 
 void CustomMovedWidget::dragBy(QPointF movement)
 {
     _item->position = clampedItemPosition(_item->position, movement, _size, _previewSize);
+    if (!movement.isNull())
+        _item->movedByUser = true;
     setPos(_origin + _item->position);
 }
 
@@ -164,16 +175,31 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
       _zoomLabel(new QLabel(this)), _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
 {
     setObjectName(u"PhotoEditor"_s);
+    _content->setObjectName(u"editorContent"_s);
+    _content->setAttribute(Qt::WA_StyledBackground);
     _fitLabel->setObjectName(u"fitLabel"_s);
     _fitLabel->setCursor(Qt::PointingHandCursor);
     _zoomLabel->setObjectName(u"zoomLabel"_s);
+    const QColor iconColor = QColor::fromRgba(theme::kLightGrey);
+    _undo = new IconWithHoverEffect(IconWithHoverEffect::Glyph::undo, iconColor, 16, {3, 3, 3, 3});
+    _undo->setObjectName(u"undoButton"_s);
+    _undo->setToolTip(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+    _redo = new IconWithHoverEffect(IconWithHoverEffect::Glyph::redo, iconColor, 16, {3, 3, 3, 3});
+    _redo->setObjectName(u"redoButton"_s);
+    _redo->setToolTip(u"Ctrl+Shift+Z, Ctrl+Y"_s);
+    connect(_undo, &IconWithHoverEffect::tapped, this, [this] { _service.undoEdit(); });
+    connect(_redo, &IconWithHoverEffect::tapped, this, [this] { _service.redoEdit(); });
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(10, 0, 10, 0);
+    bar->addWidget(_undo);
+    bar->addWidget(_redo);
     bar->addStretch();
     bar->addWidget(_fitLabel);
     bar->addSpacing(10);
     bar->addWidget(_zoomLabel);
     bar->addStretch();
+    // Balances the undo and redo icons so that Fit and the zoom stay centred.
+    bar->addSpacing(_undo->width() + _redo->width());
     auto *barWidget = new QWidget(_content);
     barWidget->setFixedHeight(40);
     barWidget->setLayout(bar);
@@ -189,10 +215,18 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
 
     connect(_view, &ZoomableImageWidget::scaleChanged, this,
             [this](double scale) { _zoomLabel->setText(QString::number(std::round(scale * 100)) + u'%'); });
-    connect(_view, &ZoomableImageWidget::emptyAreaPressed, this, &PhotoEditor::_clearSelection);
+    connect(_view, &ZoomableImageWidget::emptyAreaClicked, this, &PhotoEditor::_clearSelection);
     connect(&_service, &PhotoService::changed, this, &PhotoEditor::_refresh);
     connect(&_service.refreshNotifier, &IntNotifier::valueChanged, this, &PhotoEditor::_rebuildOverlays);
+    connect(&_service, &PhotoService::historyChanged, this, &PhotoEditor::_refreshHistoryButtons);
     _refresh();
+}
+
+void PhotoEditor::_refreshHistoryButtons()
+{
+    const ImageDetailInfoRef item = _service.currentItem;
+    _undo->setEnabled(_service.editHistory.canUndo(item));
+    _redo->setEnabled(_service.editHistory.canRedo(item));
 }
 
 void PhotoEditor::fit()
@@ -220,14 +254,18 @@ void PhotoEditor::_clearSelection()
 
 void PhotoEditor::_refresh()
 {
+    _refreshHistoryButtons();
     const ImageDetailInfoRef item = _service.getSelectItem();
     _content->setVisible(item != nullptr);
     if (!item)
         return;
     QByteArray previewBytes;
     QString previewFile;
+    const QString failure = _service.templateImageBytes ? QString() : _service.previewError;
     if (_service.templateImageBytes) {
         previewBytes = *_service.templateImageBytes;
+    } else if (!failure.isEmpty()) {
+        // A photo that cannot be framed shows no picture at all, only why.
     } else if (item->file == _shownFile) {
         // Shown from this file already: no second read and decode.
         previewBytes = _shownPreview;
@@ -237,7 +275,9 @@ void PhotoEditor::_refresh()
         previewFile = item->file;
     }
     _shownFile = previewFile;
-    if (!previewBytes.isSharedWith(_shownPreview) || _scene->items().isEmpty()) {
+    const bool failureChanged = failure != _shownFailure;
+    _shownFailure = failure;
+    if (!previewBytes.isSharedWith(_shownPreview) || _scene->items().isEmpty() || failureChanged) {
         _shownPreview = previewBytes;
         _scene->clear();
         _overlays.clear();
@@ -246,7 +286,8 @@ void PhotoEditor::_refresh()
         const QImage image = decodeImage(previewBytes, ImageFormat::jpeg);
         if (image.isNull()) {
             _previewSize = {};
-            _noFile = _scene->addText(S::current().noFileSelected());
+            _noFile = _scene->addText(failure.isEmpty() ? S::current().noFileSelected()
+                                                        : S::current().messageFailed() + u'\n' + failure);
             _noFile->setDefaultTextColor(QColor::fromRgba(0xFFD2D2D2));
             _scene->setSceneRect(_noFile->boundingRect());
         } else {

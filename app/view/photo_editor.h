@@ -13,6 +13,7 @@
 #include "common/zoomable_image.h"
 #include "model/template_setting_info.h"
 
+class IconWithHoverEffect;
 class PhotoService;
 
 // Where an item dragged by `movement` ends up on a preview of previewSize:
@@ -75,6 +76,10 @@ public:
     QString zoomLabel() const { return _zoomLabel->text(); }
     QList<CustomMovedWidget *> overlays() const { return _overlays; }
     QSizeF previewSize() const { return _previewSize; }
+    // Undo and redo of the selected photo's edits; disabled when there is
+    // nothing to undo or redo.
+    IconWithHoverEffect *undoButton() const { return _undo; }
+    IconWithHoverEffect *redoButton() const { return _redo; }
     void fit();
 
     static constexpr double kCanvasPadding = 20;
@@ -86,17 +91,21 @@ private:
     void _refresh();
     void _rebuildOverlays();
     void _clearSelection();
+    void _refreshHistoryButtons();
 
     PhotoService &_service;
     QGraphicsScene *_scene;
     ZoomableImageWidget *_view;
     QLabel *_zoomLabel;
     QLabel *_fitLabel;
+    IconWithHoverEffect *_undo;
+    IconWithHoverEffect *_redo;
     QWidget *_content;
     QGraphicsPixmapItem *_preview = nullptr;
     QGraphicsTextItem *_noFile = nullptr;
     QByteArray _shownPreview;
     QString _shownFile; // the photo file the preview shows, when it is no rendered frame
+    QString _shownFailure; // why the photo shows no preview, when it has none
     QSizeF _previewSize;
     QList<CustomMovedWidget *> _overlays;
 };

@@ -1,5 +1,6 @@
 #include "view/photo_list.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +18,9 @@ PhotoTile::PhotoTile(int index, QWidget *parent) : QWidget(parent), _index(index
     setCursor(Qt::PointingHandCursor);
 }
 
-void PhotoTile::show(const ImageBytes *bytes, const QString &placeholder, bool selected)
+void PhotoTile::show(const ImageBytes *bytes, const QString &placeholder, bool selected, bool failed)
 {
+    _failed = failed;
     const char *source = bytes ? bytes->view().data() : nullptr;
     if (source != _thumbnailSource) {
         _thumbnailSource = source;
@@ -44,8 +46,22 @@ void PhotoTile::paintEvent(QPaintEvent *)
         const QSize fitted = _thumbnail.size().scaled(box.size(), Qt::KeepAspectRatio);
         content = QRect(box.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
         painter.drawImage(content, _thumbnail);
+    } else if (_failed) {
+        // A broken picture: a frame with a jagged crack, the file name below.
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = _selected ? QColor(0x21, 0x21, 0x21) : QColor::fromRgba(theme::kLightGrey);
+        const QRectF mark(box.center().x() - 16, box.top() + 12, 32, 26);
+        painter.setPen(QPen(ink, 2));
+        painter.drawRect(mark);
+        painter.drawPolyline(QPolygonF({QPointF(mark.center().x() - 2, mark.top()), QPointF(mark.center().x() + 4, mark.top() + 9),
+                                        QPointF(mark.center().x() - 3, mark.top() + 16),
+                                        QPointF(mark.center().x() + 2, mark.bottom())}));
+        const QRect textBox(box.left(), int(mark.bottom()) + 6, box.width(), box.bottom() - int(mark.bottom()) - 6);
+        painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, _placeholder);
+        content = box;
     } else {
-        painter.setPen(QColor::fromRgba(theme::kLightGrey));
+        // Dark on the light tile of the selected photo, light on the others.
+        painter.setPen(_selected ? QColor(0x21, 0x21, 0x21) : QColor::fromRgba(theme::kLightGrey));
         painter.drawText(box, Qt::AlignCenter, _placeholder);
         content = painter.fontMetrics().boundingRect(box, Qt::AlignCenter, _placeholder);
     }
@@ -89,7 +105,9 @@ void PhotoList::_refresh()
     for (PhotoTile *tile : std::as_const(_tiles)) {
         const ImageDetailInfoRef photo = _service.getItem(tile->index());
         const ImageBytes *bytes = photo && photo->thumbnail.imageBytes ? &*photo->thumbnail.imageBytes : nullptr;
-        tile->show(bytes, S::current().loading(), tile->index() == selected);
+        const bool failed = photo && !photo->loadError.isEmpty();
+        tile->show(bytes, failed ? QFileInfo(photo->file).fileName() : S::current().loading(), tile->index() == selected,
+                   failed);
     }
 }
 

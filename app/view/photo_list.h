@@ -15,7 +15,10 @@ class PhotoTile : public QWidget {
 public:
     PhotoTile(int index, QWidget *parent = nullptr);
     // bytes may be null (no thumbnail yet); it is decoded only when it changed.
-    void show(const ImageBytes *bytes, const QString &placeholder, bool selected);
+    // failed: the photo could not be read; the tile shows a broken-image mark
+    // and the placeholder (then its file name) instead of "Loading".
+    void show(const ImageBytes *bytes, const QString &placeholder, bool selected, bool failed = false);
+    bool isFailed() const { return _failed; }
     int index() const { return _index; }
     bool isSelectedTile() const { return _selected; }
     QString placeholder() const { return _placeholder; }
@@ -32,6 +35,7 @@ private:
     QImage _thumbnail;
     const char *_thumbnailSource = nullptr;
     QString _placeholder;
+    bool _failed = false;
     bool _selected = false;
 };
 

@@ -32,7 +32,7 @@ QList<DropdownOption> templateOptions()
 } // namespace
 
 TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
-    : QWidget(parent), _service(service), _templates(new CommonDropdown(150)), _optionRow(nullptr),
+    : QWidget(parent), _service(service), _templates(new CommonDropdown(220)), _optionRow(nullptr),
       _textAndLogo(new QCheckBox(S::current().labelShowTextAndLogo())),
       _shootingDate(new QCheckBox(S::current().labelShowShootingDate())),
       _lensParameters(new QCheckBox(S::current().labelShowLensParameters()))
@@ -89,8 +89,22 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
 {
     const ImageDetailInfoRef current = _service.currentItem;
     const QString value = chosen.isEmpty() ? TemplateSettingInfo::kTemplateBottomNormal : chosen;
-    if (!current || current->templateSettingInfo.selectValue() == value)
+    if (!current || current->templateSettingInfo.selectValue() == value) {
+        // Nothing changed: the dropdown shows what the photo has (or nothing).
+        _refresh();
         return;
+    }
+    // The change drops custom texts and moved items: the user agrees first.
+    const TemplateSettingInfo &settings = current->templateSettingInfo;
+    const auto moved = [](const auto &items) {
+        return std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return item->movedByUser; });
+    };
+    const bool loses = !current->borderSettingInfo.customTextList.isEmpty() || moved(settings.textWatermarkList) ||
+                       moved(settings.logoPaintInfoList) || moved(settings.lineInfoList);
+    if (loses && !BaseDialog::ask(window(), S::current().messageChangeTemplateInfo())) {
+        _refresh();
+        return;
+    }
     _service.recordEdit();
     _service.setSelectTemplateValue(value);
     current->templateSettingInfo.reset();

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "frame_test_helpers.h"
 #include "lumora_app.h"
@@ -66,6 +67,17 @@ private:
     bool _answered = false;
     int _tries = 0;
 };
+
+// Turns the mouse wheel over target's centre as a real wheel does: the event
+// is spontaneous, so a widget that ignores it passes it to its parents.
+inline void turnWheel(QWidget *target, int angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPoint centre = target->rect().center();
+    QWheelEvent wheel(centre, target->mapToGlobal(centre), {}, {0, angleDelta}, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+}
 
 class DesktopTest : public ::testing::Test {
 protected:

@@ -9,7 +9,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,8 @@
 #include "view/export_configuration.h"
 #include "view/home.h"
 #include "view/photo_editor.h"
+#include "view/photo_list.h"
+#include "view/template_settings.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace desktop_test;
@@ -140,6 +144,139 @@ TEST_F(DesktopTest, ClosingAsksAndOnlyConfirmEndsTheProcess)
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(DesktopTest, CloseConfirmedDuringAnImportWaitsForTheWorkersBeforeTheEngineStops)
+{
+    window.show();
+    QStringList photos;
+    for (int i = 0; i < 10; ++i)
+        photos.append(writeCameraJpeg(QDir(dir.path()), u"big%1.jpg"_s.arg(i), 2400, 1600));
+    int engineStops = 0;
+    bool workersRanAtStop = true;
+    service().shutdownEngine = [&] {
+        ++engineStops;
+        workersRanAtStop = service().hasRunningWork();
+    };
+    service().loadSelectedFiles(photos);
+    ASSERT_TRUE(service().isLoading);
+    DialogAnswer answer(u"confirmButton"_s);
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 30'000));
+    EXPECT_EQ(engineStops, 1) << "the view asks the service, which stops the engine once";
+    EXPECT_FALSE(workersRanAtStop);
+    EXPECT_TRUE(service().isShutDown());
+    // Nothing more is started, and answers still queued change nothing.
+    service().loadSelectedFiles({photos[0]});
+    EXPECT_EQ(service().imageList.size(), photos.size());
+    QTest::qWait(100);
+    EXPECT_FALSE(service().hasRunningWork());
+}
+
+TEST_F(DesktopTest, LanguageChangeDuringAnExportReportsItsEndOnTheNewPanel)
+{
+    window.show();
+    importAndWait(makePhotos(6));
+    folderAnswer = dir.path();
+    home().exportConfiguration()->startExport();
+    ASSERT_EQ(service().exportNum, 0) << "the export runs";
+    // The language change deletes the panel that started the export.
+    service().setSystemLocale({u"zh"_s, u"CN"_s});
+    DialogAnswer answer(u"confirmButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
+    EXPECT_EQ(answer.message(), S::current().messageExportSuccess());
+    EXPECT_EQ(service().exportNum, -1) << "confirming the notice resets the progress";
+}
+
+TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
+{
+    window.show();
+    importAndWait(makePhotos(3));
+    folderAnswer = dir.path();
+    ExportConfiguration &panel = *home().exportConfiguration();
+    const auto exportAndAnswer = [&](const QString &button) {
+        DialogAnswer answer(button);
+        panel.startExport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000)) << button.toStdString();
+    };
+    // The end notice closed by its close mark: the old numbers go all the same.
+    exportAndAnswer(u"closeMark"_s);
+    QTest::qWait(20);
+    EXPECT_EQ(panel.progressText(), QString());
+    EXPECT_EQ(service().exportNum, -1);
+
+    // A notice left open while new photos come: the line starts over.
+    {
+        QSignalSpy ended(&service(), &PhotoService::exportEnded);
+        panel.startExport();
+        ASSERT_TRUE(ended.wait(30'000));
+    }
+    EXPECT_TRUE(panel.progressText().contains(u"3/3"_s)) << panel.progressText().toStdString();
+    if (QWidget *notice = QApplication::activeModalWidget())
+        notice->close();
+    importAndWait(makePhotos(2));
+    EXPECT_EQ(panel.progressText(), QString()) << "an import resets the line";
+    // Whatever the counts, never past 100 %.
+    service().exportNum = 9;
+    service().notifyListeners();
+    EXPECT_TRUE(panel.progressText().contains(u"100.0%"_s)) << panel.progressText().toStdString();
+    EXPECT_TRUE(panel.progressText().contains(u"2/2"_s)) << panel.progressText().toStdString();
+    service().resetExportNum();
+}
+
+TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)
+{
+    window.show();
+    int visibleAtOnce = 0;
+    QPointer<BaseDialog> notice;
+    QTimer::singleShot(50, qApp, [&] {
+        // The export's notice comes while the close question is open.
+        notice = BaseDialog::notify(&window, u"second"_s);
+        QTimer::singleShot(50, qApp, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                visibleAtOnce += qobject_cast<BaseDialog *>(widget) && widget->isVisible();
+            QTest::mouseClick(QApplication::activeModalWidget()->findChild<QWidget *>(u"cancelButton"_s),
+                              Qt::LeftButton);
+        });
+    });
+    EXPECT_FALSE(BaseDialog::ask(&window, S::current().messageConfirmExit()));
+    EXPECT_EQ(visibleAtOnce, 1) << "the notice waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice && notice->isVisible(); }, 5000)) << "and came after";
+    notice->close();
+}
+
+TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
+{
+    window.show();
+    QStringList photos = makePhotos(2);
+    const QString broken = dir.filePath(u"broken.jpg"_s);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8 not really a photo");
+    }
+    photos.insert(1, broken);
+    DialogAnswer notice(u"confirmButton"_s);
+    importAndWait(photos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 10'000));
+    EXPECT_EQ(notice.message(), u"Process Failed!\nbroken.jpg"_s);
+
+    PhotoList &list = *home().photoList();
+    ASSERT_EQ(list.tiles().size(), 3);
+    EXPECT_FALSE(list.tiles()[0]->isFailed());
+    EXPECT_TRUE(list.tiles()[1]->isFailed());
+    EXPECT_EQ(list.tiles()[1]->placeholder(), u"broken.jpg"_s) << "its name, not Loading for ever";
+
+    QTest::mouseClick(list.tiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().previewError.isEmpty(); }, 10'000));
+    const QStringList shown = home().basicInfo()->shownLines();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(u"Process Failed!\nbroken.jpg:\n"_s)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].size() > u"Process Failed!\nbroken.jpg:\n"_s.size()) << "with the reason";
+    EXPECT_FALSE(service().templateImageBytes.has_value()) << "no preview of another photo";
+    EXPECT_TRUE(home().photoEditor()->previewSize().isEmpty());
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
+}
+
 TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
 {
     importAndWait(makePhotos(3));
@@ -253,6 +390,120 @@ TEST_F(DesktopTest, EditorZoomsWithControlWheelAndDragsItems)
     // Without texts and logo no item can be selected or dragged.
     service().updateShowTemplateTextAndLogo(false);
     EXPECT_TRUE(editor.overlays().isEmpty());
+}
+
+// Counts the resizes of a widget: a view whose layout and scroll bars feed
+// each other resizes its viewport over and over without any input.
+class ResizeCounter : public QObject {
+public:
+    explicit ResizeCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
+{
+    window.resize(1440, 900);
+    window.show();
+    // Larger than the viewport, so that the fit scales it down.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"large.jpg"_s, 3000, 2000)});
+    PhotoEditor &editor = *home().photoEditor();
+    ZoomableImageWidget &view = *editor.viewport();
+    ResizeCounter resizes(view.viewport());
+    // Every level a few Control + wheel turns reach: up a times, down b times.
+    QList<double> levels;
+    for (int up = 0; up <= 15; ++up) {
+        for (int down = 0; down <= 3; ++down) {
+            double level = 1;
+            for (int i = 0; i < up; ++i)
+                level = ZoomableImageWidget::nextScale(level, -120);
+            for (int i = 0; i < down; ++i)
+                level = ZoomableImageWidget::nextScale(level, 120);
+            levels.append(level);
+        }
+    }
+    for (const QSize size : {QSize(1440, 900), QSize(1280, 800), QSize(1100, 760)}) {
+        window.resize(size);
+        for (const bool frameShown : {true, false}) {
+            if (service().isShowTemplate != frameShown) {
+                home().toggleShowFrame();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+                QTest::qWait(50);
+            }
+            for (const double level : std::as_const(levels)) {
+                view.setScale(level);
+                QTest::qWait(2);
+                resizes.count = 0;
+                QTest::qWait(10);
+                ASSERT_LE(resizes.count, 1) << "window " << size.width() << "x" << size.height() << ", frame shown "
+                                            << frameShown << ", zoom " << level;
+            }
+        }
+    }
+}
+
+TEST_F(DesktopTest, PanningTheEditorKeepsTheSelectionAndAClickClearsIt)
+{
+    window.resize(1440, 900);
+    window.show();
+    importAndWait(makePhotos(1));
+    PhotoEditor &editor = *home().photoEditor();
+    editor.viewport()->setScale(3); // room to pan
+    QTest::qWait(20);
+    ImageDetailInfo &photo = *service().currentItem;
+    const TextWatermarkRef text = photo.templateSettingInfo.textWatermarkList.first();
+    photo.templateSettingInfo.selectDrawComponent(text);
+    service().notifyListeners();
+    ASSERT_TRUE(text->isSelected);
+
+    QWidget *viewport = editor.viewport()->viewport();
+    const QPoint start(8, 8); // the margin beside the preview: empty space
+    ASSERT_EQ(editor.viewport()->itemAt(start) ? editor.viewport()->itemAt(start)->zValue() : 0, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, start + QPoint(60, 40));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(60, 40));
+    EXPECT_TRUE(text->isSelected) << "a pan keeps the selection";
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(text->isSelected) << "a click on empty space clears it";
+}
+
+TEST_F(DesktopTest, SelectionFrameIsTwoScreenPixelsAtAnyZoom)
+{
+    window.resize(1440, 900);
+    window.show();
+    // Larger than the viewport: the fit shows it at a fraction of its size.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"large.jpg"_s, 3000, 2000)});
+    PhotoEditor &editor = *home().photoEditor();
+    CustomMovedWidget *overlay = editor.overlays().first();
+    ImageDetailInfo &photo = *service().currentItem;
+    photo.templateSettingInfo.selectDrawComponent(overlay->item());
+    service().notifyListeners();
+    QTest::qWait(300); // the frame fades in
+    for (const double zoom : {1.0, 0.5, 2.0}) {
+        editor.viewport()->setScale(zoom);
+        QTest::qWait(20);
+        ZoomableImageWidget &view = *editor.viewport();
+        view.centerOn(overlay);
+        QTest::qWait(20);
+        const QImage shot = view.viewport()->grab().toImage();
+        // Across the frame's left edge, halfway down: the red pixels.
+        const QRect box = view.mapFromScene(overlay->sceneBoundingRect()).boundingRect();
+        const int y = box.center().y();
+        int red = 0;
+        for (int x = std::max(0, box.left() - 4); x <= std::min(shot.width() - 1, box.left() + 6); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+        }
+        EXPECT_EQ(red, 2) << "zoom " << zoom;
+    }
 }
 
 TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
@@ -382,6 +633,46 @@ TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
     dialog.choose(u"zh-TW"_s);
     dialog.reject();
     EXPECT_EQ(service().locale, (AppLocale{u"en"_s, {}}));
+}
+
+TEST_F(DesktopTest, SettingsDialogSaysWhereTheLogFileIs)
+{
+    const QString path = attachedLogFile();
+    ASSERT_FALSE(path.isEmpty()) << "the program attaches its log file at start";
+    EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    BasicSettingDialog dialog(service(), &window);
+    auto *line = dialog.findChild<QLabel *>(u"logFileLabel"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().contains(QDir::toNativeSeparators(path))) << line->text().toStdString();
+}
+
+TEST_F(DesktopTest, TitleRowIconsSitAtTheEndsAndATemplateChoiceWithoutAPhotoChangesNothing)
+{
+    window.resize(1440, 900);
+    window.show();
+    QTest::qWait(20);
+    // The gear at the right end of Basic Information's title row, the eye at
+    // the left end of Border Settings'.
+    for (const auto &[name, atRight] : {std::pair(u"settingsIcon"_s, true), std::pair(u"showFrameIcon"_s, false)}) {
+        auto *icon = home().findChild<QWidget *>(name);
+        ASSERT_NE(icon, nullptr);
+        QWidget *row = icon->parentWidget();
+        const QRect place = icon->geometry();
+        if (atRight)
+            EXPECT_LE(row->width() - place.right(), 12) << name.toStdString();
+        else
+            EXPECT_LE(place.left(), 12) << name.toStdString();
+    }
+    // Every template's name fits its dropdown, arrow included.
+    CommonDropdown *templates = home().templateSettings()->templateDropdown();
+    for (int i = 0; i < templates->count(); ++i)
+        EXPECT_LE(templates->fontMetrics().horizontalAdvance(templates->itemText(i)) + 30, templates->width())
+            << templates->itemText(i).toStdString();
+    // Without a photo a chosen template goes back: nothing changed.
+    const int shown = templates->currentIndex();
+    templates->setFocus();
+    QTest::keyClick(templates, Qt::Key_Down);
+    EXPECT_EQ(templates->currentIndex(), shown);
 }
 
 TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)

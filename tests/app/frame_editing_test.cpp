@@ -4,10 +4,13 @@
 // undo / redo.
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QHostAddress>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -185,6 +188,81 @@ TEST_F(FrameEditingTest, AnAddressTextIsLookedUpOfflineByDefault)
         EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, address->key())->text,
                   c.place);
     }
+}
+
+TEST_F(FrameEditingTest, AddressAnswerAfterALanguageChangeReachesTheTextById)
+{
+    PlaceServer places("上海市黄浦区");
+    importAndWait({QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s});
+    addCustomText(u"address"_s);
+    ASSERT_EQ(current().borderSettingInfo.customTextList.size(), 1);
+    const qint64 id = current().borderSettingInfo.customTextList[0]->id;
+    // The panel that asked goes before the answer comes.
+    service().setSystemLocale({u"zh"_s, u"CN"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current().borderSettingInfo.customTextList[0]->text == u"上海市黄浦区"_s; },
+                                5000));
+    EXPECT_EQ(panel().customTextField(id)->text(), u"上海市黄浦区"_s);
+    EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, QString::number(id))->text,
+              u"上海市黄浦区"_s);
+    EXPECT_EQ(places.requests, 1);
+}
+
+// A logo the engine cannot read never ends the program: the frame carries the
+// brand as text (as for "Others"), whether the logo is chosen, comes with a
+// selected photo, or stops decoding while it is scaled.
+TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
+{
+    importAndWait(makePhotos(2));
+    // A custom logo whose file is no image, and one that is until it is
+    // overwritten, in the user's logo store.
+    const QString broken = CommonUtils::customLogoImagePath(u"Broken"_s, 901);
+    const QString spoilt = CommonUtils::customLogoImagePath(u"Spoilt"_s, 902);
+    QDir().mkpath(QFileInfo(broken).absolutePath());
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not an image");
+    }
+    ASSERT_TRUE(QImage(80, 40, QImage::Format_ARGB32).save(spoilt, "PNG"));
+    ASSERT_TRUE(CommonUtils::saveLogoList(
+        {std::make_shared<CammeraLogo>(broken, 901, u"Broken"_s, u"Broken"_s, 80, 40, true),
+         std::make_shared<CammeraLogo>(spoilt, 902, u"Spoilt"_s, u"Spoilt"_s, 80, 40, true)}));
+    service().reloadLogoOptions();
+    PhotoEditor &editor = *home().photoEditor();
+
+    const auto showsTheBrandAsText = [&] {
+        return service().templateImageBytes.has_value() && service().previewError.isEmpty() &&
+               current().templateSettingInfo.logoPaintInfoList.isEmpty() &&
+               getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s);
+    };
+
+    // Choosing it.
+    panel().chooseLogo(u"Broken"_s);
+    ASSERT_TRUE(QTest::qWaitFor(showsTheBrandAsText, 10'000));
+    EXPECT_FALSE(editor.previewSize().isEmpty());
+
+    // Selecting a photo that uses it, after another one.
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    EXPECT_TRUE(service().previewError.isEmpty());
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor(showsTheBrandAsText, 30'000));
+
+    // Scaling a logo whose file stopped decoding.
+    panel().chooseLogo(u"Spoilt"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    ASSERT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
+    current().templateSettingInfo.selectDrawComponent(current().templateSettingInfo.logoPaintInfoList[0]);
+    service().notifyListeners();
+    {
+        QFile file(spoilt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("spoilt");
+    }
+    typeInto(panel().styleEditor()->logoScaleInput()->field(), u"2"_s);
+    QTest::qWait(200);
+    EXPECT_TRUE(service().templateImageBytes.has_value());
+    EXPECT_TRUE(service().previewError.isEmpty());
 }
 
 TEST_F(FrameEditingTest, TheSixthCustomTextIsRefusedAfterTheTypeDialog)
@@ -474,7 +552,21 @@ TEST_F(FrameEditingTest, TemplateChangeResetsTheFrameAndApplyToAllCarriesTheBlur
 {
     importAndWait(makePhotos(3));
     addCustomText(u"common"_s);
-    templates().chooseTemplate(u"templateGaussianBlur"_s);
+    {
+        // The custom text would be lost: asked first, kept on Cancel.
+        DialogAnswer no(u"cancelButton"_s);
+        templates().chooseTemplate(u"templateGaussianBlur"_s);
+        ASSERT_TRUE(no.answered());
+        EXPECT_EQ(no.message(), u"After switching templates, custom settings will be reset to default!"_s);
+        EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+        EXPECT_EQ(templates().templateDropdown()->value(), u"templateBottomNormal"_s);
+        EXPECT_EQ(current().borderSettingInfo.customTextList.size(), 1);
+    }
+    {
+        DialogAnswer confirm(u"confirmButton"_s);
+        templates().chooseTemplate(u"templateGaussianBlur"_s);
+        ASSERT_TRUE(confirm.answered());
+    }
     EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 51; }, 30'000));
     EXPECT_FALSE(templates().shootingDateBox()->isHidden());
@@ -510,7 +602,11 @@ TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
     ASSERT_NE(moved, start);
 
     typeInto(panel().field(u"cameraModel"_s), u"typed"_s);
-    templates().chooseTemplate(u"templateAroundBoder"_s);
+    {
+        DialogAnswer yes(u"confirmButton"_s); // the dragged item would be lost
+        templates().chooseTemplate(u"templateAroundBoder"_s);
+        ASSERT_TRUE(yes.answered());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 12; }, 30'000));
 
     // Ctrl+Z three times: template, text, drag.
@@ -535,6 +631,118 @@ TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
     EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateAroundBoder"_s);
     EXPECT_FALSE(service().redoEdit()) << "nothing left to redo";
     QTest::qWait(100);
+}
+
+TEST_F(FrameEditingTest, UndoAndRedoButtonsFollowTheHistoryAndRedoOnAPhotoNeverEditedIsSafe)
+{
+    importAndWait(makePhotos(2));
+    PhotoEditor &editor = *home().photoEditor();
+    QWidget *undo = editor.undoButton();
+    QWidget *redo = editor.redoButton();
+    EXPECT_TRUE(undo->isVisible());
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+    EXPECT_FALSE(redo->isEnabled());
+    // Redo and undo on a photo never edited: nothing happens.
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
+
+    typeInto(panel().field(u"cameraModel"_s), u"typed"_s);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
+    EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"Canon EOS R5"_s);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"typed"_s);
+    EXPECT_FALSE(redo->isEnabled());
+
+    // The other photo has its own history: none.
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[1]; }, 10'000));
+    EXPECT_FALSE(undo->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    // A language change rebuilds the buttons with the history as it is.
+    service().setSystemLocale({u"zh"_s, u"CN"_s});
+    QTest::qWait(20); // the new panels show
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[0]; }, 10'000));
+    EXPECT_TRUE(home().photoEditor()->undoButton()->isEnabled());
+    QTest::qWait(50);
+}
+
+TEST_F(FrameEditingTest, MouseWheelOverClosedDropdownsAndNumberFieldsChangesNothing)
+{
+    window.resize(1100, 640); // short enough for the Border Settings panel to scroll
+    importAndWait(makePhotos(1));
+    addCustomText(u"common"_s);
+    const TextWatermarkRef text = current().templateSettingInfo.textWatermarkList.first();
+    current().templateSettingInfo.selectDrawComponent(text);
+    service().notifyListeners();
+    DrawComponentEditor &style = *panel().styleEditor();
+    ASSERT_TRUE(style.showsTextSettings());
+    auto *scroll = qobject_cast<QScrollArea *>(panel().parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const QString logo = current().borderSettingInfo.selectLogo;
+    const QString font = text->textStyle.fontFamily;
+    const QString scale = style.textScaleInput()->field()->text();
+
+    const QList<QWidget *> targets = {panel().logoDropdown(), templates().templateDropdown(), style.fontDropdown(),
+                                      style.textScaleInput()->field()};
+    for (QWidget *target : targets) {
+        for (const int delta : {-120, 120, -120})
+            turnWheel(target, delta);
+        const std::string name = target->metaObject()->className();
+        EXPECT_EQ(current().borderSettingInfo.selectLogo, logo) << name;
+        EXPECT_EQ(panel().logoDropdown()->value(), logo) << name;
+        EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s) << name;
+        EXPECT_EQ(templates().templateDropdown()->value(), u"templateBottomNormal"_s) << name;
+        EXPECT_EQ(text->textStyle.fontFamily, font) << name;
+        EXPECT_EQ(style.textScaleInput()->field()->text(), scale) << name;
+        EXPECT_EQ(current().borderSettingInfo.customTextList.size(), 1) << name;
+        EXPECT_FALSE(target->hasFocus()) << name;
+    }
+    // The wheel over the logo dropdown scrolls the panel instead.
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(0);
+    turnWheel(panel().logoDropdown(), -120);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(FrameEditingTest, TheLogoDropdownListIsAtMost200PixelsTallAndScrolls)
+{
+    importAndWait(makePhotos(1));
+    CommonDropdown *logos = panel().logoDropdown();
+    ASSERT_GT(logos->count(), 9);
+    logos->showPopup();
+    QTest::qWait(50);
+    EXPECT_LE(logos->view()->window()->height(), 210);
+    EXPECT_TRUE(logos->view()->verticalScrollBar()->maximum() > 0) << "the rest is reached by scrolling";
+    logos->hidePopup();
+}
+
+TEST_F(FrameEditingTest, LongLabelsNoLongerPushTheirFieldsOutOfLine)
+{
+    window.resize(1440, 900);
+    importAndWait(makePhotos(1));
+    addCustomText(u"common"_s);
+    for (const AppLocale &locale : {AppLocale{u"en"_s, {}}, AppLocale{u"zh"_s, u"CN"_s}, AppLocale{u"zh"_s, u"TW"_s}}) {
+        service().setSystemLocale(locale);
+        QTest::qWait(30);
+        BorderSettings &shown = panel();
+        QList<QLineEdit *> fields;
+        for (const QString key : {u"cameraBrand"_s, u"cameraModel"_s, u"focalLength"_s, u"lensModel"_s, u"isoSpeed"_s,
+                                  u"exposureTime"_s, u"fNumber"_s, u"shootDateTime"_s})
+            fields.append(shown.field(key));
+        fields.append(shown.customTextField(current().borderSettingInfo.customTextList[0]->id));
+        const int left = fields[0]->mapTo(&shown, QPoint(0, 0)).x();
+        for (QLineEdit *field : std::as_const(fields))
+            EXPECT_EQ(field->mapTo(&shown, QPoint(0, 0)).x(), left)
+                << locale.languageCode.toStdString() << " " << field->objectName().toStdString();
+    }
 }
 
 } // namespace

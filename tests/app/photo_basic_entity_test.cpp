@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <ctime>
 
 #include "extra/native.h"
 #include "model/photo_basic_entity.h"
@@ -149,6 +150,12 @@ TEST(PhotoBasicEntityTest, EachTagIsReadByItsOwnRule)
         {u"ExposureTime"_s, u"2/1"_s, u"exposureTime"_s, u"2s"_s},
         {u"ExposureTime"_s, u"15/10"_s, u"exposureTime"_s, u"1.5s"_s},
         {u"ExposureTime"_s, u"30/1"_s, u"exposureTime"_s, u"30s"_s},
+        // Between 1/2 s and 1 s: decimal seconds, not 1/1.
+        {u"ExposureTime"_s, u"4/5"_s, u"exposureTime"_s, u"0.8s"_s},
+        {u"ExposureTime"_s, u"3/4"_s, u"exposureTime"_s, u"0.75s"_s},
+        {u"ExposureTime"_s, u"10/15"_s, u"exposureTime"_s, u"0.67s"_s},
+        {u"ExposureTime"_s, u"999/1000"_s, u"exposureTime"_s, u"1s"_s},
+        {u"ExposureTime"_s, u"5/10"_s, u"exposureTime"_s, u"1/2s"_s},
         {u"FNumber"_s, u"28/10"_s, u"fNumber"_s, u"f/2.8"_s},
         {u"FNumber"_s, u"4/1"_s, u"fNumber"_s, u"f/4.0"_s},
         {u"FNumber"_s, u"f2"_s, u"fNumber"_s, u"f/f2"_s},
@@ -180,6 +187,33 @@ TEST(PhotoBasicEntityTest, ALocationNeedsTwoUsableCoordinates)
     for (const Case &c : cases) {
         const PhotoBasicEntity entity = entityFrom({{u"GPSLatitude"_s, c.latitude}, {u"GPSLongitude"_s, c.longitude}});
         EXPECT_EQ(showValue(entity, u"gpsInfo"_s), c.gpsInfo) << c.latitude.toStdString();
+    }
+}
+
+TEST(PhotoBasicEntityTest, GpsHemispheresSouthAndWestAreNegative)
+{
+    struct Case {
+        QString latitudeRef, longitudeRef, latitude, longitude, gpsInfo;
+    };
+    const Case cases[] = {
+        {u"N"_s, u"E"_s, u"31.239847222"_s, u"121.467083333"_s, u"121.467083333, 31.239847222"_s},
+        {u"S"_s, u"E"_s, u"-31.239847222"_s, u"121.467083333"_s, u"121.467083333, -31.239847222"_s},
+        {u"N"_s, u"W"_s, u"31.239847222"_s, u"-121.467083333"_s, u"-121.467083333, 31.239847222"_s},
+        {u"S"_s, u"W"_s, u"-31.239847222"_s, u"-121.467083333"_s, u"-121.467083333, -31.239847222"_s},
+        {u"<absent>"_s, u"<absent>"_s, u"31.239847222"_s, u"121.467083333"_s, u"121.467083333, 31.239847222"_s},
+    };
+    for (const Case &c : cases) {
+        QVariantMap tags = {{u"GPSLatitude"_s, u"31/1 14/1 2345/100"_s},
+                            {u"GPSLongitude"_s, u"121/1 28/1 3/2"_s}};
+        if (c.latitudeRef != u"<absent>"_s)
+            tags.insert(u"GPSLatitudeRef"_s, c.latitudeRef);
+        if (c.longitudeRef != u"<absent>"_s)
+            tags.insert(u"GPSLongitudeRef"_s, c.longitudeRef);
+        const PhotoBasicEntity entity = entityFrom(tags);
+        const std::string trace = (c.latitudeRef + u' ' + c.longitudeRef).toStdString();
+        EXPECT_EQ(entity.latitude, c.latitude) << trace;
+        EXPECT_EQ(entity.longitude, c.longitude) << trace;
+        EXPECT_EQ(showValue(entity, u"gpsInfo"_s), c.gpsInfo) << trace;
     }
 }
 
@@ -248,6 +282,49 @@ TEST(ConvertToDateTimeTest, ReadsFixedPositionsAndRollsOver)
     EXPECT_TRUE(PhotoBasicEntity::convertToDateTime(u"0000:00:00 00:00:00"_s).has_value());
 }
 
+// Sets the process's time zone for one test and puts the old one back.
+class TimeZoneOverride {
+public:
+    explicit TimeZoneOverride(const char *zone) : _had(qEnvironmentVariableIsSet("TZ")), _old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneOverride()
+    {
+        if (_had)
+            qputenv("TZ", _old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool _had;
+    QByteArray _old;
+};
+
+TEST(ConvertToDateTimeTest, ShootingTimeOnDaylightSavingChangeDaysIsTheRecordedTime)
+{
+    const TimeZoneOverride berlin("Europe/Berlin");
+    struct Case {
+        QString text, shown;
+    };
+    const Case cases[] = {
+        {u"2024:03:31 12:00:00"_s, u"2024-03-31 12:00:00"_s}, // clocks went forward at 02:00
+        {u"2024:03:31 01:30:00"_s, u"2024-03-31 01:30:00"_s},
+        {u"2024:03:31 23:59:59"_s, u"2024-03-31 23:59:59"_s},
+        {u"2024:10:27 12:00:00"_s, u"2024-10-27 12:00:00"_s}, // clocks went back at 03:00
+        {u"2024:10:27 04:15:00"_s, u"2024-10-27 04:15:00"_s},
+        {u"2024:10:27 23:59:60"_s, u"2024-10-28 00:00:00"_s},
+    };
+    for (const Case &c : cases) {
+        const auto date = PhotoBasicEntity::convertToDateTime(c.text);
+        ASSERT_TRUE(date.has_value()) << c.text.toStdString();
+        EXPECT_EQ(date->toString(u"yyyy-MM-dd HH:mm:ss"_s), c.shown) << c.text.toStdString();
+    }
+}
+
 TEST(CommonUtilsTest, EvaluatesSimpleFractions)
 {
     struct Case {
@@ -286,7 +363,8 @@ QHash<QString, QJsonObject> exiftoolReadings(const QString &photosDir)
 {
     QProcess exiftool;
     exiftool.start(u"exiftool"_s, {u"-j"_s, u"-n"_s, u"-G1"_s, u"-ExifIFD:LensModel"_s, u"-ExifIFD:DateTimeOriginal"_s,
-                                   u"-GPS:GPSLatitude"_s, u"-GPS:GPSLongitude"_s, photosDir});
+                                   u"-GPS:GPSLatitude"_s, u"-GPS:GPSLongitude"_s, u"-Composite:GPSLatitude"_s,
+                                   u"-Composite:GPSLongitude"_s, photosDir});
     if (!exiftool.waitForFinished(120'000))
         return {};
     QHash<QString, QJsonObject> readings;
@@ -360,8 +438,9 @@ TEST(PhotoBasicEntityFixturesTest, ShowInfoOfEveryFixtureMatchesTheManifestAndEx
         const bool hasGps = exif.value(u"GPS:GPSLatitude"_s).isDouble() && exif.value(u"GPS:GPSLongitude"_s).isDouble();
         ASSERT_EQ(entity.gpsInfo.has_value(), hasGps);
         if (hasGps) {
-            EXPECT_NEAR(entity.latitude->toDouble(), std::abs(exif.value(u"GPS:GPSLatitude"_s).toDouble()), 1e-6);
-            EXPECT_NEAR(entity.longitude->toDouble(), std::abs(exif.value(u"GPS:GPSLongitude"_s).toDouble()), 1e-6);
+            // Signed by their references as exiftool's composite values: south and west negative.
+            EXPECT_NEAR(entity.latitude->toDouble(), exif.value(u"Composite:GPSLatitude"_s).toDouble(), 1e-6);
+            EXPECT_NEAR(entity.longitude->toDouble(), exif.value(u"Composite:GPSLongitude"_s).toDouble(), 1e-6);
         }
     }
 }

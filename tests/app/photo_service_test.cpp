@@ -313,4 +313,76 @@ TEST(EditHistoryTest, RestoresItemsAsCopiesAndKeepsAtMostTheLimit)
     EXPECT_EQ(steps, EditHistory::kMaxSteps);
 }
 
+TEST(EditHistoryTest, RedoAndUndoOnAPhotoNeverEditedDoNothing)
+{
+    auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    auto other = std::make_shared<ImageDetailInfo>(u"/q.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    EditHistory history;
+    EXPECT_FALSE(history.redo(photo));
+    EXPECT_FALSE(history.undo(photo));
+    EXPECT_FALSE(history.canRedo(photo));
+    EXPECT_FALSE(history.redo(nullptr));
+    // Another photo's history gives this one none.
+    history.record(other);
+    EXPECT_FALSE(history.redo(photo));
+    EXPECT_FALSE(history.undo(photo));
+    ASSERT_TRUE(history.undo(other));
+    EXPECT_FALSE(history.undo(other));
+    ASSERT_TRUE(history.redo(other));
+    EXPECT_FALSE(history.redo(other));
+    history.clear();
+    EXPECT_FALSE(history.redo(other));
+}
+
+TEST(EditHistoryTest, AnySequenceOfEditsUndoesAndRedoesWithinTheCountsOfAModel)
+{
+    // A seeded run of edits, undos, redos and clears over three photos (one
+    // never edited), checked against plain step counts.
+    QList<ImageDetailInfoRef> photos;
+    for (int i = 0; i < 3; ++i)
+        photos.append(std::make_shared<ImageDetailInfo>(u"/%1.jpg"_s.arg(i), PhotoBasicEntity(), ImageThumbnail()));
+    EditHistory history;
+    QList<int> undoSteps(3, 0), redoSteps(3, 0);
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int index = int(next(3));
+        const ImageDetailInfoRef &photo = photos[index];
+        switch (next(7)) {
+        case 0:
+        case 1:
+            if (index == 2)
+                break; // the photo never edited
+            history.record(photo);
+            photo->borderSettingInfo.cameraModel = QString::number(round);
+            undoSteps[index] = std::min(undoSteps[index] + 1, EditHistory::kMaxSteps);
+            redoSteps[index] = 0;
+            break;
+        case 2:
+        case 3:
+            ASSERT_EQ(history.undo(photo), undoSteps[index] > 0) << round;
+            if (undoSteps[index] > 0)
+                --undoSteps[index], ++redoSteps[index];
+            break;
+        case 4:
+        case 5:
+            ASSERT_EQ(history.redo(photo), redoSteps[index] > 0) << round;
+            if (redoSteps[index] > 0)
+                --redoSteps[index], ++undoSteps[index];
+            break;
+        default:
+            if (next(20) == 0) {
+                history.clear();
+                undoSteps.fill(0);
+                redoSteps.fill(0);
+            }
+        }
+        ASSERT_EQ(history.canUndo(photo), undoSteps[index] > 0) << round;
+        ASSERT_EQ(history.canRedo(photo), redoSteps[index] > 0) << round;
+    }
+}
+
 } // namespace

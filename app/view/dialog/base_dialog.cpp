@@ -1,5 +1,6 @@
 #include "view/dialog/base_dialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -133,11 +134,23 @@ bool BaseDialog::ask(QWidget *parent, const QString &message, std::optional<Icon
     return dialog.exec() == QDialog::Accepted;
 }
 
-void BaseDialog::notify(QWidget *parent, const QString &message, std::function<void()> onConfirm,
-                        std::optional<IconWithHoverEffect::Glyph> icon, QColor iconColor)
+BaseDialog *BaseDialog::notify(QWidget *parent, const QString &message, std::function<void()> onConfirm,
+                               std::optional<IconWithHoverEffect::Glyph> icon, QColor iconColor)
 {
     auto *dialog = new BaseDialog(messageContent(message, icon, iconColor), std::move(onConfirm), S::current().prompt(),
                                   confirmOnly, {}, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    openWhenFree(dialog);
+    return dialog;
+}
+
+void BaseDialog::openWhenFree(QDialog *dialog)
+{
+    // Never over another prompt: a click aimed at it would land on this one.
+    if (auto *showing = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        showing && showing != dialog && showing->isVisible()) {
+        connect(showing, &QDialog::finished, dialog, [dialog] { openWhenFree(dialog); }, Qt::QueuedConnection);
+        return;
+    }
     dialog->open();
 }

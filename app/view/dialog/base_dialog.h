@@ -37,12 +37,16 @@ public:
     // outside give false.
     static bool ask(QWidget *parent, const QString &message,
                     std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
-    // A notice with Confirm only; onConfirm runs when it is confirmed.
-    static void notify(QWidget *parent, const QString &message, std::function<void()> onConfirm = {},
+    // A notice with Confirm only; onConfirm runs when it is confirmed. One
+    // prompt at a time: while another modal dialog is open the notice waits
+    // and opens when that one closes. Deletes itself when closed.
+    static BaseDialog *notify(QWidget *parent, const QString &message, std::function<void()> onConfirm = {},
                        std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
 
 
     QWidget *box() const { return _box; }
+    // Opens dialog (window-modal, not blocking) once no other modal dialog is open.
+    static void openWhenFree(QDialog *dialog);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,6 @@
 #include "view/dialog/basic_setting_dialog.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,6 +38,15 @@ BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
     layout->addWidget(dialogTitleBar(*this, s.labelSystemSettings(), Qt::white));
     layout->addWidget(new CommonTwoCellRow(120, {_dropdown}, s.labelInterfaceLanguage() + u':'));
     layout->addStretch();
+    // Where the program's log is, for a report of a problem.
+    const QString logPath = attachedLogFile();
+    auto *logLine = new QLabel(u"Log: "_s + (logPath.isEmpty() ? u"-"_s : QDir::toNativeSeparators(logPath)));
+    logLine->setObjectName(u"logFileLabel"_s);
+    logLine->setWordWrap(true);
+    logLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    logLine->setContentsMargins(20, 0, 20, 6);
+    logLine->setStyleSheet(u"color: #9E9E9E; font-size: 11px;"_s);
+    layout->addWidget(logLine);
     layout->addWidget(dialogButtonRow({confirmButton, cancelButton}));
     connect(&_service, &PhotoService::changed, this, &BasicSettingDialog::_refresh);
     _refresh();
