@@ -243,6 +243,22 @@ RenderOutcome renderOutcome(const FrameRenderJob &job)
 
 } // namespace
 
+// ---------------------------------------------------------------- workers
+
+template <typename Work, typename Done>
+void PhotoService::_runInPool(QThreadPool &pool, Work work, Done done)
+{
+    // The worker posts its result itself: a continuation attached to a future
+    // that has already ended can be missed, and a missed answer would leave an
+    // import or an export waiting for ever. Events for a destroyed service
+    // are dropped with it.
+    pool.start([this, work = std::move(work), done = std::move(done)] {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
+    });
+}
+
 // ---------------------------------------------------------------- selection and preview
 
 void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done)
@@ -310,7 +326,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     const quint64 request = ++_previewRequest;
-    QtConcurrent::run(&_renderPool, renderOutcome, job).then(this, [this, request, item, finish](RenderOutcome outcome) {
+    _runInPool(_renderPool, [job] { return renderOutcome(job); }, [this, request, item, finish](const RenderOutcome &outcome) {
         if (!outcome.error.isEmpty())
             logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
         // A newer request (another photo, a template change) supersedes this one.
@@ -378,13 +394,9 @@ void PhotoService::compressImageForThumbnail()
         const QString file = imageList[index]->file;
         const PhotoBasicEntity entity = imageList[index]->basicEntity;
         const auto thumbnail = makeThumbnails ? ImageUtils::ThumbnailKind::shown : ImageUtils::ThumbnailKind::none;
-        QtConcurrent::run(&_importPool,
-                          [file, entity, thumbnail] {
-                              return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail);
-                          })
-            .then(this, [this, batch, index](ThumbnailResult result) {
-                _takeImportAnswer(batch, index, result);
-            });
+        _runInPool(
+            _importPool, [file, entity, thumbnail] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail); },
+            [this, batch, index](const ThumbnailResult &result) { _takeImportAnswer(batch, index, result); });
     }
     logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
 }
@@ -430,12 +442,13 @@ void PhotoService::_measureFileSizes(int batch)
         if (!photo.loadError.isEmpty())
             continue;
         const QString file = photo.file;
-        QtConcurrent::run(&_fileSizePool,
-                          [file] {
-                              QThread::currentThread()->setPriority(QThread::IdlePriority);
-                              return ImageUtils::measureUprightFileSize(file);
-                          })
-            .then(this, [this, batch, index, file](std::optional<qint64> size) {
+        _runInPool(
+            _fileSizePool,
+            [file] {
+                QThread::currentThread()->setPriority(QThread::IdlePriority);
+                return ImageUtils::measureUprightFileSize(file);
+            },
+            [this, batch, index, file](std::optional<qint64> size) {
                 // A newer import replaced the records this answer was for.
                 if (!size || batch != _importBatch || index >= imageList.size() || imageList[index]->file != file)
                     return;
@@ -586,9 +599,8 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
                                       Qt::QueuedConnection);
             continue;
         }
-        QtConcurrent::run(&_renderPool, renderAndWrite, job, path).then(this, [report](ExportOutcome outcome) {
-            report(outcome.error);
-        });
+        _runInPool(_renderPool, [job, path] { return renderAndWrite(job, path); },
+                   [report](const ExportOutcome &outcome) { report(outcome.error); });
     }
 }
 
