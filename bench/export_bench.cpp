@@ -25,7 +25,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,40 +130,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-struct ChildRun {
-    double seconds = 0;
-    long peakKilobytes = 0;
-};
-
-// Runs a program to its end: wall time and its peak resident memory.
-ChildRun runChild(const QStringList &arguments)
-{
-    std::vector<QByteArray> storage;
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    ChildRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = clock.nsecsElapsed() / 1e9;
-    run.peakKilobytes = usage.ru_maxrss;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
 struct PoolRun {
     double seconds = 0;
     long peakKilobytes = 0; // the largest of any one process
@@ -190,7 +155,23 @@ pid_t spawnQuiet(const QStringList &arguments)
     return started ? pid : -1;
 }
 
-// Runs one command per photo, at most `atOnce` at a time: wall time of the whole set.
+// The peak resident memory of a running process, from /proc. The rusage that
+// wait4 reports cannot serve: posix_spawn starts the child on this process's
+// memory, so its maximum never falls below this benchmark's own size.
+long peakKilobytesOf(pid_t pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Runs one command per photo, at most `atOnce` at a time: wall time of the
+// whole set, and the largest peak of any one process (sampled every 5 ms).
 PoolRun runPool(const std::vector<QStringList> &commands, int atOnce)
 {
     QElapsedTimer clock;
@@ -207,17 +188,33 @@ PoolRun runPool(const std::vector<QStringList> &commands, int atOnce)
                 ++run.failures;
         }
         int status = 0;
-        rusage usage{};
-        const pid_t ended = wait4(-1, &status, 0, &usage);
-        if (ended <= 0)
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended < 0)
             break;
+        if (ended == 0) {
+            for (const auto &[pid, alive] : running)
+                run.peakKilobytes = std::max(run.peakKilobytes, peakKilobytesOf(pid));
+            usleep(5000);
+            continue;
+        }
         running.erase(ended);
-        run.peakKilobytes = std::max(run.peakKilobytes, usage.ru_maxrss);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             ++run.failures;
     }
     run.seconds = clock.nsecsElapsed() / 1e9;
     return run;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs a program to its end: wall time and its peak resident memory.
+ChildRun runChild(const QStringList &arguments)
+{
+    const PoolRun run = runPool({arguments}, 1);
+    return {run.seconds, run.peakKilobytes};
 }
 
 // The floor as a process: libvips's own command line decodes the file and
