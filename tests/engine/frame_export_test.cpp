@@ -140,6 +140,38 @@ TEST(RenderFramedPhoto, MatchesTheOlderExportsForEveryOrientationAndTemplate) {
     }
 }
 
+// A turned photo goes through one lossy encoding, not two: the framed photo is
+// closer to the original's upright pixels than the older path's, which made a
+// quality-80 copy first.
+TEST(RenderFramedPhoto, ATurnedPhotoLosesOneGenerationOnly) {
+    // Grey noise gives the encoder detail to lose, as a real photo does (and
+    // none that 4:2:0 chroma alone would lose).
+    vips::VImage texture = (vips::VImage::gaussnoise(300, 200, vips::VImage::option()->set("sigma", 40)) + 128)
+                               .cast(VIPS_FORMAT_UCHAR);
+    vips::VImage pixels = vips::VImage::bandjoin({texture, texture, texture})
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    pixels.set("orientation", 6);
+    VipsBlob *blob = nullptr;
+    pixels.jpegsave_buffer(vips::VImage::option()->set("Q", 95)->set("buffer", &blob));
+    std::size_t length = 0;
+    const auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
+    const Bytes photo(data, data + length);
+    vips_area_unref(VIPS_AREA(blob));
+
+    const PixworkFrame frame = frameFor(PIXWORK_FRAME_BOTTOM, 200, 300);
+    EngineAnswer framed = callRender(photo, &frame, {});
+    ASSERT_GT(framed.length, 0) << framed.message;
+    const Bytes older = framedTheOldWay(photo, 6, frame, makePng(1, 1, true));
+    ASSERT_FALSE(older.empty());
+    auto photoArea = [](const Bytes &encoded) {
+        return vips::VImage::new_from_buffer(encoded.data(), encoded.size(), "").extract_area(0, 0, 200, 300);
+    };
+    vips::VImage upright = vips::VImage::new_from_buffer(photo.data(), photo.size(), "").autorot();
+    const double now = (photoArea(framed.bytes()) - upright).abs().avg();
+    const double before = (photoArea(older) - upright).abs().avg();
+    EXPECT_LT(now, before * 0.8) << "now " << now << ", before " << before;
+}
+
 // The photo turned upright, on white at its place, the overlay blended over it.
 TEST(RenderFramedPhoto, PlacesTheUprightPhotoAndTheOverlay) {
     const Bytes photo = makeProfiledJpeg(600, 400, 6);  // shown turned 90 degrees clockwise: 400 x 600
