@@ -303,7 +303,7 @@ int main(int argc, char **argv)
         });
         const double whole = medianSeconds(runs, [&] { service.createTemplateImage(item, true); });
         const double target = key == u"templateGaussianBlur"_s ? 3.0 : 2.5;
-        std::printf("%-22s export %.3f s  %.2fx the floor (target <= %.0fx)  [layout %.3f s, raster %.3f s]\n",
+        std::printf("%-22s export %.3f s  %.2fx the floor (target <= %.1fx)  [layout %.3f s, raster %.3f s]\n",
                     qPrintable(key), whole, whole / floor, target, layout, raster);
     }
 
