@@ -71,6 +71,17 @@ ImageBytes takeImage(uint8_t *image, int32_t length) {
     return ImageBytes::adoptMalloced(reinterpret_cast<char *>(image), length);
 }
 
+// The engine's PixworkFrame, field for field (pixwork.h).
+struct NativeFrame {
+    int32_t frameTemplate;
+    int32_t canvasWidth, canvasHeight;
+    int32_t photoX, photoY;
+    int32_t left, top, right, bottom;
+    int32_t shadowBlur, cornerRadius;
+    float backgroundBlur;
+    int32_t overlayX, overlayY;
+};
+
 template <typename Fn>
 Fn bind(void *library, const char *name) {
     void *symbol = dlsym(library, name);
@@ -106,6 +117,7 @@ ImageExTool::ImageExTool() {
         bind<void *>(_engineLibrary, "getExif");
         _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
         _convertHeifToJpeg = bind<ConvertHeifToJpegFn>(_engineLibrary, "convertHeifToJpeg");
+        _renderFramedPhoto = bind<RenderFramedPhotoFn>(_engineLibrary, "renderFramedPhoto");
         _shutdownVips = bind<ShutdownVipsFn>(_engineLibrary, "shutdownVips");
         bind<void *>(_engineLibrary, "initializeVips");
     } catch (...) {
@@ -183,6 +195,33 @@ ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QSt
     ImageBytes converted = takeImage(image, *out.length);
     if (converted.isEmpty() && error) *error = message;
     return converted;
+}
+
+ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error) {
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(photo);
+    NativeBuffer<uint8_t> overlay = nativeCopy(request.overlayPng);
+    const NativeFrame frame{int32_t(request.kind),
+                            request.canvasWidth,
+                            request.canvasHeight,
+                            request.photoPosition.x(),
+                            request.photoPosition.y(),
+                            request.left,
+                            request.top,
+                            request.right,
+                            request.bottom,
+                            request.shadowBlur,
+                            request.cornerRadius,
+                            float(request.backgroundBlur),
+                            request.overlayPosition.x(),
+                            request.overlayPosition.y()};
+    OutSlots out;
+    uint8_t *image = tool._renderFramedPhoto(input.get(), nativeLength(photo), &frame, overlay.get(),
+                                             nativeLength(request.overlayPng), out.length.get(), out.message.get());
+    const QString message = takeString(*out.message);
+    ImageBytes framed = takeImage(image, *out.length);
+    if (framed.isEmpty() && error) *error = message;
+    return framed;
 }
 
 void ImageExTool::shutdownEngine() { instance()._shutdownVips(); }

@@ -3,6 +3,7 @@
 // engine library at run time, one instance per thread, and wraps each export
 // in a synchronous call on byte arrays.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QPoint>
 #include <QString>
@@ -24,6 +25,22 @@ public:
 class EngineTypeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One framed photo as the engine draws it in a single decode and encode.
+struct FramedPhotoRequest {
+    enum class Kind { bottom = 0, around = 1, blur = 2 };
+    Kind kind = Kind::bottom;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    QPoint photoPosition; // the upright photo's (bottom, around) or the card's (blur) top-left corner
+    // Blur only: the card's margins and effects, as applyBlurShadow takes them.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int shadowBlur = 0;
+    int cornerRadius = 0;
+    double backgroundBlur = 0;
+    QByteArray overlayPng; // empty: no overlay
+    QPoint overlayPosition;
 };
 
 struct CompressImageResult {
@@ -57,6 +74,12 @@ public:
     static ImageBytes applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
                                       double bottom, QByteArrayView bytes, double backgroundBlur);
     static ImageBytes autoRotateImage(QByteArrayView bytes);
+    // The framed photo from the original file's bytes: decoded once, turned
+    // upright, framed, overlaid and encoded once as a JPEG of quality 100 with
+    // the photo's colour profile and EXIF (orientation 1). Empty with the
+    // engine's reason in error when it fails.
+    static ImageBytes renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request,
+                                        QString *error = nullptr);
     // A HEIF or HEIC photo as an upright JPEG with its EXIF and colour profile;
     // empty with the engine's reason in error when it cannot be read.
     static ImageBytes convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error = nullptr);
@@ -76,6 +99,8 @@ private:
                                            int32_t, float, int32_t *, char **);
     using AutoRotateImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *);
     using ConvertHeifToJpegFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t *, char **);
+    using RenderFramedPhotoFn = uint8_t *(*)(const uint8_t *, int32_t, const void *, const uint8_t *, int32_t, int32_t *,
+                                             char **);
     using ShutdownVipsFn = void (*)();
 
     void *_engineLibrary = nullptr;
@@ -84,6 +109,7 @@ private:
     ApplyBlurShadowFn _applyBlurShadow = nullptr;
     AutoRotateImageFn _autoRotateImage = nullptr;
     ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
+    RenderFramedPhotoFn _renderFramedPhoto = nullptr;
     ShutdownVipsFn _shutdownVips = nullptr;
 
     static const Logger log;

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -39,22 +38,36 @@ QByteArray encodePng(const QImage &image)
     return png;
 }
 
-// True when the file's EXIF orientation (if any) asks for no turn or flip and
-// its pixels already have the upright size the photo was imported with.
-bool isUpright(const QByteArray &encoded, const FrameGeometry &geometry)
+// The engine's description of the frame: where the photo (or the blur card)
+// sits, and the blur card's margins and effects.
+FramedPhotoRequest frameRequest(const FrameGeometry &g)
 {
-    QBuffer buffer;
-    buffer.setData(encoded);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    return reader.canRead() && reader.transformation() == QImageIOHandler::TransformationNone &&
-           reader.size() == QSize(geometry.photoWidth, geometry.photoHeight);
-}
-
-void throwIfEmpty(const ImageBytes &bytes, const char *step)
-{
-    if (bytes.size() == 0)
-        throw FrameRenderError(std::string("the image engine could not ") + step);
+    FramedPhotoRequest request;
+    request.canvasWidth = g.frameWidth;
+    request.canvasHeight = g.frameHeight;
+    switch (g.frameTemplate) {
+    case FrameTemplate::bottom:
+        request.kind = FramedPhotoRequest::Kind::bottom;
+        break;
+    case FrameTemplate::around:
+        request.kind = FramedPhotoRequest::Kind::around;
+        request.photoPosition = QPoint(g.photoX, g.photoY);
+        break;
+    case FrameTemplate::blur: {
+        // The card is the whole frame, with the photo at (border, blurTop).
+        const int w = g.photoWidth;
+        request.kind = FramedPhotoRequest::Kind::blur;
+        request.left = g.border;
+        request.top = g.blurTop;
+        request.right = g.border;
+        request.bottom = g.blurBand;
+        request.shadowBlur = w / 60;
+        request.cornerRadius = w / 60;
+        request.backgroundBlur = w / 20.0;
+        break;
+    }
+    }
+    return request;
 }
 
 } // namespace
@@ -116,38 +129,18 @@ QByteArray renderFrame(const FrameRenderJob &job)
         throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());
     if (job.expectedStamp && file.stamp != *job.expectedStamp)
         throw FrameRenderError("changed since import: import again");
-    const QByteArray &original = file.bytes;
-    // A photo that is upright already is framed from its own bytes: turning it
-    // "upright" would only re-encode it at quality 80, a lossy generation and
-    // most of the export's time, for the same pixels.
-    ImageBytes photo = isUpright(original, job.geometry) ? ImageBytes::fromByteArray(original)
-                                                         : ImageExTool::autoRotateImage(original);
-    throwIfEmpty(photo, "decode the photo");
-
-    const FrameGeometry &g = job.geometry;
-    if (g.frameTemplate == FrameTemplate::blur) {
-        const int w = g.photoWidth;
-        photo = ImageExTool::applyBlurShadow(w / 60, w / 60, g.border, g.blurTop, g.border, g.blurBand, photo.view(),
-                                            w / 20.0);
-        throwIfEmpty(photo, "build the blurred card");
-        // The card is the whole frame already; with nothing to draw on it,
-        // compositing an empty layer would only encode it once more.
-        if (!job.drawItems)
-            return photo.toByteArray();
-    }
-    // The blur card already holds the photo at its place; the others are
-    // shifted onto the frame.
-    const QPoint photoOffset = g.frameTemplate == FrameTemplate::around ? QPoint(-g.photoX, -g.photoY) : QPoint();
-
-    WatermarkRaster overlay;
+    // One decode of the original file and one encode of the frame, for every
+    // orientation: the engine turns the photo upright on the way, so a turned
+    // photo goes through no intermediate lossy encoding.
+    FramedPhotoRequest request = frameRequest(job.geometry);
     if (job.drawItems) {
-        overlay = _createWatermarkImage(job.items, g.frameWidth, g.frameHeight);
-    } else {
-        const int width = g.frameTemplate == FrameTemplate::around ? g.frameWidth : g.photoWidth;
-        overlay = {ImageUtils::createEmptyPng(std::max(1, g.barHeight), width), QPoint()};
+        const WatermarkRaster overlay = _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
+        request.overlayPng = overlay.png;
+        request.overlayPosition = overlay.position;
     }
-    const ImageBytes framed = ImageExTool::compositeImages(photo.view(), photoOffset.x(), photoOffset.y(), overlay.png,
-                                                           g.frameHeight, g.frameWidth, overlay.position);
-    throwIfEmpty(framed, "compose the frame");
+    QString reason;
+    const ImageBytes framed = ImageExTool::renderFramedPhoto(file.bytes, request, &reason);
+    if (framed.isEmpty())
+        throw FrameRenderError("the image engine could not frame the photo: " + reason.toStdString());
     return framed.toByteArray();
 }

@@ -61,8 +61,9 @@ struct WatermarkRaster {
 // clipped to the CW x CH frame. Safe on any thread.
 WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameWidth, int frameHeight);
 
-// Reads the photo, turns it upright, builds the blur card when the template
-// asks for it, draws the items when asked and composites the frame. Safe on
+// Reads the photo and has the engine frame it in one decode and one encode:
+// turned upright, on its white canvas or blur card, with the items drawn
+// when asked. Safe on
 // any thread; throws FrameRenderError when the file cannot be read, is no
 // longer the file that was imported, or the engine gives no image.
 QByteArray renderFrame(const FrameRenderJob &job);

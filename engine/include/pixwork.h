@@ -44,6 +44,53 @@ PIXWORK_EXPORT uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageS
 PIXWORK_EXPORT uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t quality,
                                           int32_t *outLength, char **outMessage);
 
+/* The frame templates renderFramedPhoto draws. Bottom and around put the
+ * photo on a white canvas (they differ only in the photo's place); blur puts
+ * the blurred-background card of applyBlurShadow there. */
+enum {
+    PIXWORK_FRAME_BOTTOM = 0,
+    PIXWORK_FRAME_AROUND = 1,
+    PIXWORK_FRAME_BLUR = 2
+};
+
+/* The geometry of one framed photo, in pixels of the upright photo. */
+typedef struct PixworkFrame {
+    int32_t frameTemplate;              /* PIXWORK_FRAME_* */
+    int32_t canvasWidth, canvasHeight;  /* the framed image's size, 1 to 200 megapixels */
+    /* Where the top-left corner of the upright photo (bottom, around) or of
+     * the card (blur) lands on the canvas. */
+    int32_t photoX, photoY;
+    /* Blur only, as applyBlurShadow takes them: the card's margins around the
+     * photo, the shadow's blur, the photo's corner radius and the background's
+     * blur. Ignored by the other templates. */
+    int32_t left, top, right, bottom;
+    int32_t shadowBlur, cornerRadius;
+    float backgroundBlur;
+    /* Where the overlay's top-left corner lands on the canvas. */
+    int32_t overlayX, overlayY;
+} PixworkFrame;
+
+/* A framed photo in one decode and one encode: the photo (a JPEG, or any
+ * format the engine decodes) is decoded once, turned upright by its EXIF
+ * orientation, placed on an opaque white canvas (or, for the blur template,
+ * made into the blurred card first), the overlay (a PNG with transparency,
+ * optional: null or size 0 draws none) is drawn over it with alpha blending,
+ * and the result is encoded once as a baseline JPEG of quality 100 with 4:2:0
+ * chroma. It carries the photo's colour profile (pixels are not converted),
+ * EXIF, XMP and IPTC, with orientation 1 and the canvas's pixel size: the
+ * same frame that autoRotateImage, applyBlurShadow and compositeImages give
+ * in turn, without their intermediate encodings.
+ *
+ * Ownership: photoData, frame and overlayData stay the caller's. The result
+ * and *outMessage are malloc()ed and freed with free() by the caller.
+ * Failure (no photo, no frame, an unknown template, an image that cannot be
+ * decoded, a canvas or card beyond the limits): null, *outLength 0 and a
+ * message starting "renderFramedPhoto error, ". outLength and outMessage may
+ * be null. */
+PIXWORK_EXPORT uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
+                                          const uint8_t *overlayData, int32_t overlaySize, int32_t *outLength,
+                                          char **outMessage);
+
 PIXWORK_EXPORT void initializeVips(void);
 
 PIXWORK_EXPORT void shutdownVips(void);

@@ -13,6 +13,7 @@
 #include "export_guard.h"
 #include "pixwork.h"
 #include "blur_card.h"
+#include "composite.h"
 #include "raster.h"
 #include "photo_metadata.h"
 #include "raster_codec.h"
@@ -24,75 +25,10 @@ using vips::VImage;
 
 namespace {
 
-
-struct CanvasSize {
-    int width;
-    int height;
-};
-
 CanvasSize compositeCanvasSize(int bgWidth, int bgHeight, const VImage &target) {
     if (bgWidth <= 0) return {target.width(), target.height()};
     if (bgHeight <= 0) return {bgWidth, target.height()};
     return {bgWidth, bgHeight};
-}
-
-vips::VOption *background(std::vector<double> colour) {
-    return VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", colour);
-}
-
-// Where an image drawn with offsets (sx, sy) lands on the canvas: its top-left
-// corner at (-sx, -sy), computed in 64 bits. An image that covers no canvas
-// pixel is not drawn at all (libvips's embed refuses such a placement, and
-// negating an offset of INT32_MIN overflows an int).
-struct Placement {
-    int x = 0, y = 0;
-    bool coversCanvas = false;
-};
-
-Placement placement(std::int32_t sx, std::int32_t sy, const VImage &image, CanvasSize canvas) {
-    std::int64_t x = -std::int64_t(sx), y = -std::int64_t(sy);
-    bool covers = x < canvas.width && x + image.width() > 0 && y < canvas.height && y + image.height() > 0;
-    if (!covers) return {};
-    return {int(x), int(y), true};
-}
-
-// The first image drawn over a white canvas with its top-left corner at
-// (-sx, -sy). Over opaque white, source-over is flattening onto white.
-VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
-    Placement at = placement(sx, sy, image, canvas);
-    if (!at.coversCanvas) {
-        VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + 255;
-        return white.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    }
-    VImage rgba = toRgba8(image);
-    VImage flat = rgba.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255})).cast(VIPS_FORMAT_UCHAR);
-    return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
-}
-
-// The second image drawn source-over the opaque canvas: the overlay's alpha
-// blends its colour with what lies beneath.
-VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
-    Placement at = placement(sx, sy, image, canvas);
-    if (!at.coversCanvas) return canvasRgb;
-    VImage rgba = toRgba8(image);
-    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3)).embed(at.x, at.y, canvas.width, canvas.height, background({0, 0, 0}));
-    VImage alpha = rgba.extract_band(3).embed(at.x, at.y, canvas.width, canvas.height, background({0}));
-    return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
-}
-
-// Encoded in the photo's format, with the photo's colour profile and EXIF.
-EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
-    VImage rgb = withPhotoMetadata(composite, photo);
-    if (format == ImageFormat::Png) {
-        return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
-    }
-    return saveToMemory(rgb, ImageFormat::Jpeg,
-                        VImage::option()
-                            ->set("Q", 100)
-                            ->set("interlace", false)
-                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                            ->set("strip", false),
-                        FailureStep::Encode);
 }
 
 }  // namespace

@@ -5,21 +5,25 @@
 
 namespace pixwork {
 
-DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {
-    ensureVipsStarted();
-    LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+RgbaImage rgbaPixels(const vips::VImage &image) {
     try {
-        vips::VImage rgba = toRgba8(loaded.image);
+        vips::VImage rgba = toRgba8(image);
         std::size_t length = 0;
         void *pixels = rgba.write_to_memory(&length);
-        return {RgbaImage::adoptVipsPixels(pixels, rgba.width(), rgba.height()), loaded.format, loaded.image};
+        return RgbaImage::adoptVipsPixels(pixels, rgba.width(), rgba.height());
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::Load, error.what());
     }
 }
 
-EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips::VImage *metadataSource) {
-    // Packs RGBA into premultiplied RGB in place: each write lands at or before its read.
+DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {
+    ensureVipsStarted();
+    LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+    return {rgbaPixels(loaded.image), loaded.format, loaded.image};
+}
+
+vips::VImage premultipliedRgb(RgbaImage &image) {
+    // Each write lands at or before its read, so the packing needs no second buffer.
     std::uint8_t *px = image.data();
     std::size_t pixelCount = image.byteCount() / 4;
     for (std::size_t i = 0; i < pixelCount; ++i) {
@@ -37,8 +41,17 @@ EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips:
         }
     }
     try {
-        vips::VImage rgb = vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
-                                                         VIPS_FORMAT_UCHAR);
+        return vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
+                                             VIPS_FORMAT_UCHAR);
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Encode, error.what());
+    }
+}
+
+EncodedBytes encodeJpegPremultiplied(RgbaImage &&image, int quality, const vips::VImage *metadataSource) {
+    RgbaImage pixels = std::move(image);  // consumed: freed when the encoding is done
+    vips::VImage rgb = premultipliedRgb(pixels);
+    try {
         if (metadataSource) rgb = withPhotoMetadata(rgb, *metadataSource);
         return saveToMemory(rgb, ImageFormat::Jpeg,
                             vips::VImage::option()

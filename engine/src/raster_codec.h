@@ -19,6 +19,15 @@ struct DecodedImage {
 // Decodes JPEG, PNG, GIF, BMP or TIFF (by content) to RGBA, EXIF orientation ignored.
 DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size);
 
+// The pixels of an image already loaded (and perhaps turned) as RGBA in
+// memory; a damaged body fails here with FailureStep::Load.
+RgbaImage rgbaPixels(const vips::VImage &image);
+
+// Packs image's RGBA into premultiplied RGB in place (transparent pixels
+// become black) and returns a libvips image over that memory: image must
+// outlive every use of the result, and holds no RGBA afterwards.
+vips::VImage premultipliedRgb(RgbaImage &image);
+
 // Baseline JPEG with 4:2:0 chroma; colours are premultiplied by their alpha
 // (transparent pixels become black). Consumes the image's pixels.
 // With a metadata source the JPEG carries that photo's colour profile and EXIF.

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QRawFont>
 #include <QTemporaryDir>
 
+#include "extra/native.h"
 #include "frame_test_helpers.h"
+#include "service/frame_render.h"
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "utils/app_fonts.h"
@@ -314,6 +319,72 @@ TEST_F(FrameRenderingTest, APhotoWithoutSizeCannotBeFramed)
     auto photo = std::make_shared<ImageDetailInfo>(u"/nowhere.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
     EXPECT_THROW(service.createTemplateImage(photo), FrameRenderError);
     EXPECT_TRUE(photo->templateSettingInfo.textWatermarkList.isEmpty());
+}
+
+// The frame as it was made before one decode and one encode did it: turned
+// upright through a quality-80 copy, the blur card encoded at quality 95, then
+// composited with the items' raster.
+QByteArray framedTheOldWay(const FrameRenderJob &job, const QByteArray &original, int orientation)
+{
+    const FrameGeometry &g = job.geometry;
+    ImageBytes photo = orientation > 1 ? ImageExTool::autoRotateImage(original) : ImageBytes::fromByteArray(original);
+    if (g.frameTemplate == FrameTemplate::blur) {
+        const int w = g.photoWidth;
+        photo = ImageExTool::applyBlurShadow(w / 60, w / 60, g.border, g.blurTop, g.border, g.blurBand, photo.view(),
+                                            w / 20.0);
+    }
+    const QPoint offset = g.frameTemplate == FrameTemplate::around ? QPoint(-g.photoX, -g.photoY) : QPoint();
+    const WatermarkRaster overlay = _createWatermarkImage(job.items, g.frameWidth, g.frameHeight);
+    return ImageExTool::compositeImages(photo.view(), offset.x(), offset.y(), overlay.png, g.frameHeight, g.frameWidth,
+                                        overlay.position)
+        .toByteArray();
+}
+
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Every orientation and template: the same frame as before (size, photo,
+// items), upright in a single encoding, with the profile kept.
+TEST_F(FrameRenderingTest, ExportsMatchTheOlderPathForEveryOrientationAndTemplate)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const QString path = dir.filePath(u"turned_%1.jpg"_s.arg(orientation));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray original = toByteArray(testing_support::makeProfiledJpeg(360, 240, orientation));
+        file.write(original);
+        file.close();
+        const ImageDetailInfoRef photo = importedPhoto(path);
+        for (const QString &key : {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", " + key.toStdString());
+            photo->templateSettingInfo.setSelectTemplateValue(key);
+            photo->templateSettingInfo.reset();
+            const FrameRenderJob job = service.prepareTemplateImage(*photo, true);
+            const QByteArray framed = renderFrame(job);
+            const QByteArray before = framedTheOldWay(job, original, orientation);
+            ASSERT_FALSE(before.isEmpty());
+
+            QBuffer buffer;
+            buffer.setData(framed);
+            QImageReader reader(&buffer, "jpeg");
+            EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone) << "orientation 1";
+            const QImage image = reader.read();
+            const QImage old = decode(before);
+            EXPECT_EQ(image.size(), QSize(job.geometry.frameWidth, job.geometry.frameHeight));
+            ASSERT_EQ(image.size(), old.size());
+            EXPECT_TRUE(image.colorSpace().isValid()) << "the colour profile is kept";
+            EXPECT_LT(meanDifference(image, old), 1.5);
+        }
+    }
 }
 
 // Exports keep the photo's colour profile and its camera data.

@@ -76,6 +76,39 @@ TEST(ImageExToolArguments, ApplyBlurShadowTruncatesMargins) {
     EXPECT_FLOAT_EQ(call.real, 300.5f);
 }
 
+TEST(ImageExToolArguments, RenderFramedPhotoPassesTheFrameFieldForField) {
+    onRecordingEngine([] {
+        FramedPhotoRequest request;
+        request.kind = FramedPhotoRequest::Kind::blur;
+        request.canvasWidth = 640;
+        request.canvasHeight = 480;
+        request.photoPosition = QPoint(11, 13);
+        request.backgroundBlur = 201.6;
+        request.overlayPng = QByteArray("ovl");
+        request.overlayPosition = QPoint(17, 19);
+        EXPECT_EQ(ImageExTool::renderFramedPhoto(kInput, request).size(), 4);
+    });
+    const RecordedCall &call = *recordedCall();
+    EXPECT_STREQ(call.name, "renderFramedPhoto");
+    EXPECT_EQ(call.size, 8);
+    EXPECT_EQ(call.firstByte, 5);
+    EXPECT_EQ(call.a, 2) << "template";
+    EXPECT_EQ(call.b, 640) << "canvas width";
+    EXPECT_EQ(call.c, 480) << "canvas height";
+    EXPECT_EQ(call.d, 11) << "photo x";
+    EXPECT_EQ(call.e, 13) << "photo y";
+    EXPECT_EQ(call.f, 17) << "overlay x";
+    EXPECT_EQ(call.g, 3) << "overlay length";
+    EXPECT_FLOAT_EQ(call.real, 201.6f);
+
+    setRecordingAnswer("{}", -1);
+    onFreshThread("librecording_engine.so", [] {
+        QString error;
+        EXPECT_TRUE(ImageExTool::renderFramedPhoto(kInput, {}, &error).isEmpty());
+        EXPECT_EQ(error, QStringLiteral("renderFramedPhoto error, failed"));
+    });
+}
+
 TEST(ImageExToolResults, AdoptsTheImageAndDecodesTheMetadata) {
     onRecordingEngine([] {
         CompressImageResult result = ImageExTool::compressImage(kInput, 300, 0, 90);

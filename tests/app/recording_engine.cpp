@@ -71,6 +71,22 @@ uint8_t *convertHeifToJpeg(const uint8_t *data, int32_t size, int32_t, int32_t *
     return answerImage(outLength);
 }
 
+struct Frame {
+    int32_t frameTemplate, canvasWidth, canvasHeight, photoX, photoY, left, top, right, bottom, shadowBlur, cornerRadius;
+    float backgroundBlur;
+    int32_t overlayX, overlayY;
+};
+
+// Records the template, the canvas, the photo's place, the overlay's size and
+// place, and the background blur.
+uint8_t *renderFramedPhoto(const uint8_t *data, int32_t size, const Frame *frame, const uint8_t *, int32_t overlaySize,
+                           int32_t *outLength, char **outMessage) {
+    lastCall = {"renderFramedPhoto", size, data ? data[0] : -1, frame->frameTemplate, frame->canvasWidth,
+                frame->canvasHeight, frame->photoX, frame->photoY, frame->overlayX, overlaySize, frame->backgroundBlur};
+    *outMessage = copy(resultLength < 0 ? "renderFramedPhoto error, failed" : "renderFramedPhoto success!");
+    return answerImage(outLength);
+}
+
 void initializeVips() {}
 void shutdownVips() { lastCall = {"shutdownVips"}; }
 

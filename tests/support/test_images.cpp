@@ -54,6 +54,15 @@ bool hasIccProfile(const Bytes &encoded) {
     return VImage::new_from_buffer(encoded.data(), encoded.size(), "").get_typeof(VIPS_META_ICC_NAME) != 0;
 }
 
+Bytes makeProfiledJpeg(int width, int height, int orientation) {
+    VImage image = gradient(width, height, 3).copy();
+    image.set("exif-ifd0-Make", "Canon");
+    if (orientation > 0) image.set("orientation", orientation);
+    VipsBlob *blob = nullptr;
+    image.jpegsave_buffer(VImage::option()->set("Q", 90)->set("profile", "srgb")->set("buffer", &blob));
+    return takeBlob(blob);
+}
+
 Bytes heifFromJpeg(const Bytes &jpeg, int orientation) {
     ensureVips();
     VImage image = VImage::new_from_buffer(jpeg.data(), jpeg.size(), "").copy();

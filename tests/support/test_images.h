@@ -13,6 +13,9 @@ using Bytes = std::vector<std::uint8_t>;
 // A JPEG of the given size with a smooth colour gradient; fields are libvips
 // metadata fields written into its EXIF (for example "exif-ifd0-Make" -> "Canon").
 Bytes makeJpeg(int width, int height, const std::map<std::string, std::string> &fields = {}, int orientation = 0);
+// makeJpeg's gradient with a camera make in its EXIF, the given orientation
+// tag (0: none) and libvips's built-in sRGB profile embedded.
+Bytes makeProfiledJpeg(int width, int height, int orientation);
 Bytes makePng(int width, int height, bool withAlpha);
 Bytes makeGif(int width, int height);
 Bytes makeTiff(int width, int height);

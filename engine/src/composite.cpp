@@ -1,0 +1,76 @@
+#include "composite.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "photo_metadata.h"
+
+namespace pixwork {
+
+using vips::VImage;
+
+namespace {
+
+vips::VOption *background(std::vector<double> colour) {
+    return VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", colour);
+}
+
+// Where an image drawn with offsets (sx, sy) lands on the canvas: its top-left
+// corner at (-sx, -sy), computed in 64 bits. An image that covers no canvas
+// pixel is not drawn at all (libvips's embed refuses such a placement, and
+// negating an offset of INT32_MIN overflows an int).
+struct Placement {
+    int x = 0, y = 0;
+    bool coversCanvas = false;
+};
+
+Placement placement(std::int32_t sx, std::int32_t sy, const VImage &image, CanvasSize canvas) {
+    std::int64_t x = -std::int64_t(sx), y = -std::int64_t(sy);
+    bool covers = x < canvas.width && x + image.width() > 0 && y < canvas.height && y + image.height() > 0;
+    if (!covers) return {};
+    return {int(x), int(y), true};
+}
+
+}  // namespace
+
+// Over opaque white, source-over is flattening onto white.
+VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+    Placement at = placement(sx, sy, image, canvas);
+    if (!at.coversCanvas) {
+        VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + 255;
+        return white.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    }
+    VImage rgba = toRgba8(image);
+    // An opaque image (a JPEG photo) is its own flattening: the alpha that
+    // toRgba8 adds is 255 everywhere, so the colour bands are taken as they are.
+    VImage flat = image.bands() == 3 && !image.has_alpha()
+                      ? rgba.extract_band(0, VImage::option()->set("n", 3))
+                      : rgba.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                            .cast(VIPS_FORMAT_UCHAR);
+    return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
+}
+
+VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+    Placement at = placement(sx, sy, image, canvas);
+    if (!at.coversCanvas) return canvasRgb;
+    VImage rgba = toRgba8(image);
+    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3)).embed(at.x, at.y, canvas.width, canvas.height, background({0, 0, 0}));
+    VImage alpha = rgba.extract_band(3).embed(at.x, at.y, canvas.width, canvas.height, background({0}));
+    return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
+}
+
+EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
+    VImage rgb = withPhotoMetadata(composite, photo);
+    if (format == ImageFormat::Png) {
+        return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
+    }
+    return saveToMemory(rgb, ImageFormat::Jpeg,
+                        VImage::option()
+                            ->set("Q", 100)
+                            ->set("interlace", false)
+                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+                            ->set("strip", false),
+                        FailureStep::Encode);
+}
+
+}  // namespace pixwork

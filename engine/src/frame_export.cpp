@@ -1,0 +1,123 @@
+// renderFramedPhoto: a framed photo from the original file in one decode and
+// one encode.
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "blur_card.h"
+#include "c_strings.h"
+#include "composite.h"
+#include "engine_error.h"
+#include "export_guard.h"
+#include "photo_metadata.h"
+#include "pixwork.h"
+#include "raster.h"
+#include "raster_codec.h"
+#include "vips_image_io.h"
+#include "vips_runtime.h"
+
+using namespace pixwork;
+using vips::VImage;
+
+namespace {
+
+int orientationOf(const VImage &image) {
+    return image.get_typeof(VIPS_META_ORIENTATION) != 0 ? image.get_int(VIPS_META_ORIENTATION) : 1;
+}
+
+// The photo, turned upright. An upright photo streams from its decoder; a
+// turned one is read with random access, which the rotation needs (libvips
+// then decodes it whole once).
+struct UprightPhoto {
+    LoadedImage loaded;  // as stored: its metadata goes to the framed image
+    VImage upright;
+};
+
+UprightPhoto loadUpright(const std::uint8_t *data, std::int32_t size) {
+    LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+    int orientation = orientationOf(loaded.image);
+    if (orientation == 1) return {loaded, loaded.image};
+    loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM);
+    try {
+        return {loaded, loaded.image.autorot()};
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::AutoRotate, error.what());
+    }
+}
+
+// The offsets that draw an image with its top-left corner at (x, y). Beyond
+// the engine's largest side an image covers no canvas anyway, so the clamp
+// changes no result and keeps the negation inside int32.
+std::int32_t drawOffset(std::int32_t position) {
+    auto limit = std::int32_t(kMaxImagePixels);
+    return -std::clamp(position, -limit, limit);
+}
+
+// The blurred card of the upright photo as premultiplied RGB, as
+// applyBlurShadow builds it, kept in memory: card holds the pixels the
+// returned image reads.
+VImage blurCard(const VImage &upright, const PixworkFrame &frame, RgbaImage &card) {
+    RgbaImage photo = rgbaPixels(upright);
+    card = framedImage(photo, frame.left, frame.top, frame.right, frame.bottom, frame.shadowBlur, frame.cornerRadius,
+                       frame.backgroundBlur);
+    return premultipliedRgb(card);
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
+                           const uint8_t *overlayData, int32_t overlaySize, int32_t *outLength, char **outMessage) {
+    auto fail = [&](const std::string &reason) -> uint8_t * {
+        writeSlot(outLength, 0);
+        writeSlot(outMessage, mallocString("renderFramedPhoto error, " + reason));
+        return nullptr;
+    };
+    return guardExport(
+        [&]() -> uint8_t * {
+            if (!photoData || photoSize <= 0) return fail("the photo is empty");
+            if (!frame) return fail("no frame geometry");
+            if (frame->frameTemplate < PIXWORK_FRAME_BOTTOM || frame->frameTemplate > PIXWORK_FRAME_BLUR) {
+                return fail("unknown frame template " + std::to_string(frame->frameTemplate));
+            }
+            checkPixelCount(frame->canvasWidth, frame->canvasHeight, FailureStep::None);
+            CanvasSize canvas{frame->canvasWidth, frame->canvasHeight};
+            ensureVipsStarted();
+            std::optional<LoadedImage> overlay;
+            if (overlayData && overlaySize > 0) overlay = loadStrict(overlayData, overlaySize, VIPS_ACCESS_SEQUENTIAL);
+            UprightPhoto photo = loadUpright(photoData, photoSize);
+            // The photo's metadata on a one-pixel image: the blur card lets go
+            // of the decoded photo before it is encoded.
+            VImage metadata = withPhotoMetadata(VImage::black(1, 1), photo.loaded.image);
+
+            RgbaImage card;  // the blur card's pixels, read by base until the encoding ends
+            VImage base;
+            if (frame->frameTemplate == PIXWORK_FRAME_BLUR) {
+                base = blurCard(photo.upright, *frame, card);
+                photo = {};
+            } else {
+                base = photo.upright;
+            }
+            VImage composite = targetOnWhite(base, drawOffset(frame->photoX), drawOffset(frame->photoY), canvas);
+            if (overlay) {
+                composite = overlayOver(composite, overlay->image, drawOffset(frame->overlayX),
+                                        drawOffset(frame->overlayY), canvas);
+            }
+            EncodedBytes encoded;
+            try {
+                encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), metadata, ImageFormat::Jpeg);
+            } catch (const vips::VError &error) {
+                throw EngineError(FailureStep::Encode, error.what());
+            }
+            writeSlot(outLength, encoded.length);
+            writeSlot(outMessage, mallocString("renderFramedPhoto success!"));
+            return encoded.data;
+        },
+        [&](const EngineError &error) -> uint8_t * { return fail(error.what()); });
+}
+
+}  // extern "C"
