@@ -107,8 +107,9 @@ protected:
     void expectPanelsShowTheModel(int action)
     {
         const ImageDetailInfoRef current = service().currentItem;
-        if (service().selectFileIndex >= 0)
+        if (service().selectFileIndex >= 0) {
             ASSERT_EQ(current, service().imageList.value(service().selectFileIndex)) << action;
+        }
         ASSERT_EQ(home().photoEditor()->undoButton()->isEnabled(), service().editHistory.canUndo(current)) << action;
         ASSERT_EQ(home().photoEditor()->redoButton()->isEnabled(), service().editHistory.canRedo(current)) << action;
         const QString progress = home().exportConfiguration()->progressText();
@@ -116,7 +117,7 @@ protected:
         if (!current || !panel().isShowingPhoto())
             return;
         BorderSettingInfo &border = current->borderSettingInfo;
-        for (const QString key : {u"cameraModel"_s, u"lensModel"_s, u"isoSpeed"_s, u"fNumber"_s})
+        for (const QString &key : {u"cameraModel"_s, u"lensModel"_s, u"isoSpeed"_s, u"fNumber"_s})
             ASSERT_EQ(panel().field(key)->text(), *border.textFor(key)) << action << " " << key.toStdString();
         for (const CustomTextRef &custom : std::as_const(border.customTextList)) {
             CommonTextField *field = panel().customTextField(custom->id);
@@ -268,7 +269,7 @@ TEST_F(DesktopSoakTest, ThousandsOfRandomActionsKeepThePanelsAndTheModelInStep)
         }
         answer.disarm();
         // A selection shows once its preview has come: check the settled state.
-        QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 30'000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 30'000)) << action;
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         expectPanelsShowTheModel(action);

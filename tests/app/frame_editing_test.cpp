@@ -734,7 +734,7 @@ TEST_F(FrameEditingTest, LongLabelsNoLongerPushTheirFieldsOutOfLine)
         QTest::qWait(30);
         BorderSettings &shown = panel();
         QList<QLineEdit *> fields;
-        for (const QString key : {u"cameraBrand"_s, u"cameraModel"_s, u"focalLength"_s, u"lensModel"_s, u"isoSpeed"_s,
+        for (const QString &key : {u"cameraBrand"_s, u"cameraModel"_s, u"focalLength"_s, u"lensModel"_s, u"isoSpeed"_s,
                                   u"exposureTime"_s, u"fNumber"_s, u"shootDateTime"_s})
             fields.append(shown.field(key));
         fields.append(shown.customTextField(current().borderSettingInfo.customTextList[0]->id));
