@@ -77,6 +77,19 @@ protected:
     TemplateSettings &templates() { return *home().templateSettings(); }
     ImageDetailInfo &current() { return *service().currentItem; }
 
+    // A text item added to the current photo and selected: the style editor
+    // shows its settings.
+    TextWatermarkRef selectNewTextItem()
+    {
+        TextStyle style;
+        style.fontSize = 14;
+        auto text = std::make_shared<TextWatermark>(u"extra"_s, style, u"hello"_s);
+        current().templateSettingInfo.textWatermarkList.append(text);
+        current().templateSettingInfo.selectDrawComponent(text);
+        service().notifyListeners();
+        return text;
+    }
+
     void typeInto(QLineEdit *field, const QString &text)
     {
         field->selectAll();
@@ -459,12 +472,7 @@ TEST_F(FrameEditingTest, StyleEditorOffersEveryInstalledFamilyWithASearch)
 {
     importAndWait(makePhotos(1));
     DrawComponentEditor &editor = *panel().styleEditor();
-    TextStyle style;
-    style.fontSize = 14;
-    auto text = std::make_shared<TextWatermark>(u"extra"_s, style, u"hello"_s);
-    current().templateSettingInfo.textWatermarkList.append(text);
-    current().templateSettingInfo.selectDrawComponent(text);
-    service().notifyListeners();
+    const TextWatermarkRef text = selectNewTextItem();
 
     FontFamilyDropdown &fonts = *editor.fontDropdown();
     const int own = FontFamilyDropdown::ownFamilyCount();
@@ -494,12 +502,7 @@ TEST_F(FrameEditingTest, StyleEditorScalesRestylesAndKeepsTheLogoReachable)
 {
     importAndWait(makePhotos(1));
     DrawComponentEditor &editor = *panel().styleEditor();
-    TextStyle style;
-    style.fontSize = 14;
-    auto text = std::make_shared<TextWatermark>(u"extra"_s, style, u"hello"_s);
-    current().templateSettingInfo.textWatermarkList.append(text);
-    current().templateSettingInfo.selectDrawComponent(text);
-    service().notifyListeners();
+    const TextWatermarkRef text = selectNewTextItem();
     EXPECT_TRUE(editor.showsTextSettings());
     EXPECT_EQ(editor.letterSpacingInput()->field()->text(), u"0"_s);
     EXPECT_EQ(editor.textScaleInput()->field()->text(), u"1.0"_s);
