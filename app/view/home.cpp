@@ -218,6 +218,15 @@ void AppHomePage::openSettings()
 {
     auto *dialog = new BasicSettingDialog(_service, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The window is dimmed behind the dialog, as behind every prompt.
+    auto *shade = new QWidget(window());
+    shade->setObjectName(u"settingsShade"_s);
+    shade->setAttribute(Qt::WA_StyledBackground);
+    shade->setStyleSheet(u"background: rgba(0, 0, 0, 138);"_s);
+    shade->setGeometry(window()->rect());
+    shade->show();
+    shade->raise();
+    connect(dialog, &QObject::destroyed, shade, &QObject::deleteLater);
     dialog->open();
 }
 

@@ -94,6 +94,21 @@ TEST_F(DesktopTest, DroppingAFolderAsksToImportItsPhotos)
     EXPECT_EQ(answer.message(), u"Are you sure you want to import 2 files?"_s);
 }
 
+TEST_F(DesktopTest, SystemSettingsDimTheWindowLikeThePrompts)
+{
+    window.resize(1200, 800);
+    window.show();
+    home().openSettings();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }, 5000));
+    const auto *shade = window.findChild<QWidget *>(u"settingsShade"_s);
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window.rect());
+    dialog->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QWidget *>(u"settingsShade"_s); }, 5000));
+}
+
 TEST_F(DesktopTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
 {
     DialogAnswer answer(u"confirmButton"_s);
