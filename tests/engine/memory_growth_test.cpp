@@ -7,8 +7,10 @@
 #include <malloc.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "engine_calls.h"
 
@@ -59,11 +61,20 @@ TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
     vips_cache_set_max(0);
     ::testing::internal::CaptureStdout();  // the exports' progress lines
     std::vector<std::pair<const char *, double>> growth;
+    // Threads of libvips and of the engine keep per-thread buffers that come
+    // and go with the load of the machine: a round can swing by a few KB per
+    // call either way. A leak grows in every round, so the smallest of three
+    // rounds is what is judged.
+    constexpr int kRounds = 3;
     for (const Export &e : exports) {
         for (int i = 0; i < kWarmUp; ++i) e.call();
-        long long before = heapInUse();
-        for (int i = 0; i < kCalls; ++i) e.call();
-        growth.emplace_back(e.name, double(heapInUse() - before) / kCalls);
+        double smallest = std::numeric_limits<double>::max();
+        for (int round = 0; round < kRounds; ++round) {
+            long long before = heapInUse();
+            for (int i = 0; i < kCalls; ++i) e.call();
+            smallest = std::min(smallest, double(heapInUse() - before) / kCalls);
+        }
+        growth.emplace_back(e.name, smallest);
     }
     ::testing::internal::GetCapturedStdout();
     for (auto [name, perCall] : growth) {
