@@ -415,3 +415,14 @@ void ColorPickerWidget::openPicker()
     popover->move(mapToGlobal(QPoint(0, height())));
     popover->show();
 }
+
+QIcon glyphIcon(IconWithHoverEffect::Glyph glyph, const QColor &color, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlyph(painter, glyph, QRectF(0, 0, size, size), color);
+    painter.end();
+    return QIcon(pixmap);
+}

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -142,6 +143,9 @@ private:
 
 // Paints an icon glyph into rect (shared by icon buttons and dialogs).
 void paintGlyph(QPainter &painter, IconWithHoverEffect::Glyph glyph, const QRectF &rect, const QColor &color);
+
+// The glyph as a button icon of size x size pixels.
+QIcon glyphIcon(IconWithHoverEffect::Glyph glyph, const QColor &color, int size);
 
 // A scroll area whose vertical mouse wheel scrolls along its axis, so the
 // wheel moves a horizontal strip sideways.

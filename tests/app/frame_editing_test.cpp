@@ -426,6 +426,22 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
     EXPECT_EQ(current().borderSettingInfo.selectLogo, u"Others"_s);
 }
 
+TEST_F(FrameEditingTest, LogoDialogListButtonsShowAPlusAndATrashCan)
+{
+    LogoSettingDialog dialog(service(), FileDialogs{}, &window);
+    for (const QString &name : {u"addEntryButton"_s, u"deleteEntryButton"_s}) {
+        const auto *button = dialog.findChild<QPushButton *>(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        const QImage icon = button->icon().pixmap(14, 14).toImage();
+        ASSERT_FALSE(icon.isNull()) << name.toStdString();
+        int drawn = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                drawn += qAlpha(icon.pixel(x, y)) > 128;
+        EXPECT_GT(drawn, 10) << name.toStdString();
+    }
+}
+
 TEST_F(FrameEditingTest, LogoDialogNeedsANameAndAValue)
 {
     importAndWait(makePhotos(1));

@@ -81,6 +81,8 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     addEntry->setObjectName(u"addEntryButton"_s);
     auto *deleteEntry = new CommonButton(s.delete_(), [this] { deleteSelected(); }, 113);
     deleteEntry->setObjectName(u"deleteEntryButton"_s);
+    addEntry->setIcon(glyphIcon(IconWithHoverEffect::Glyph::add, Qt::white, 14));
+    deleteEntry->setIcon(glyphIcon(IconWithHoverEffect::Glyph::remove, Qt::white, 14));
     _deleteButton = deleteEntry;
     auto *listButtons = new QHBoxLayout;
     listButtons->setSpacing(2);
