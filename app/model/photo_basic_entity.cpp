@@ -77,8 +77,8 @@ std::optional<QString> PhotoBasicEntity::_tag(const QString &name) const
     return exif->value(name);
 }
 
-void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime &lastModified, qint64 byteCount,
-                                    const QString &filePath)
+void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime &lastModified,
+                                    std::optional<qint64> byteCount, const QString &filePath)
 {
     this->lastModified = lastModified;
     fileSize = byteCount;

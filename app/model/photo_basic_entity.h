@@ -47,7 +47,8 @@ public:
     // Fills the fields from the engine's metadata document and the file's facts,
     // then builds a new show-info list. An empty document sets only the file's
     // facts. Never fails: a value that cannot be read leaves its field unset.
-    void initExifData(const QVariantMap &document, const QDateTime &lastModified, qint64 byteCount,
+    // No byteCount: the file size is not known yet (see setFileSize).
+    void initExifData(const QVariantMap &document, const QDateTime &lastModified, std::optional<qint64> byteCount,
                       const QString &filePath);
 
     // The date an EXIF date text ("YYYY:MM:DD HH:MM:SS") denotes, in local time;

@@ -12,6 +12,11 @@ const char *qtFormatName(ImageFormat format)
     return format == ImageFormat::jpeg ? "jpeg" : "png";
 }
 
+bool isOfFormat(QByteArrayView bytes, ImageFormat format)
+{
+    return sniffImageFormat(bytes) == (format == ImageFormat::jpeg ? u"JPEG"_s : u"PNG"_s);
+}
+
 // A reader bound to one format: it never asks other plugins.
 template <typename Use>
 auto withReader(QByteArrayView bytes, ImageFormat format, Use use)
@@ -29,14 +34,14 @@ auto withReader(QByteArrayView bytes, ImageFormat format, Use use)
 
 QImage decodeImage(QByteArrayView bytes, ImageFormat format)
 {
-    if (sniffImageFormat(bytes) != (format == ImageFormat::jpeg ? u"JPEG"_s : u"PNG"_s))
+    if (!isOfFormat(bytes, format))
         return {};
     return withReader(bytes, format, [](QImageReader &reader) { return reader.read(); });
 }
 
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
 {
-    if (sniffImageFormat(bytes) != (format == ImageFormat::jpeg ? u"JPEG"_s : u"PNG"_s))
+    if (!isOfFormat(bytes, format))
         return {};
     return withReader(bytes, format, [](QImageReader &reader) { return reader.size(); });
 }

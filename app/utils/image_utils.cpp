@@ -220,9 +220,8 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
         return result;
     }
-    entity.initExifData(uprightDocument(shrunk.srcImageInfoMap, swapsSides), lastModified, 0, filePath);
-    entity.fileSize.reset(); // known once measureUprightFileSize has run
-    entity.setAndGetOriginShowInfo();
+    // The file size is known once measureUprightFileSize has run.
+    entity.initExifData(uprightDocument(shrunk.srcImageInfoMap, swapsSides), lastModified, std::nullopt, filePath);
     if (thumbnail == ThumbnailKind::shown)
         result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
     result.entity = std::move(entity);

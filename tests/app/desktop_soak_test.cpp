@@ -75,19 +75,8 @@ private:
     int _tries = 0;
 };
 
-class DesktopSoakTest : public DesktopTest {
+class DesktopSoakTest : public DesktopTestInTestFolder {
 protected:
-    void SetUp() override
-    {
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the logo store lives under config/ here
-        DesktopTest::SetUp();
-    }
-    void TearDown() override
-    {
-        DesktopTest::TearDown();
-        QDir::setCurrent(previousDir);
-    }
 
     BorderSettings &panel() { return *home().findChild<BorderSettings *>(); }
 
@@ -127,8 +116,6 @@ protected:
         ASSERT_EQ(home().templateSettings()->templateDropdown()->value(), current->templateSettingInfo.selectValue())
             << action;
     }
-
-    QString previousDir;
 };
 
 TEST_F(DesktopSoakTest, ThousandsOfRandomActionsKeepThePanelsAndTheModelInStep)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -140,5 +141,25 @@ protected:
     std::optional<QStringList> photoAnswer;
 };
 
+
+// The desktop program working in the test's own folder, where the custom
+// logo store lives under config/.
+class DesktopTestInTestFolder : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        _previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        DesktopTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DesktopTest::TearDown();
+        QDir::setCurrent(_previousDir);
+    }
+
+private:
+    QString _previousDir;
+};
 
 } // namespace desktop_test

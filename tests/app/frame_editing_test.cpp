@@ -58,18 +58,11 @@ private:
     QTcpServer _server;
 };
 
-class FrameEditingTest : public DesktopTest {
+class FrameEditingTest : public DesktopTestInTestFolder {
 protected:
-    void SetUp() override
-    {
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the logo store lives under config/ here
-        DesktopTest::SetUp();
-    }
     void TearDown() override
     {
-        DesktopTest::TearDown();
-        QDir::setCurrent(previousDir);
+        DesktopTestInTestFolder::TearDown();
         BorderSettingInfo::loadCameraLogo();
     }
 
@@ -110,8 +103,6 @@ protected:
         });
         panel().addCustomText();
     }
-
-    QString previousDir;
 };
 
 TEST_F(FrameEditingTest, ChoosingALogoSetsTheBrandText)
