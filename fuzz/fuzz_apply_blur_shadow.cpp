@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "fuzz_input.h"
 #include "pixwork.h"
 
@@ -12,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     float background = input.takeBlur(100);
     const uint8_t *image = made ? synthetic.data() : input.data;
     int32_t imageSize = made ? int32_t(synthetic.size()) : int32_t(input.size);
+    DeclaredSize photo = declaredSize(image, size_t(imageSize));
+    double canvas = (photo.width + left + right) * (photo.height + top + bottom);
+    if (isSlowValidSize(canvas) || isSlowValidBlur(canvas, std::max(float(shadow), background))) return 0;
     int32_t length = 0;
     char *message = nullptr;
     uint8_t *card = applyBlurShadow(image, imageSize, left, top, right, bottom, shadow, radius, background, &length,

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32_t length = 0;
     if (made) {
         freeAll(autoRotateImage(synthetic.data(), int32_t(synthetic.size()), &length));
-    } else {
+    } else if (!declaresSlowValidImage(data, size)) {
         freeAll(autoRotateImage(data, int32_t(size), &length));
     }
     return 0;

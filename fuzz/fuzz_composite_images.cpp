@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t split = input.size / 2;
     const uint8_t *first = made ? synthetic.data() : input.data;
     int32_t firstSize = made ? int32_t(synthetic.size()) : int32_t(split);
+    if (declaresSlowValidImage(first, size_t(firstSize)) ||
+        declaresSlowValidImage(input.data + split, input.size - split)) {
+        return 0;
+    }
     int32_t length = 0;
     char *message = nullptr;
     uint8_t *image = compositeImages(first, input.data + split, firstSize, int32_t(input.size - split), &length, width,

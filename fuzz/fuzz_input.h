@@ -5,6 +5,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,52 @@ inline bool takeSyntheticImage(FuzzInput &input, std::vector<uint8_t> &image) {
     image.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + length);
     g_free(bytes);  // matches write_to_buffer's g_malloc()
     return true;
+}
+
+// The engine refuses images and canvases larger than this.
+constexpr double kEngineAcceptsPixels = 2e8;
+
+// The width and height the bytes' header declares ({0, 0} when they do not decode).
+struct DeclaredSize {
+    double width = 0, height = 0;
+};
+
+inline DeclaredSize declaredSize(const uint8_t *bytes, size_t length) {
+    static bool started = VIPS_INIT("fuzz") == 0;
+    if (!started) return {};
+    VipsImage *header = vips_image_new_from_buffer(bytes, length, "", nullptr);
+    if (header == nullptr) {
+        vips_error_clear();
+        return {};
+    }
+    DeclaredSize size{double(vips_image_get_width(header)), double(vips_image_get_height(header))};
+    g_object_unref(header);
+    return size;
+}
+
+// True for an image (or a canvas made around one) larger than a megapixel that
+// the engine would still accept. Framing it is valid and takes a fraction of a
+// second in a release build, but minutes with the sanitizers and the coverage
+// counters in every pixel loop: a fuzzer would report it as a hang. Sizes
+// beyond the engine's limit stay in, since they are refused before any pixel
+// is decoded.
+inline bool isSlowValidSize(double pixels) {
+    constexpr double kFuzzPixelLimit = 1e6;
+    return pixels > kFuzzPixelLimit && pixels <= kEngineAcceptsPixels;
+}
+
+// True when blurring a canvas of that many pixels by sigma costs more than a
+// few seconds with the sanitizers. A blur costs about pixels x taps, and the
+// engine never runs a kernel wider than 2 x 256 + 1 taps at full size.
+inline bool isSlowValidBlur(double pixels, float sigma) {
+    constexpr double kFuzzPixelTaps = 4e6, kWidestKernelTaps = 513;
+    double taps = std::isfinite(sigma) ? std::min(kWidestKernelTaps, 1 + 6 * std::fabs(double(sigma))) : kWidestKernelTaps;
+    return pixels * taps > kFuzzPixelTaps && pixels <= kEngineAcceptsPixels;
+}
+
+inline bool declaresSlowValidImage(const uint8_t *bytes, size_t length) {
+    DeclaredSize size = declaredSize(bytes, length);
+    return isSlowValidSize(size.width * size.height);
 }
 
 inline void freeAll(void *a, void *b = nullptr, void *c = nullptr) {
