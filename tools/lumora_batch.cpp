@@ -35,11 +35,8 @@ const QStringList kTemplates = {u"templateBottomNormal"_s, u"templateAroundBoder
 const QStringList kNamingSchemes = {u"datetime_filename"_s, u"filename_no"_s};
 
 struct BatchOptions {
-    QString templateKey = kTemplates[0];
+    TemplateOptions frame;
     QString namingScheme = kNamingSchemes[0];
-    bool textAndLogo = true;
-    bool shootingDate = false;
-    bool lensParameters = true;
     bool dryRun = false;
     bool place = false;
     int jobs = 0;
@@ -109,17 +106,17 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     }
 
     BatchOptions options;
-    options.templateKey = parser.value(templateOption);
+    options.frame.templateKey = parser.value(templateOption);
     options.namingScheme = parser.value(namingOption);
-    options.textAndLogo = !parser.isSet(noTextOption);
-    options.shootingDate = parser.isSet(dateOption);
-    options.lensParameters = !parser.isSet(noLensOption);
+    options.frame.showTemplateTextAndLogo = !parser.isSet(noTextOption);
+    options.frame.gaussOptionIsShootDateTime = parser.isSet(dateOption);
+    options.frame.gaussOptionIsDisplayLensParameters = !parser.isSet(noLensOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.place = parser.isSet(placeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
-    if (!kTemplates.contains(options.templateKey)) {
-        terminal.error(u"unknown template "_s + options.templateKey);
+    if (!kTemplates.contains(options.frame.templateKey)) {
+        terminal.error(u"unknown template "_s + options.frame.templateKey);
         ok = false;
     }
     if (!kNamingSchemes.contains(options.namingScheme)) {
@@ -148,17 +145,6 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         return kUsageStatus;
     }
     return options;
-}
-
-void applyTemplate(PhotoService &service, const BatchOptions &options)
-{
-    for (const ImageDetailInfoRef &photo : std::as_const(service.imageList)) {
-        TemplateSettingInfo &settings = photo->templateSettingInfo;
-        settings.setSelectTemplateValue(options.templateKey);
-        settings.showTemplateTextAndLogo = options.textAndLogo;
-        settings.gaussOptionIsShootDateTime = options.shootingDate;
-        settings.gaussOptionIsDisplayLensParameters = options.lensParameters;
-    }
 }
 
 // Prints each photo whose output name another photo of the run takes.
@@ -292,7 +278,7 @@ int main(int argc, char **argv)
             });
     };
     QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
-        applyTemplate(service, *options);
+        service.setTemplateForAllImages(options->frame);
         if (options->place)
             addPlaceNames(service, &app, frameOrPlan);
         else

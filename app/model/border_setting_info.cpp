@@ -10,7 +10,9 @@ BorderSettingInfo::BorderSettingInfo()
     loadCameraLogo();
 }
 
-QString *BorderSettingInfo::textFor(const QString &key)
+namespace {
+
+QString BorderSettingInfo::*textFieldOf(const QString &key)
 {
     const std::pair<QString, QString BorderSettingInfo::*> fields[] = {
         {u"cameraBrand"_s, &BorderSettingInfo::cameraBrand},     {u"cameraModel"_s, &BorderSettingInfo::cameraModel},
@@ -21,9 +23,23 @@ QString *BorderSettingInfo::textFor(const QString &key)
     };
     for (const auto &[name, field] : fields) {
         if (name == key)
-            return &(this->*field);
+            return field;
     }
     return nullptr;
+}
+
+} // namespace
+
+QString *BorderSettingInfo::textFor(const QString &key)
+{
+    QString BorderSettingInfo::*field = textFieldOf(key);
+    return field ? &(this->*field) : nullptr;
+}
+
+QString BorderSettingInfo::textOf(const QString &key) const
+{
+    QString BorderSettingInfo::*field = textFieldOf(key);
+    return field ? this->*field : QString();
 }
 
 void BorderSettingInfo::initData(const ShowInfoListRef &list)

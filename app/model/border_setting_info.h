@@ -58,6 +58,8 @@ public:
     // The text field a show-info key fills ("cameraBrand" ... "gpsInfo"); null
     // for any other key.
     QString *textFor(const QString &key);
+    // The text of that field; empty for any other key.
+    QString textOf(const QString &key) const;
 
     CammeraLogoRef setSelectLogo(const QString &value);
     // The first option whose value is selectLogo exactly; null when none is or

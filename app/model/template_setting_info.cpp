@@ -56,6 +56,19 @@ void TemplateSettingInfo::setSelectTemplateValue(const QString &value)
     }
 }
 
+TemplateOptions TemplateSettingInfo::options() const
+{
+    return {_selectValue, showTemplateTextAndLogo, gaussOptionIsDisplayLensParameters, gaussOptionIsShootDateTime};
+}
+
+void TemplateSettingInfo::setOptions(const TemplateOptions &options)
+{
+    setSelectTemplateValue(options.templateKey);
+    showTemplateTextAndLogo = options.showTemplateTextAndLogo;
+    gaussOptionIsShootDateTime = options.gaussOptionIsShootDateTime;
+    gaussOptionIsDisplayLensParameters = options.gaussOptionIsDisplayLensParameters;
+}
+
 void TemplateSettingInfo::reset()
 {
     textWatermarkList = {};

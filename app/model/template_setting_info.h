@@ -80,6 +80,17 @@ using LineInfoRef = std::shared_ptr<LineInfo>;
 // A template's entry in the template dropdown.
 struct TemplateOption : DropdownOption {};
 
+// The template a frame uses and its options, as one value: what "Apply All"
+// gives every photo, what a batch run sets and what an undo step restores.
+struct TemplateOptions {
+    QString templateKey = QStringLiteral("templateBottomNormal");
+    bool showTemplateTextAndLogo = true;
+    bool gaussOptionIsDisplayLensParameters = true;
+    bool gaussOptionIsShootDateTime = false;
+
+    bool operator==(const TemplateOptions &) const = default;
+};
+
 class TemplateSettingInfo {
 public:
     static inline const QString kTemplateBottomNormal = QStringLiteral("templateBottomNormal");
@@ -104,6 +115,9 @@ public:
     // Stores the key; the option becomes the matching one or none. The item
     // lists are not touched.
     void setSelectTemplateValue(const QString &value);
+    TemplateOptions options() const;
+    // Takes the template and its options; the item lists are not touched.
+    void setOptions(const TemplateOptions &options);
     // Empties the item lists; the options are kept.
     void reset();
 

@@ -24,10 +24,7 @@ PhotoEditState PhotoEditState::capture(const ImageDetailInfo &photo)
     state.border = photo.borderSettingInfo;
     state.border.customTextList = deepCopy(photo.borderSettingInfo.customTextList);
     const TemplateSettingInfo &settings = photo.templateSettingInfo;
-    state.templateKey = settings.selectValue();
-    state.gaussOptionIsShootDateTime = settings.gaussOptionIsShootDateTime;
-    state.gaussOptionIsDisplayLensParameters = settings.gaussOptionIsDisplayLensParameters;
-    state.showTemplateTextAndLogo = settings.showTemplateTextAndLogo;
+    state.templateOptions = settings.options();
     state.texts = deepCopy(settings.textWatermarkList);
     state.logos = deepCopy(settings.logoPaintInfoList);
     state.lines = deepCopy(settings.lineInfoList);
@@ -44,10 +41,7 @@ void PhotoEditState::restoreInto(ImageDetailInfo &photo) const
     photo.borderSettingInfo.customTextList = deepCopy(border.customTextList);
     photo.borderSettingInfo.basicInfoMapList = showInfoListObject;
     TemplateSettingInfo &settings = photo.templateSettingInfo;
-    settings.setSelectTemplateValue(templateKey);
-    settings.gaussOptionIsShootDateTime = gaussOptionIsShootDateTime;
-    settings.gaussOptionIsDisplayLensParameters = gaussOptionIsDisplayLensParameters;
-    settings.showTemplateTextAndLogo = showTemplateTextAndLogo;
+    settings.setOptions(templateOptions);
     settings.textWatermarkList = deepCopy(texts);
     settings.logoPaintInfoList = deepCopy(logos);
     settings.lineInfoList = deepCopy(lines);

@@ -15,10 +15,7 @@ struct PhotoEditState {
     ShowInfoListRef showInfoListObject;
     ShowInfoList showInfoValues;
     BorderSettingInfo border;
-    QString templateKey;
-    bool gaussOptionIsShootDateTime = false;
-    bool gaussOptionIsDisplayLensParameters = true;
-    bool showTemplateTextAndLogo = true;
+    TemplateOptions templateOptions;
     QList<TextWatermarkRef> texts;
     QList<LogoPaintInfoRef> logos;
     QList<LineInfoRef> lines;

@@ -124,19 +124,14 @@ void PhotoService::reloadLogoOptions()
     notifyListeners();
 }
 
-void PhotoService::setTemplateForAllImages(const QString &templateKey, bool showTemplateTextAndLogo,
-                                           bool gaussOptionIsDisplayLensParameters, bool gaussOptionIsShootDateTime)
+void PhotoService::setTemplateForAllImages(const TemplateOptions &options)
 {
     for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
         if (photo == currentItem)
             continue;
         photo->borderSettingInfo.customTextList = {};
-        TemplateSettingInfo &settings = photo->templateSettingInfo;
-        settings.reset();
-        settings.setSelectTemplateValue(templateKey);
-        settings.gaussOptionIsDisplayLensParameters = gaussOptionIsDisplayLensParameters;
-        settings.gaussOptionIsShootDateTime = gaussOptionIsShootDateTime;
-        settings.showTemplateTextAndLogo = showTemplateTextAndLogo;
+        photo->templateSettingInfo.reset();
+        photo->templateSettingInfo.setOptions(options);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QThreadPool>
 
@@ -87,9 +88,7 @@ public:
 
     // Gives every photo but the current one the template and options, dropping
     // its custom texts and laid-out items. Announces nothing.
-    void setTemplateForAllImages(const QString &templateKey, bool showTemplateTextAndLogo,
-                                 bool gaussOptionIsDisplayLensParameters = true,
-                                 bool gaussOptionIsShootDateTime = false);
+    void setTemplateForAllImages(const TemplateOptions &options);
 
     // --- rendering ---
     // Lays the photo's frame out (its item lists change) and takes the snapshot
@@ -159,6 +158,48 @@ public:
     // Caps the import workers below their usual number (a batch run's --jobs).
     void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
 
+    // --- edits of the current photo ---
+    // Every edit the user makes goes through one of these: each records the
+    // undo step, changes the photo and announces the change. Views only read
+    // the records. Without a current photo they do nothing.
+
+    // Selects one of the current photo's frame items (none: clears the selection).
+    void selectItem(const DrawComponent *item);
+    // The style of the selected text item; a colour alone redraws the items
+    // without a new layout.
+    void setItemStyle(const TextStyle &style, const QString &coalesceKey = {});
+    // The scale of the selected text or logo. A logo is resized; one pushed
+    // beyond the top or left edge comes back into reach.
+    void setItemScale(double scale);
+    // A drag of an item starts: the position before it is one undo step.
+    void startItemDrag();
+    // Puts an item of the current photo at position (its top-left corner on
+    // the framed photo), as the user dragged it.
+    void moveItem(const DrawComponent *item, QPointF position);
+    // One of the frame's texts ("cameraBrand" ... "shootDateTime"), as typed.
+    void setFrameText(const QString &key, const QString &text);
+    // The logo option chosen for the frame; the brand text follows it.
+    void chooseLogo(const QString &value);
+    // Adds a custom text of the type (CustomText::kTypeAddress or kTypeCommon);
+    // false when the photo has the most it may have.
+    bool addCustomText(const QString &type);
+    static constexpr int kMaxCustomTexts = 5;
+    void setCustomText(qint64 id, const QString &text);
+    void deleteCustomText(qint64 id);
+    // The texts back to the photo's own, no custom texts, the items laid out anew.
+    void revertEdits();
+    // The template of the current photo; its items are laid out anew and its
+    // custom texts dropped.
+    void setTemplate(const QString &templateKey);
+    // Whether changing the template would lose custom texts or moved items.
+    bool templateChangeLosesEdits() const;
+    // The options of the current photo's template (the template itself stays).
+    void setTemplateOptions(const TemplateOptions &options);
+    // Gives every other photo the current photo's template and options.
+    void applyTemplateToAll();
+    // Shows the preview with or without its frame (not an edit of the photo).
+    void setShowFrame(bool shown);
+
     // --- undo and redo ---
     // Records the current photo's state before a user edit (see EditHistory).
     void recordEdit(const QString &coalesceKey = {});
@@ -206,6 +247,11 @@ signals:
 
 private:
     bool _requireCurrentItem(const char *operation) const;
+    // The current photo's own record of a frame item; null when it has none.
+    DrawComponentRef _itemOfCurrentPhoto(const DrawComponent *item) const;
+    // Takes the current photo's texts from its show-info list again and lays
+    // its standard text items out with them.
+    void _relayOutTexts();
     // Runs work (which must not throw) on pool; done gets its result on this
     // object's thread.
     template <typename Work, typename Done>

@@ -118,17 +118,10 @@ DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
     _refresh();
 }
 
-TextWatermarkRef DrawComponentEditor::_selectedText() const
+std::shared_ptr<const TextWatermark> DrawComponentEditor::_selectedText() const
 {
     return _service.currentItem
-               ? std::dynamic_pointer_cast<TextWatermark>(_service.currentItem->templateSettingInfo.getDrawComponent())
-               : nullptr;
-}
-
-LogoPaintInfoRef DrawComponentEditor::_selectedLogo() const
-{
-    return _service.currentItem
-               ? std::dynamic_pointer_cast<LogoPaintInfo>(_service.currentItem->templateSettingInfo.getDrawComponent())
+               ? std::dynamic_pointer_cast<const TextWatermark>(_service.currentItem->templateSettingInfo.getDrawComponent())
                : nullptr;
 }
 
@@ -177,102 +170,74 @@ void DrawComponentEditor::_refresh()
     }
 }
 
-void DrawComponentEditor::chooseFontFamily(const QString &family)
+void DrawComponentEditor::_restyle(const std::function<void(TextStyle &)> &change, const QString &coalesceKey)
 {
-    const TextWatermarkRef text = _selectedText();
+    const auto text = _selectedText();
     if (!text)
         return;
-    editorLogger().fine(u"Select "_s + family);
-    _service.recordEdit();
-    text->textStyle.fontFamily = family;
-    _service.notifyListeners();
+    TextStyle style = text->textStyle;
+    change(style);
+    _service.setItemStyle(style, coalesceKey);
+}
+
+void DrawComponentEditor::chooseFontFamily(const QString &family)
+{
+    if (_selectedText())
+        editorLogger().fine(u"Select "_s + family);
+    _restyle([&](TextStyle &style) { style.fontFamily = family; });
 }
 
 void DrawComponentEditor::setTextScale(const QString &value)
 {
-    const TextWatermarkRef text = _selectedText();
     editorLogger().fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
-    if (!text || !scale)
+    if (!_selectedText() || !scale)
         return;
     editorLogger().fine(u"message: parseValue: "_s + QString::number(*scale));
-    _service.recordEdit(u"textScale"_s);
-    text->textStyle.fontSize = text->standardFontSize * *scale;
-    text->scale = *scale;
-    _service.notifyListeners();
+    _service.setItemScale(*scale);
     editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
 }
 
 void DrawComponentEditor::setColor(const QColor &color)
 {
-    const TextWatermarkRef text = _selectedText();
-    if (!text)
-        return;
-    editorLogger().fine(u"Color changed: "_s + color.name(QColor::HexArgb));
-    _service.recordEdit(u"color"_s);
-    text->textStyle.color = color;
-    _service.refreshNotifier.setValue(_service.refreshNotifier.value() + 1);
+    if (_selectedText())
+        editorLogger().fine(u"Color changed: "_s + color.name(QColor::HexArgb));
+    _restyle([&](TextStyle &style) { style.color = color; }, u"color"_s);
 }
 
 void DrawComponentEditor::toggleBold()
 {
-    const TextWatermarkRef text = _selectedText();
-    if (!text)
-        return;
-    editorLogger().fine(u"clicked icon format_bold"_s);
-    _service.recordEdit();
-    text->textStyle.fontWeight = text->textStyle.fontWeight == 700 ? 400 : 700;
-    _service.notifyListeners();
+    if (_selectedText())
+        editorLogger().fine(u"clicked icon format_bold"_s);
+    _restyle([](TextStyle &style) { style.fontWeight = style.fontWeight == 700 ? 400 : 700; });
 }
 
 void DrawComponentEditor::toggleItalic()
 {
-    const TextWatermarkRef text = _selectedText();
-    if (!text)
-        return;
-    _service.recordEdit();
-    text->textStyle.fontPosture =
-        text->textStyle.fontPosture == FontPosture::italic ? FontPosture::normal : FontPosture::italic;
-    _service.notifyListeners();
+    _restyle([](TextStyle &style) {
+        style.fontPosture = style.fontPosture == FontPosture::italic ? FontPosture::normal : FontPosture::italic;
+    });
 }
 
 void DrawComponentEditor::setLetterSpacing(const QString &value)
 {
-    const TextWatermarkRef text = _selectedText();
     const auto spacing = parseNumber(value);
-    if (!text || !spacing)
+    if (!spacing)
         return;
-    _service.recordEdit(u"letterSpacing"_s);
-    text->textStyle.letterSpacing = *spacing;
+    _restyle([&](TextStyle &style) { style.letterSpacing = *spacing; }, u"letterSpacing"_s);
     editorLogger().fine(u"Changed value: "_s + QString::number(*spacing));
-    _service.notifyListeners();
 }
 
 void DrawComponentEditor::setLogoScale(const QString &value)
 {
-    const LogoPaintInfoRef logo = _selectedLogo();
     editorLogger().fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
-    if (!logo || !scale)
+    const bool logoSelected = _service.currentItem && std::dynamic_pointer_cast<const LogoPaintInfo>(
+                                                          _service.currentItem->templateSettingInfo.getDrawComponent());
+    if (!logoSelected || !scale)
         return;
-    _service.recordEdit(u"logoScale"_s);
-    logo->scale = *scale;
+    _service.setItemScale(*scale);
     editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
-    try {
-        reGenerateLogoInfo(logo);
-    } catch (const std::exception &error) {
-        // The logo's image could not be resized: the layout refresh reports it
-        // as a failed preview.
-        editorLogger().warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
-        _service.createTemplateImageWithSelectItem(true);
-        return;
-    }
-    // Keep the logo reachable: an edge beyond the top or left comes back.
-    if (logo->position.x() + logo->width < 0)
-        logo->position.setX(0);
-    if (logo->position.y() + logo->height < 0)
-        logo->position.setY(0);
-    _service.notifyListeners();
 }
 
 // ---------------------------------------------------------------- panel
@@ -334,13 +299,13 @@ void BorderSettings::_refresh()
     _content->setVisible(shown);
     if (!shown)
         return;
-    BorderSettingInfo &border = current->borderSettingInfo;
+    const BorderSettingInfo &border = current->borderSettingInfo;
     if (!border.selectLogo.isEmpty()) {
         _selectLogoValue = border.selectLogo;
-        _selectLogoOption = _service.setBorderSettingInfoLogo(_selectLogoValue);
+        _selectLogoOption = border.getSelectLogoItem();
     }
     for (const FrameTextField &text : frameTextFields())
-        _fields.value(text.key)->setTextQuietly(*border.textFor(text.key));
+        _fields.value(text.key)->setTextQuietly(border.textOf(text.key));
     _logoDropdown->setOptions(logoOptions(), _selectLogoValue);
     _showLogoPreview();
     _syncCustomTextRows();
@@ -385,17 +350,8 @@ void BorderSettings::_syncCustomTextRows()
             field->setText(custom->text);
             _customFields.insert(custom->id, field);
             const qint64 id = custom->id;
-            connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) {
-                if (!_service.currentItem)
-                    return;
-                for (const CustomTextRef &edited : _service.currentItem->borderSettingInfo.customTextList) {
-                    if (edited->id == id) {
-                        _service.recordEdit(u"custom:"_s + QString::number(id));
-                        edited->text = text;
-                    }
-                }
-                _applyEdits();
-            });
+            connect(field, &QLineEdit::textEdited, this,
+                    [this, id](const QString &text) { _service.setCustomText(id, text); });
             auto *remove = new IconWithHoverEffect(IconWithHoverEffect::Glyph::remove, QColor(0x9E, 0x9E, 0x9E), 16,
                                                    {3, 3, 3, 3});
             remove->setObjectName(u"deleteCustomText"_s);
@@ -427,93 +383,39 @@ void BorderSettings::_fieldEdited(const QString &key)
         panelLogger().fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
                            _fields.value(key)->text());
     }
-    _service.recordEdit(u"field:"_s + key);
-    _applyEdits();
-}
-
-void BorderSettings::_applyEdits()
-{
-    const ImageDetailInfoRef current = _service.currentItem;
-    if (!current)
-        return;
-    BorderSettingInfo &border = current->borderSettingInfo;
-    if (border.basicInfoMapList) {
-        for (ShowInfoItem &item : *border.basicInfoMapList) {
-            const QString label = item.value(u"Label"_s);
-            if (label == u"cameraMake"_s)
-                item[u"Value"_s] = _selectLogoValue;
-            else if (_fields.contains(label))
-                item[u"Value"_s] = _fields.value(label)->text();
-        }
-    }
-    border.initData(border.basicInfoMapList);
-    PhotoService::resetWatermarkData(_service);
+    _service.setFrameText(key, _fields.value(key)->text());
 }
 
 void BorderSettings::chooseLogo(const QString &chosen)
 {
     const QString value = chosen.isEmpty() ? BorderSettingInfo::kNoLogo : chosen;
-    _service.recordEdit();
-    _selectLogoValue = value;
-    _selectLogoOption = _service.setBorderSettingInfoLogo(value);
-    _fields.value(u"cameraBrand"_s)->setTextQuietly(_selectLogoOption ? _selectLogoOption->value : QString());
-    _showLogoPreview();
+    _service.chooseLogo(value);
     panelLogger().fine(u"You selected "_s + value + u" camera logo."_s);
-    _applyEdits();
 }
 
 void BorderSettings::addCustomText()
 {
     const std::optional<QString> type = AddCustomTextDialog::ask(window());
-    if (!type)
+    if (!type || !_service.currentItem)
         return;
-    auto custom = std::make_shared<CustomText>();
-    custom->type = *type;
-    custom->text = *type == CustomText::kTypeAddress ? S::current().labelCustomAddress() : QString();
-    custom->id = CommonUtils::generateUniqueId();
-    const ImageDetailInfoRef current = _service.currentItem;
-    if (!current)
-        return;
-    QList<CustomTextRef> &list = current->borderSettingInfo.customTextList;
-    if (list.size() >= 5) {
+    if (!_service.addCustomText(*type))
         BaseDialog::notify(window(), S::current().messageCustomTextCountNotValid());
-        return;
-    }
-    // Ids are milliseconds: two texts added within one millisecond must differ.
-    for (const CustomTextRef &existing : list)
-        custom->id = std::max(custom->id, existing->id + 1);
-    _service.recordEdit();
-    list.append(custom);
-    _applyEdits();
 }
 
 void BorderSettings::deleteCustomText(qint64 id)
 {
     if (!BaseDialog::ask(window(), S::current().messageConfirmDeleteCustomText()))
         return;
-    const ImageDetailInfoRef current = _service.currentItem;
-    if (!current)
+    if (!_service.currentItem)
         return;
-    _service.recordEdit();
-    QList<CustomTextRef> &list = current->borderSettingInfo.customTextList;
-    list.removeIf([id](const CustomTextRef &custom) { return custom->id == id; });
     delete _customRowWidgets.take(id);
     _customFields.remove(id);
-    removeTextWatermarkByKey(current->templateSettingInfo.textWatermarkList, QString::number(id));
-    _applyEdits();
+    _service.deleteCustomText(id);
 }
 
 void BorderSettings::revert()
 {
-    const ImageDetailInfoRef selected = _service.getSelectItem();
-    if (!selected || !_service.currentItem)
-        return;
-    _service.recordEdit();
-    const ShowInfoListRef list = selected->basicEntity.setAndGetOriginShowInfo();
-    _service.currentItem->borderSettingInfo.initData(list);
-    _service.currentItem->borderSettingInfo.customTextList = {};
-    _service.currentItem->templateSettingInfo.reset();
-    _service.createTemplateImageWithSelectItem(false);
+    _service.revertEdits();
 }
 
 void BorderSettings::openLogoSettings()

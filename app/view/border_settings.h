@@ -1,13 +1,15 @@
 #pragma once
 // The Border Settings panel: the logo and the eight frame texts of the
 // current photo, its custom texts, the style editor of the selected item,
-// "Add Custom Text" and "Revert". Every edit is written straight through to
-// the photo's records and lays the frame's items out again.
+// "Add Custom Text" and "Revert". Every edit goes to the photo service, which
+// changes the photo's records and lays the frame's items out again.
 
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include "common/font_family_dropdown.h"
 #include "extra/platform_services.h"
@@ -45,8 +47,9 @@ public:
 
 private:
     void _refresh();
-    TextWatermarkRef _selectedText() const;
-    LogoPaintInfoRef _selectedLogo() const;
+    std::shared_ptr<const TextWatermark> _selectedText() const;
+    // Gives the selected text the style change made to a copy of its style.
+    void _restyle(const std::function<void(TextStyle &)> &change, const QString &coalesceKey = {});
 
     PhotoService &_service;
     DrawComponentRef _lastComponent;
@@ -82,7 +85,6 @@ public:
 private:
     void _refresh();
     void _syncCustomTextRows();
-    void _applyEdits();
     void _fieldEdited(const QString &key);
     void _lookUpAddress(const CustomTextRef &custom);
     void _showLogoPreview();

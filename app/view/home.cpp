@@ -210,8 +210,7 @@ bool AppHomePage::handleUndoKey(const QKeyEvent &key)
 
 void AppHomePage::toggleShowFrame()
 {
-    _service.isShowTemplate = !_service.isShowTemplate;
-    _service.createTemplateImageWithSelectItem(false);
+    _service.setShowFrame(!_service.isShowTemplate);
 }
 
 void AppHomePage::openSettings()

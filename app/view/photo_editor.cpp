@@ -133,9 +133,8 @@ void CustomMovedWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 
 void CustomMovedWidget::dragBy(QPointF movement)
 {
-    _item->position = clampedItemPosition(_item->position, movement, _size, _previewSize);
-    if (!movement.isNull())
-        _item->movedByUser = true;
+    if (onMove)
+        onMove(clampedItemPosition(_item->position, movement, _size, _previewSize));
     setPos(_origin + _item->position);
 }
 
@@ -248,8 +247,7 @@ void PhotoEditor::_clearSelection()
     if (!item)
         return;
     logger().fine(u"Clear selected DrawComponent"_s);
-    item->templateSettingInfo.selectDrawComponent();
-    _service.notifyListeners();
+    _service.selectItem(nullptr);
 }
 
 void PhotoEditor::_refresh()
@@ -349,13 +347,10 @@ void PhotoEditor::_rebuildOverlays()
     for (const DrawComponentRef &component : components) {
         const bool selectable = component->type() != WaterMarkerTypeEnum::line;
         auto *overlay = new CustomMovedWidget(component, itemSizeOf(component), selectable, _previewSize, origin);
-        overlay->onDragStart = [this] { _service.recordEdit(); };
-        connect(overlay, &CustomMovedWidget::clicked, this, [this](const DrawComponentRef &chosen) {
-            if (const ImageDetailInfoRef selected = _service.getSelectItem()) {
-                selected->templateSettingInfo.selectDrawComponent(chosen);
-                _service.notifyListeners();
-            }
-        });
+        overlay->onDragStart = [this] { _service.startItemDrag(); };
+        overlay->onMove = [this, item = component.get()](QPointF position) { _service.moveItem(item, position); };
+        connect(overlay, &CustomMovedWidget::clicked, this,
+                [this](const DrawComponentRef &chosen) { _service.selectItem(chosen.get()); });
         _scene->addItem(overlay);
         _overlays.append(overlay);
     }

@@ -21,7 +21,8 @@ class PhotoService;
 QPointF clampedItemPosition(QPointF position, QPointF movement, QSizeF itemSize, QSizeF previewSize);
 
 // One item over the preview; shows a red frame when selected, cyan when
-// hovered, and moves with the mouse.
+// hovered, and follows the mouse. It only reads the item: a drag asks
+// onMove to put the item elsewhere.
 class CustomMovedWidget : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -32,12 +33,14 @@ public:
     bool isHovered() const { return _hovered; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
-    // Moves the item as a drag of `movement` preview pixels would.
+    // Asks for the place a drag of `movement` preview pixels gives the item.
     void dragBy(QPointF movement);
     // Takes over the item's current place, size and picture.
     void resync(QSizeF size);
     // Runs once at the start of each drag, before the item moves.
     std::function<void()> onDragStart;
+    // Puts the item at a new position (top-left, in preview pixels).
+    std::function<void(QPointF)> onMove;
 
 signals:
     void clicked(const DrawComponentRef &item);

@@ -95,68 +95,42 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
         return;
     }
     // The change drops custom texts and moved items: the user agrees first.
-    const TemplateSettingInfo &settings = current->templateSettingInfo;
-    const auto moved = [](const auto &items) {
-        return std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return item->movedByUser; });
-    };
-    const bool loses = !current->borderSettingInfo.customTextList.isEmpty() || moved(settings.textWatermarkList) ||
-                       moved(settings.logoPaintInfoList) || moved(settings.lineInfoList);
-    if (loses && !BaseDialog::ask(window(), S::current().messageChangeTemplateInfo())) {
+    if (_service.templateChangeLosesEdits() && !BaseDialog::ask(window(), S::current().messageChangeTemplateInfo())) {
         _refresh();
         return;
     }
-    _service.recordEdit();
-    _service.setSelectTemplateValue(value);
-    current->templateSettingInfo.reset();
-    current->borderSettingInfo.customTextList = {};
-    _service.createTemplateImageWithSelectItem(false);
+    _service.setTemplate(value);
     logger().fine(u"Selected "_s + value + u" template."_s);
+}
+
+void TemplateSettings::_changeOptions(const std::function<void(TemplateOptions &)> &change)
+{
+    if (!_service.currentItem)
+        return;
+    TemplateOptions options = _service.currentItem->templateSettingInfo.options();
+    change(options);
+    _service.setTemplateOptions(options);
 }
 
 void TemplateSettings::setTextAndLogo(bool on)
 {
     logger().fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
-    _service.recordEdit();
-    _service.updateShowTemplateTextAndLogo(on);
-    _service.createTemplateImageWithSelectItem();
-}
-
-void TemplateSettings::_relayOutBlurTexts()
-{
-    if (!_service.currentItem)
-        return;
-    QList<TextWatermarkRef> &texts = _service.currentItem->templateSettingInfo.textWatermarkList;
-    for (const QString &key : {u"cameraBrand"_s, u"cameraModel"_s, u"rightInfo"_s, u"shootDateTime"_s})
-        removeTextWatermarkByKey(texts, key);
-    _service.createTemplateImageWithSelectItem();
+    _changeOptions([on](TemplateOptions &options) { options.showTemplateTextAndLogo = on; });
 }
 
 void TemplateSettings::setShootingDate(bool on)
 {
-    _service.recordEdit();
-    _service.updateGaussOptionIsShootDateTime(on);
-    _relayOutBlurTexts();
+    _changeOptions([on](TemplateOptions &options) { options.gaussOptionIsShootDateTime = on; });
 }
 
 void TemplateSettings::setLensParameters(bool on)
 {
-    _service.recordEdit();
-    _service.updateGaussOptionIsDisplayLensParameters(on);
-    _relayOutBlurTexts();
+    _changeOptions([on](TemplateOptions &options) { options.gaussOptionIsDisplayLensParameters = on; });
 }
 
 void TemplateSettings::applyToAll()
 {
     if (!BaseDialog::ask(window(), S::current().messageApplyToAll()))
         return;
-    const ImageDetailInfoRef current = _service.currentItem;
-    if (!current)
-        return;
-    const TemplateSettingInfo &t = current->templateSettingInfo;
-    if (t.selectValue() == TemplateSettingInfo::kTemplateGaussianBlur) {
-        _service.setTemplateForAllImages(t.selectValue(), t.showTemplateTextAndLogo,
-                                         t.gaussOptionIsDisplayLensParameters, t.gaussOptionIsShootDateTime);
-    } else {
-        _service.setTemplateForAllImages(t.selectValue(), t.showTemplateTextAndLogo);
-    }
+    _service.applyTemplateToAll();
 }

@@ -5,6 +5,10 @@
 #include <QCheckBox>
 #include <QWidget>
 
+#include <functional>
+
+#include "model/template_setting_info.h"
+
 class CommonDropdown;
 class PhotoService;
 
@@ -27,7 +31,8 @@ public:
 
 private:
     void _refresh();
-    void _relayOutBlurTexts();
+    // Gives the current photo its options with the change made to a copy.
+    void _changeOptions(const std::function<void(TemplateOptions &)> &change);
 
     PhotoService &_service;
     CommonDropdown *_templates;

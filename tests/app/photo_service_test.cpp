@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -160,7 +162,7 @@ TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
     service.imageList[1]->borderSettingInfo.selectLogo = u"Leica"_s;
     QSignalSpy changed(&service, &PhotoService::changed);
 
-    service.setTemplateForAllImages(u"templateGaussianBlur"_s, false, false, true);
+    service.setTemplateForAllImages({u"templateGaussianBlur"_s, false, false, true});
 
     EXPECT_EQ(changed.count(), 0);
     const ImageDetailInfo &current = *service.imageList[0];
@@ -181,7 +183,7 @@ TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
     EXPECT_EQ(service.imageList[1]->borderSettingInfo.cameraModel, u"kept"_s);
     EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Leica"_s);
 
-    service.setTemplateForAllImages(u"templateAroundBoder"_s, true);
+    service.setTemplateForAllImages({u"templateAroundBoder"_s, true});
     EXPECT_TRUE(service.imageList[1]->templateSettingInfo.gaussOptionIsDisplayLensParameters);
     EXPECT_FALSE(service.imageList[1]->templateSettingInfo.gaussOptionIsShootDateTime);
 }
@@ -191,7 +193,7 @@ TEST_F(PhotoServiceTest, ApplyToAllWithOnlyTheCurrentPhotoChangesNothing)
     service.imageList = {service.imageList[0]};
     select(service, 0);
     service.currentItem->borderSettingInfo.customTextList.append(std::make_shared<CustomText>());
-    service.setTemplateForAllImages(u"templateGaussianBlur"_s, false);
+    service.setTemplateForAllImages({u"templateGaussianBlur"_s, false});
     EXPECT_EQ(service.currentItem->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
     EXPECT_EQ(service.currentItem->borderSettingInfo.customTextList.size(), 1);
 }
@@ -266,6 +268,124 @@ TEST_F(PhotoServiceTest, LanguageOptionsFollowTheInterfaceLanguage)
 } // namespace
 
 namespace {
+
+// What an undo step must bring back, written out so that two states compare.
+QString editableState(const ImageDetailInfo &photo)
+{
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    const TemplateOptions options = settings.options();
+    QStringList parts{options.templateKey, QString::number(options.showTemplateTextAndLogo),
+                      QString::number(options.gaussOptionIsDisplayLensParameters),
+                      QString::number(options.gaussOptionIsShootDateTime), photo.borderSettingInfo.selectLogo,
+                      photo.borderSettingInfo.cameraBrand, photo.borderSettingInfo.cameraModel};
+    for (const CustomTextRef &custom : photo.borderSettingInfo.customTextList)
+        parts << custom->type + u'=' + custom->text;
+    for (const TextWatermarkRef &text : settings.textWatermarkList) {
+        parts << u"%1:%2@%3,%4 w%5 s%6 %7"_s.arg(text->key, text->text)
+                     .arg(text->position.x())
+                     .arg(text->position.y())
+                     .arg(text->textStyle.fontWeight)
+                     .arg(text->scale)
+                     .arg(text->textStyle.color.name());
+    }
+    for (const LogoPaintInfoRef &logo : settings.logoPaintInfoList)
+        parts << u"logo@%1,%2 s%3"_s.arg(logo->position.x()).arg(logo->position.y()).arg(logo->scale);
+    return parts.join(u" | "_s);
+}
+
+TEST_F(PhotoServiceTest, EveryEditIsOneUndoStepThatPutsThePhotoBack)
+{
+    struct Edit {
+        const char *name;
+        std::function<void(PhotoService &)> apply;
+    };
+    const auto firstText = [](PhotoService &s) { return s.currentItem->templateSettingInfo.textWatermarkList.first(); };
+    const QList<Edit> edits = {
+        {"frame text", [](PhotoService &s) { s.setFrameText(u"cameraModel"_s, u"EOS R6"_s); }},
+        {"logo choice", [](PhotoService &s) { s.chooseLogo(u"Sony"_s); }},
+        {"custom text", [](PhotoService &s) { ASSERT_TRUE(s.addCustomText(CustomText::kTypeCommon)); }},
+        {"template", [](PhotoService &s) { s.setTemplate(TemplateSettingInfo::kTemplateAroundBoder); }},
+        {"template options",
+         [](PhotoService &s) { s.setTemplateOptions({TemplateSettingInfo::kTemplateBottomNormal, false, false, true}); }},
+        {"text style",
+         [&](PhotoService &s) {
+             s.selectItem(firstText(s).get());
+             TextStyle toggled = firstText(s)->textStyle;
+             toggled.fontWeight = toggled.fontWeight == 700 ? 400 : 700;
+             s.setItemStyle(toggled);
+         }},
+        {"text colour",
+         [&](PhotoService &s) {
+             s.selectItem(firstText(s).get());
+             TextStyle red = firstText(s)->textStyle;
+             red.color = Qt::red;
+             s.setItemStyle(red, u"color"_s);
+         }},
+        {"text scale",
+         [&](PhotoService &s) {
+             s.selectItem(firstText(s).get());
+             s.setItemScale(2);
+         }},
+        {"drag",
+         [&](PhotoService &s) {
+             s.startItemDrag();
+             s.moveItem(firstText(s).get(), firstText(s)->position + QPointF(30, -20));
+         }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        service.editHistory.clear();
+        service.imageList[0] = photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s);
+        select(service, 0);
+        service.createTemplateImageWithSelectItem(true);
+        ASSERT_FALSE(service.currentItem->templateSettingInfo.textWatermarkList.isEmpty());
+        const QString before = editableState(*service.currentItem);
+        edit.apply(service);
+        const QString after = editableState(*service.currentItem);
+        EXPECT_NE(after, before);
+        ASSERT_TRUE(service.undoEdit());
+        EXPECT_EQ(editableState(*service.currentItem), before);
+        EXPECT_FALSE(service.editHistory.canUndo(service.currentItem)) << "one step, not more";
+        ASSERT_TRUE(service.redoEdit());
+        EXPECT_EQ(editableState(*service.currentItem), after);
+    }
+}
+
+TEST_F(PhotoServiceTest, EditsAnnounceWhatTheyChangeAndLeaveOtherPhotosAlone)
+{
+    select(service, 0);
+    service.createTemplateImageWithSelectItem(true);
+    const TextWatermarkRef text = service.currentItem->templateSettingInfo.textWatermarkList.first();
+    service.selectItem(text.get());
+    ASSERT_TRUE(text->isSelected);
+
+    QSignalSpy changed(&service, &PhotoService::changed);
+    const int redraws = service.refreshNotifier.value();
+    TextStyle recoloured = text->textStyle;
+    recoloured.color = Qt::green;
+    service.setItemStyle(recoloured);
+    EXPECT_EQ(changed.count(), 0) << "a colour alone redraws the items, no new layout";
+    EXPECT_EQ(service.refreshNotifier.value(), redraws + 1);
+
+    // An item of another photo is never moved nor selected.
+    const auto foreign = std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s);
+    service.imageList[1]->templateSettingInfo.textWatermarkList.append(foreign);
+    service.moveItem(foreign.get(), {5, 5});
+    EXPECT_EQ(foreign->position, QPointF(50, 50));
+    EXPECT_FALSE(foreign->movedByUser);
+    service.selectItem(foreign.get());
+    EXPECT_FALSE(foreign->isSelected);
+    EXPECT_EQ(service.currentItem->templateSettingInfo.getDrawComponent(), nullptr) << "the selection is cleared";
+
+    service.moveItem(text.get(), text->position + QPointF(1, 0));
+    EXPECT_TRUE(text->movedByUser);
+    EXPECT_TRUE(service.templateChangeLosesEdits());
+
+    for (int added = 0; added < PhotoService::kMaxCustomTexts; ++added)
+        ASSERT_TRUE(service.addCustomText(CustomText::kTypeCommon));
+    EXPECT_FALSE(service.addCustomText(CustomText::kTypeCommon));
+    EXPECT_EQ(service.currentItem->borderSettingInfo.customTextList.size(), PhotoService::kMaxCustomTexts);
+}
 
 TEST(EditHistoryTest, TypingBurstsAreOneStepAndRedoIsDroppedByANewEdit)
 {

@@ -98,7 +98,7 @@ TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
     importAndWait({fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s), fixture(u"Leica T (Typ 701).jpg"_s)});
     for (const QString &templateKey : {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
         service.currentItem = nullptr;
-        service.setTemplateForAllImages(templateKey, true);
+        service.setTemplateForAllImages({templateKey, true});
         const QString folder = dir.filePath(templateKey);
         QDir(dir.path()).mkdir(templateKey);
         const ExportRun run = exportAndWait(folder, u"filename_no"_s);
