@@ -68,6 +68,11 @@ public:
     // when nothing is selected.
     ShowInfoListRef getSelectItemBasicData() const;
     ImageDetailInfoRef getItem(qsizetype index) const;
+    // The same photos, read-only: what the screens show. Screens change a
+    // photo only through the edit operations below.
+    std::shared_ptr<const ImageDetailInfo> currentPhoto() const { return currentItem; }
+    std::shared_ptr<const ImageDetailInfo> selectedPhoto() const { return getSelectItem(); }
+    std::shared_ptr<const ImageDetailInfo> photoAt(qsizetype index) const { return getItem(index); }
 
     // --- selection ---
     void resetSelectFileIndex() { selectFileIndex = -1; }

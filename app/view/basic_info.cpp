@@ -46,7 +46,7 @@ QString BasicInfo::getLocalizeTextForKey(const QString &itemKey)
 
 void BasicInfo::_refresh()
 {
-    const ImageDetailInfoRef item = _service.getSelectItem();
+    const auto item = _service.selectedPhoto();
     const ShowInfoListRef lines = _service.getSelectItemBasicData();
     if (item && !item->loadError.isEmpty()) {
         // A photo that could not be read says why instead of "Loading".

@@ -120,9 +120,9 @@ DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
 
 std::shared_ptr<const TextWatermark> DrawComponentEditor::_selectedText() const
 {
-    return _service.currentItem
-               ? std::dynamic_pointer_cast<const TextWatermark>(_service.currentItem->templateSettingInfo.getDrawComponent())
-               : nullptr;
+    const auto current = _service.currentPhoto();
+    return current ? std::dynamic_pointer_cast<const TextWatermark>(current->templateSettingInfo.getDrawComponent())
+                   : nullptr;
 }
 
 bool DrawComponentEditor::showsTextSettings() const
@@ -138,7 +138,7 @@ bool DrawComponentEditor::showsLogoSettings() const
 void DrawComponentEditor::_refresh()
 {
     const DrawComponentRef component =
-        _service.currentItem ? _service.currentItem->templateSettingInfo.getDrawComponent() : nullptr;
+        _service.currentPhoto() ? _service.currentPhoto()->templateSettingInfo.getDrawComponent() : nullptr;
     const TextWatermarkRef text = std::dynamic_pointer_cast<TextWatermark>(component);
     const LogoPaintInfoRef logo = std::dynamic_pointer_cast<LogoPaintInfo>(component);
     setVisible(text || logo);
@@ -232,8 +232,9 @@ void DrawComponentEditor::setLogoScale(const QString &value)
 {
     editorLogger().fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
-    const bool logoSelected = _service.currentItem && std::dynamic_pointer_cast<const LogoPaintInfo>(
-                                                          _service.currentItem->templateSettingInfo.getDrawComponent());
+    const auto current = _service.currentPhoto();
+    const bool logoSelected =
+        current && std::dynamic_pointer_cast<const LogoPaintInfo>(current->templateSettingInfo.getDrawComponent());
     if (!logoSelected || !scale)
         return;
     _service.setItemScale(*scale);
@@ -294,7 +295,7 @@ BorderSettings::BorderSettings(PhotoService &service, FileDialogs dialogs, QWidg
 
 void BorderSettings::_refresh()
 {
-    const ImageDetailInfoRef current = _service.currentItem;
+    const auto current = _service.currentPhoto();
     const bool shown = current && current->borderSettingInfo.isInitialized;
     _content->setVisible(shown);
     if (!shown)
@@ -329,7 +330,7 @@ void BorderSettings::_showLogoPreview()
 
 void BorderSettings::_syncCustomTextRows()
 {
-    const ImageDetailInfoRef current = _service.currentItem;
+    const auto current = _service.currentPhoto();
     QList<qint64> shownIds;
     for (const CustomTextRef &custom : current->borderSettingInfo.customTextList)
         shownIds.append(custom->id);
@@ -396,7 +397,7 @@ void BorderSettings::chooseLogo(const QString &chosen)
 void BorderSettings::addCustomText()
 {
     const std::optional<QString> type = AddCustomTextDialog::ask(window());
-    if (!type || !_service.currentItem)
+    if (!type || !_service.currentPhoto())
         return;
     if (!_service.addCustomText(*type))
         BaseDialog::notify(window(), S::current().messageCustomTextCountNotValid());
@@ -406,7 +407,7 @@ void BorderSettings::deleteCustomText(qint64 id)
 {
     if (!BaseDialog::ask(window(), S::current().messageConfirmDeleteCustomText()))
         return;
-    if (!_service.currentItem)
+    if (!_service.currentPhoto())
         return;
     delete _customRowWidgets.take(id);
     _customFields.remove(id);

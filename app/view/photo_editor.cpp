@@ -223,7 +223,7 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
 
 void PhotoEditor::_refreshHistoryButtons()
 {
-    const ImageDetailInfoRef item = _service.currentItem;
+    const ImageDetailInfoRef &item = _service.currentItem;
     _undo->setEnabled(_service.editHistory.canUndo(item));
     _redo->setEnabled(_service.editHistory.canRedo(item));
 }
@@ -243,7 +243,7 @@ void PhotoEditor::mousePressEvent(QMouseEvent *event)
 
 void PhotoEditor::_clearSelection()
 {
-    const ImageDetailInfoRef item = _service.getSelectItem();
+    const auto item = _service.selectedPhoto();
     if (!item)
         return;
     logger().fine(u"Clear selected DrawComponent"_s);
@@ -253,7 +253,7 @@ void PhotoEditor::_clearSelection()
 void PhotoEditor::_refresh()
 {
     _refreshHistoryButtons();
-    const ImageDetailInfoRef item = _service.getSelectItem();
+    const auto item = _service.selectedPhoto();
     _content->setVisible(item != nullptr);
     if (!item)
         return;
@@ -317,7 +317,7 @@ QSizeF itemSizeOf(const DrawComponentRef &component)
 
 void PhotoEditor::_rebuildOverlays()
 {
-    const ImageDetailInfoRef item = _service.getSelectItem();
+    const auto item = _service.selectedPhoto();
     QList<DrawComponentRef> components;
     if (item && _preview && item->templateSettingInfo.showTemplateTextAndLogo) {
         const TemplateSettingInfo &settings = item->templateSettingInfo;

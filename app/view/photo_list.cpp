@@ -103,7 +103,7 @@ void PhotoList::_refresh()
     }
     const int selected = _service.selectFileIndex;
     for (PhotoTile *tile : std::as_const(_tiles)) {
-        const ImageDetailInfoRef photo = _service.getItem(tile->index());
+        const auto photo = _service.photoAt(tile->index());
         const ImageBytes *bytes = photo && photo->thumbnail.imageBytes ? &*photo->thumbnail.imageBytes : nullptr;
         const bool failed = photo && !photo->loadError.isEmpty();
         tile->show(bytes, failed ? QFileInfo(photo->file).fileName() : S::current().loading(), tile->index() == selected,
@@ -123,7 +123,7 @@ PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *par
 void PhotoListTitleBarInfo::_refresh()
 {
     const int total = int(_service.imageList.size());
-    const ImageDetailInfoRef selected = _service.getSelectItem();
+    const auto selected = _service.selectedPhoto();
     if (total < 1 || !selected || selected->basicEntity.fileName.isEmpty()) {
         setText({});
         return;

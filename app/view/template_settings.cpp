@@ -71,7 +71,7 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
 
 void TemplateSettings::_refresh()
 {
-    const ImageDetailInfoRef current = _service.currentItem;
+    const auto current = _service.currentPhoto();
     _templates->setOptions(templateOptions(), current ? current->templateSettingInfo.selectValue() : QString());
     _optionRow->setVisible(current != nullptr);
     if (!current)
@@ -87,7 +87,7 @@ void TemplateSettings::_refresh()
 
 void TemplateSettings::chooseTemplate(const QString &chosen)
 {
-    const ImageDetailInfoRef current = _service.currentItem;
+    const auto current = _service.currentPhoto();
     const QString value = chosen.isEmpty() ? TemplateSettingInfo::kTemplateBottomNormal : chosen;
     if (!current || current->templateSettingInfo.selectValue() == value) {
         // Nothing changed: the dropdown shows what the photo has (or nothing).
@@ -105,9 +105,10 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
 
 void TemplateSettings::_changeOptions(const std::function<void(TemplateOptions &)> &change)
 {
-    if (!_service.currentItem)
+    const auto current = _service.currentPhoto();
+    if (!current)
         return;
-    TemplateOptions options = _service.currentItem->templateSettingInfo.options();
+    TemplateOptions options = current->templateSettingInfo.options();
     change(options);
     _service.setTemplateOptions(options);
 }

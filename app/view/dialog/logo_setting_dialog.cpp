@@ -290,7 +290,7 @@ void LogoSettingDialog::_saveLogoList()
                       QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
     else
         logger().fine(u"Error: the custom logo store could not be written"_s);
-    if (_service.currentItem)
+    if (_service.currentPhoto())
         _service.reloadLogoOptions();
     else
         BorderSettingInfo::loadCameraLogo();
