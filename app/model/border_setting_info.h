@@ -59,6 +59,10 @@ public:
     // for any other key.
     QString *textFor(const QString &key);
 
+    // The exposure line of the frame: focal length, aperture, exposure time
+    // and, after two blanks, ISO.
+    QString getRightInfo() const;
+
     CammeraLogoRef setSelectLogo(const QString &value);
     // The first option whose value is selectLogo exactly; null when none is or
     // selectLogo is empty.
