@@ -10,12 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 
 #include "lumora_app.h"
 #include "main.h"
-#include "main_window.h"
 #include "service/photo_service.h"
 #include "l10n.h"
 #include "view/border_settings.h"
@@ -82,9 +82,14 @@ int main(int argc, char **argv)
             photos.append(path);
     }
 
-    MainWindow window;
+    // A plain window of the host's size: the screenshots need neither a window
+    // manager nor dropped files, so no platform service is registered.
+    QMainWindow window;
+    auto *content = new QWidget(&window);
+    window.setCentralWidget(content);
     window.resize(1440, 900);
-    const std::unique_ptr<LumoraApp> app = startLumora(window.content(), registerGeneratedPlugins(window));
+    const std::unique_ptr<LumoraApp> app = startLumora(content, PlatformServices());
+    window.show();
     settle(200);
     PhotoService &service = app->photoService();
     service.loadSelectedFiles(photos);

@@ -1,7 +1,7 @@
 #include "model/border_setting_info.h"
 
 #include "l10n.h"
-#include "utils/common_utils.h"
+#include "model/camera_logo_store.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +59,11 @@ void BorderSettingInfo::initData(const ShowInfoListRef &list)
     isInitialized = true;
 }
 
+QString BorderSettingInfo::getRightInfo() const
+{
+    return focalLength + u' ' + fNumber + u' ' + exposureTime + u"  "_s + isoSpeed;
+}
+
 CammeraLogoRef BorderSettingInfo::setSelectLogo(const QString &value)
 {
     selectLogo = value;
@@ -78,8 +83,8 @@ CammeraLogoRef BorderSettingInfo::getSelectLogoItem() const
 
 void BorderSettingInfo::loadCameraLogo()
 {
-    const QList<CammeraLogoRef> customLogos = CommonUtils::loadLogoList();
-    QList<CammeraLogoRef> options = CommonUtils::cameraLogoOptions();
+    const QList<CammeraLogoRef> customLogos = CameraLogoStore::loadLogoList();
+    QList<CammeraLogoRef> options = CameraLogoStore::cameraLogoOptions();
     const QString customMark = S::current().customLogo();
     for (const CammeraLogoRef &logo : customLogos) {
         logo->label = logo->label + u" ("_s + customMark + u')';

@@ -61,6 +61,10 @@ public:
     // The text of that field; empty for any other key.
     QString textOf(const QString &key) const;
 
+    // The exposure line of the frame: focal length, aperture, exposure time
+    // and, after two blanks, ISO.
+    QString getRightInfo() const;
+
     CammeraLogoRef setSelectLogo(const QString &value);
     // The first option whose value is selectLogo exactly; null when none is or
     // selectLogo is empty.

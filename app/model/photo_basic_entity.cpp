@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "utils/byte_counts.h"
 #include "utils/common_utils.h"
 #include "utils/constant.h"
-#include "utils/image_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,7 +60,7 @@ QString dateText(const std::optional<QDateTime> &date)
 
 QString fileSizeText(qint64 bytes)
 {
-    return ImageUtils::convertBytesToXB(bytes, TrafficLight::mb) + u" MB"_s;
+    return convertBytesToXB(bytes, TrafficLight::mb) + u" MB"_s;
 }
 
 } // namespace

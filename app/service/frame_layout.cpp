@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "extra/native.h"
-#include "utils/common_utils.h"
 #include "utils/image_decoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
@@ -225,7 +224,7 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         return std::make_shared<TextWatermark>(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
     });
 
-    const QString rightInfo = CommonUtils::getRightInfo(border);
+    const QString rightInfo = border.getRightInfo();
     const double blockWidth = std::max(measureText(rightInfo, rightStyle, frameWidth).width(),
                                        measureText(border.shootDateTime, smallStyle, frameWidth).width());
     const double right = frameWidth - blockWidth - margin;
@@ -281,7 +280,7 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     const TextStyle modelStyle = layoutStyle(kWhite, 1.5 * u, 400);
     const TextStyle smallStyle = layoutStyle(kWhite, u, 400);
 
-    const QString rightInfo = CommonUtils::getRightInfo(border);
+    const QString rightInfo = border.getRightInfo();
     const QSizeF brand = measureText(border.cameraBrand, brandStyle, frameWidth);
     const QSizeF model = measureText(border.cameraModel, modelStyle, frameWidth);
     const QSizeF right = measureText(rightInfo, smallStyle, frameWidth);

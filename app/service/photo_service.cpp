@@ -338,7 +338,7 @@ void PhotoService::resetWatermarkData(PhotoService &service)
     // Standard items are keyed by the name of their text; custom texts keep theirs.
     for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
         if (text->key == u"rightInfo"_s)
-            text->text = CommonUtils::getRightInfo(border);
+            text->text = border.getRightInfo();
         else if (const QString *standard = border.textFor(text->key))
             text->text = *standard;
     }

@@ -13,23 +13,12 @@
 
 #include "extra/native.h"
 #include "model/camera_logo_entity.h"
+#include "model/camera_logo_store.h"
 #include "utils/app_logging.h"
-#include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-QString trafficLightName(TrafficLight unit)
-{
-    return unit == TrafficLight::kb ? u"TrafficLight.kb"_s : u"TrafficLight.mb"_s;
-}
-
-QString ImageUtils::convertBytesToXB(qint64 bytes, TrafficLight unit)
-{
-    const double kilobytes = double(bytes) / 1024;
-    return CommonUtils::toFixed(unit == TrafficLight::kb ? kilobytes : kilobytes / 1024, 2);
-}
 
 namespace {
 
@@ -91,7 +80,7 @@ class CustomLogoFiles {
 public:
     std::optional<QByteArray> read(const QString &path)
     {
-        const bool allowed = CommonUtils::isInsideCustomLogoDir(path);
+        const bool allowed = CameraLogoStore::isInsideCustomLogoDir(path);
         const std::optional<FileStamp> stamp = allowed ? regularFileStamp(path) : std::nullopt;
         QMutexLocker lock(&_lock);
         const auto known = _files.constFind(path);

@@ -18,6 +18,7 @@
 
 #include "l10n.h"
 #include "model/border_setting_info.h"
+#include "model/camera_logo_store.h"
 #include "utils/common_utils.h"
 #include "utils/constant.h"
 #include "utils/image_utils.h"
@@ -82,7 +83,7 @@ TEST_F(LogoCatalogueTest, BuiltInTableHasSixteenDecodedAssets)
                                         u"Fujifilm"_s,  u"Leica"_s,      u"Olympus"_s,   u"PanasonicE"_s,
                                         u"Panasonic"_s, u"Hasselblad"_s, u"Pentax"_s,    u"Sigma"_s,
                                         u"Ricoh"_s,     u"GoPro"_s,      u"DJI"_s,       u"PhaseOne"_s};
-    const QList<CammeraLogoRef> &logos = CommonUtils::cameraLogoOptions();
+    const QList<CammeraLogoRef> &logos = CameraLogoStore::cameraLogoOptions();
     ASSERT_EQ(logos.size(), 16);
     const QRegularExpression sizeInName(u"(\\d+)[-_](\\d+)\\.png$"_s);
     for (qsizetype i = 0; i < logos.size(); ++i) {
@@ -101,7 +102,7 @@ TEST_F(LogoCatalogueTest, BuiltInTableHasSixteenDecodedAssets)
     }
     EXPECT_EQ(logos[7]->label, u"Panasonic-E"_s);
     EXPECT_EQ(logos[8]->label, u"Panasonic-S"_s);
-    EXPECT_EQ(&CommonUtils::cameraLogoOptions(), &logos) << "built once per process";
+    EXPECT_EQ(&CameraLogoStore::cameraLogoOptions(), &logos) << "built once per process";
 }
 
 TEST_F(LogoCatalogueTest, StoreContentsThatGiveNoCustomEntries)
@@ -125,17 +126,17 @@ TEST_F(LogoCatalogueTest, StoreContentsThatGiveNoCustomEntries)
     };
     for (const QByteArray &content : contents) {
         writeStore(content);
-        EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty()) << content.toStdString();
+        EXPECT_TRUE(CameraLogoStore::loadLogoList().isEmpty()) << content.toStdString();
     }
     QFile::remove(Constants::cstomLogoDataFile());
-    EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty());
+    EXPECT_TRUE(CameraLogoStore::loadLogoList().isEmpty());
 }
 
 TEST_F(LogoCatalogueTest, TwoStoredEntriesComeLastInTheOptionsWithTheLocalisedMark)
 {
     writeStore("[" + entryJson(u"Xiaomi"_s, 17, u"config/images/Xiaomi_17.png"_s) + "," +
                "{\"isCustom\":true,\"value\":\"Vivo\",\"label\":\"Vivo\",\"height\":5,\"width\":7,\"assetPath\":\"\",\"id\":18}]");
-    const QList<CammeraLogoRef> stored = CommonUtils::loadLogoList();
+    const QList<CammeraLogoRef> stored = CameraLogoStore::loadLogoList();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[1]->width, 7);
     EXPECT_EQ(stored[1]->height, 5);
@@ -144,12 +145,12 @@ TEST_F(LogoCatalogueTest, TwoStoredEntriesComeLastInTheOptionsWithTheLocalisedMa
     ASSERT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 18);
     EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[16]->label, u"Xiaomi (Custom Logo)"_s);
     EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[17]->label, u"Vivo (Custom Logo)"_s);
-    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[0], CommonUtils::cameraLogoOptions()[0]);
+    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[0], CameraLogoStore::cameraLogoOptions()[0]);
 
     S::load({u"zh"_s, u"CN"_s});
     BorderSettingInfo::loadCameraLogo();
     EXPECT_EQ(BorderSettingInfo::cameraLogoOptions[16]->label, u"Xiaomi (自定义Logo)"_s);
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->label, u"Xiaomi"_s) << "the store keeps the plain label";
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->label, u"Xiaomi"_s) << "the store keeps the plain label";
 }
 
 TEST_F(LogoCatalogueTest, MakersMatchTheFirstOptionTheyContain)
@@ -229,7 +230,7 @@ TEST_F(LogoCatalogueTest, CustomImagePathsOutsideTheImageFolderAreNeverRead)
 TEST_F(LogoCatalogueTest, TheStoreIsNotParsedAgainWhileItsFileIsUnchanged)
 {
     writeStore('[' + entryJson(u"Mine"_s, 1) + ']');
-    ASSERT_EQ(CommonUtils::loadLogoList().size(), 1);
+    ASSERT_EQ(CameraLogoStore::loadLogoList().size(), 1);
     struct stat before {};
     ASSERT_EQ(::stat("config/logo_data.json", &before), 0);
 
@@ -240,15 +241,15 @@ TEST_F(LogoCatalogueTest, TheStoreIsNotParsedAgainWhileItsFileIsUnchanged)
     writeFile(Constants::cstomLogoDataFile(), other);
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, "config/logo_data.json", times, 0), 0);
-    const QList<CammeraLogoRef> cached = CommonUtils::loadLogoList();
+    const QList<CammeraLogoRef> cached = CameraLogoStore::loadLogoList();
     ASSERT_EQ(cached.size(), 1);
     EXPECT_EQ(cached[0]->value, u"Mine"_s);
     cached[0]->label = u"changed by a caller"_s;
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->label, u"Mine"_s);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->label, u"Mine"_s);
 
     // A real change (a save, or a hand edit) is read.
-    ASSERT_TRUE(CommonUtils::saveLogoList(CommonUtils::loadLogoList() + CommonUtils::loadLogoList()));
-    EXPECT_EQ(CommonUtils::loadLogoList().size(), 2);
+    ASSERT_TRUE(CameraLogoStore::saveLogoList(CameraLogoStore::loadLogoList() + CameraLogoStore::loadLogoList()));
+    EXPECT_EQ(CameraLogoStore::loadLogoList().size(), 2);
 }
 
 TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)
@@ -257,13 +258,13 @@ TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)
         std::make_shared<CammeraLogo>(u"config/images/A \"b\"_5.png"_s, 5, u"A \"b\""_s, u"A \"b\""_s, 0, 0, true),
         std::make_shared<CammeraLogo>(u""_s, 6, u"小米"_s, u"Mi"_s, 0, 0, true),
     };
-    ASSERT_TRUE(CommonUtils::saveLogoList(logos));
+    ASSERT_TRUE(CameraLogoStore::saveLogoList(logos));
     EXPECT_EQ(readWhole(Constants::cstomLogoDataFile()),
               u"[{\"id\":5,\"assetPath\":\"config/images/A \\\"b\\\"_5.png\",\"width\":0,\"height\":0,"
               "\"label\":\"A \\\"b\\\"\",\"value\":\"A \\\"b\\\"\",\"isCustom\":true},"
               "{\"id\":6,\"assetPath\":\"\",\"width\":0,\"height\":0,\"label\":\"小米\",\"value\":\"Mi\",\"isCustom\":true}]"_s
                   .toUtf8());
-    const QList<CammeraLogoRef> readBack = CommonUtils::loadLogoList();
+    const QList<CammeraLogoRef> readBack = CameraLogoStore::loadLogoList();
     ASSERT_EQ(readBack.size(), 2);
     EXPECT_EQ(readBack[0]->toJson(), logos[0]->toJson());
     EXPECT_EQ(readBack[1]->toJson(), logos[1]->toJson());
@@ -274,7 +275,7 @@ TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)
 TEST_F(LogoCatalogueTest, ASaveThatFailsHalfWayLeavesThePreviousStoreIntact)
 {
     const QList<CammeraLogoRef> previous = {std::make_shared<CammeraLogo>(u""_s, 1, u"Old"_s, u"Old"_s, 0, 0, true)};
-    ASSERT_TRUE(CommonUtils::saveLogoList(previous));
+    ASSERT_TRUE(CameraLogoStore::saveLogoList(previous));
     const QByteArray previousBytes = readWhole(Constants::cstomLogoDataFile());
 
     QList<CammeraLogoRef> large;
@@ -287,14 +288,14 @@ TEST_F(LogoCatalogueTest, ASaveThatFailsHalfWayLeavesThePreviousStoreIntact)
     small.rlim_cur = 512;
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = CommonUtils::saveLogoList(large);
+    const bool saved = CameraLogoStore::saveLogoList(large);
     setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(readWhole(Constants::cstomLogoDataFile()), previousBytes);
     EXPECT_EQ(QDir(u"config"_s).entryList(QDir::Files), QStringList{u"logo_data.json"_s});
-    EXPECT_EQ(CommonUtils::loadLogoList().size(), 1);
+    EXPECT_EQ(CameraLogoStore::loadLogoList().size(), 1);
 }
 
 TEST_F(LogoCatalogueTest, ImageNamesStayInsideTheImageFolder)
@@ -313,9 +314,9 @@ TEST_F(LogoCatalogueTest, ImageNamesStayInsideTheImageFolder)
         {u"/"_s, u"config/images/__17.png"_s},
     };
     for (const Case &c : cases) {
-        const QString path = CommonUtils::customLogoImagePath(c.value, 17);
+        const QString path = CameraLogoStore::customLogoImagePath(c.value, 17);
         EXPECT_EQ(path, c.path);
-        EXPECT_TRUE(CommonUtils::isInsideCustomLogoDir(path)) << path.toStdString();
+        EXPECT_TRUE(CameraLogoStore::isInsideCustomLogoDir(path)) << path.toStdString();
     }
 }
 
@@ -341,7 +342,7 @@ TEST_F(LogoCatalogueTest, DeletingAnEntryNeverDeletesAFileOutsideTheImageFolder)
     };
     for (const Case &c : cases) {
         const CammeraLogo logo(c.assetPath, 1, u"x"_s, u"x"_s, 0, 0, true);
-        EXPECT_EQ(CommonUtils::deleteCustomLogoImage(logo), c.deleted) << c.assetPath.toStdString();
+        EXPECT_EQ(CameraLogoStore::deleteCustomLogoImage(logo), c.deleted) << c.assetPath.toStdString();
     }
     EXPECT_TRUE(QFile::exists(outsideAbsolute));
     EXPECT_TRUE(QFile::exists(u"victim.png"_s));

@@ -16,9 +16,9 @@
 
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
+#include "model/camera_logo_store.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
-#include "utils/common_utils.h"
 #include "utils/constant.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
@@ -219,8 +219,8 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
     importAndWait(makePhotos(2));
     // A custom logo whose file is no image, and one that is until it is
     // overwritten, in the user's logo store.
-    const QString broken = CommonUtils::customLogoImagePath(u"Broken"_s, 901);
-    const QString spoilt = CommonUtils::customLogoImagePath(u"Spoilt"_s, 902);
+    const QString broken = CameraLogoStore::customLogoImagePath(u"Broken"_s, 901);
+    const QString spoilt = CameraLogoStore::customLogoImagePath(u"Spoilt"_s, 902);
     QDir().mkpath(QFileInfo(broken).absolutePath());
     {
         QFile file(broken);
@@ -228,7 +228,7 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
         file.write("this is not an image");
     }
     ASSERT_TRUE(QImage(80, 40, QImage::Format_ARGB32).save(spoilt, "PNG"));
-    ASSERT_TRUE(CommonUtils::saveLogoList(
+    ASSERT_TRUE(CameraLogoStore::saveLogoList(
         {std::make_shared<CammeraLogo>(broken, 901, u"Broken"_s, u"Broken"_s, 80, 40, true),
          std::make_shared<CammeraLogo>(spoilt, 902, u"Spoilt"_s, u"Spoilt"_s, 80, 40, true)}));
     service().reloadLogoOptions();
@@ -340,8 +340,8 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
         EXPECT_EQ(notice.message(), u"Added successfully!"_s);
     }
-    ASSERT_EQ(CommonUtils::loadLogoList().size(), 1);
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, QString());
+    ASSERT_EQ(CameraLogoStore::loadLogoList().size(), 1);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, QString());
     EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Xiaomi (Custom Logo)"_s);
 
     // The same value again: refused, nothing written.
@@ -354,7 +354,7 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
         EXPECT_EQ(notice.message(), u"A record with the display value Xiaomi already exists!"_s);
     }
-    EXPECT_EQ(CommonUtils::loadLogoList().size(), 1);
+    EXPECT_EQ(CameraLogoStore::loadLogoList().size(), 1);
 
     // Modify with a new image and a new value: stored under the new value.
     dialog.clickEntry(0);
@@ -370,8 +370,8 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         EXPECT_EQ(notice.message(), u"Updated successfully!"_s);
     }
     const qint64 id = dialog.logoList()[0]->id;
-    const QString stored = CommonUtils::customLogoImagePath(u"Mi"_s, id);
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, stored);
+    const QString stored = CameraLogoStore::customLogoImagePath(u"Mi"_s, id);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, stored);
     EXPECT_TRUE(QFile::exists(stored));
 
     // A new image marked, then the entry's own file chosen: the copy onto
@@ -401,8 +401,8 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         again.save();
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
     }
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->value, u"Mi2"_s);
-    EXPECT_EQ(CommonUtils::loadLogoList()[0]->assetPath, stored);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->value, u"Mi2"_s);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, stored);
 
     // Delete the logo the photo uses: the choice is matched again from the
     // maker text, which the panel set to the deleted value: no logo.
@@ -412,7 +412,7 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         DialogAnswer question(u"confirmButton"_s);
         again.deleteSelected();
     }
-    EXPECT_TRUE(CommonUtils::loadLogoList().isEmpty());
+    EXPECT_TRUE(CameraLogoStore::loadLogoList().isEmpty());
     EXPECT_FALSE(QFile::exists(stored));
     EXPECT_EQ(current().borderSettingInfo.selectLogo, u"Others"_s);
 }

@@ -13,11 +13,11 @@
 
 #include "extra/native.h"
 #include "frame_test_helpers.h"
-#include "service/frame_render.h"
+#include "model/camera_logo_store.h"
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
+#include "service/frame_render.h"
 #include "utils/app_fonts.h"
-#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace frame_test;
@@ -149,7 +149,7 @@ TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
     EXPECT_NEAR(logo->width, 1440 * 209 / 301.0, 1);
 
     // First the Others logo (brand text), then the real one.
-    initTemplateTextAndLogo(*photo, CommonUtils::cameraLogoOptions()[0], 6000, 4540, 540, photo->borderSettingInfo);
+    initTemplateTextAndLogo(*photo, CameraLogoStore::cameraLogoOptions()[0], 6000, 4540, 540, photo->borderSettingInfo);
     ASSERT_TRUE(getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraBrand"_s));
     initTemplateTextAndLogo(*photo, canon, 6000, 4540, 540, photo->borderSettingInfo);
     EXPECT_FALSE(getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraBrand"_s));

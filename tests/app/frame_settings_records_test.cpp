@@ -8,9 +8,9 @@
 
 #include "l10n.h"
 #include "model/border_setting_info.h"
+#include "model/camera_logo_store.h"
 #include "model/image_detail_info.h"
 #include "model/template_setting_info.h"
-#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,7 +80,7 @@ TEST(BorderSettingInfoTest, SelectedLogoIsFoundByValue)
     EXPECT_EQ(info.setSelectLogo(u""_s), nullptr);
     const CammeraLogoRef others = info.setSelectLogo(u"Others"_s);
     ASSERT_TRUE(others);
-    EXPECT_EQ(others, CommonUtils::cameraLogoOptions().first());
+    EXPECT_EQ(others, CameraLogoStore::cameraLogoOptions().first());
     EXPECT_EQ(info.setSelectLogo(u"nikon"_s), nullptr) << "values match case-sensitively";
     info.setSelectLogo(u"Leica"_s);
     // A new photo record rebuilds the shared options; the choice still resolves.

@@ -16,6 +16,7 @@
 #include "extra/native.h"
 #include "model/photo_basic_entity.h"
 #include "test_images.h"
+#include "utils/byte_counts.h"
 #include "utils/common_utils.h"
 #include "utils/image_utils.h"
 
@@ -349,10 +350,10 @@ TEST(CommonUtilsTest, FixedDecimalsRoundTiesAwayFromZero)
 
 TEST(ImageUtilsTest, ConvertsByteCounts)
 {
-    EXPECT_EQ(ImageUtils::convertBytesToXB(5242880, TrafficLight::mb), u"5.00"_s);
-    EXPECT_EQ(ImageUtils::convertBytesToXB(3456789, TrafficLight::mb), u"3.30"_s);
-    EXPECT_EQ(ImageUtils::convertBytesToXB(1536, TrafficLight::kb), u"1.50"_s);
-    EXPECT_EQ(ImageUtils::convertBytesToXB(0, TrafficLight::kb), u"0.00"_s);
+    EXPECT_EQ(convertBytesToXB(5242880, TrafficLight::mb), u"5.00"_s);
+    EXPECT_EQ(convertBytesToXB(3456789, TrafficLight::mb), u"3.30"_s);
+    EXPECT_EQ(convertBytesToXB(1536, TrafficLight::kb), u"1.50"_s);
+    EXPECT_EQ(convertBytesToXB(0, TrafficLight::kb), u"0.00"_s);
     EXPECT_EQ(trafficLightName(TrafficLight::kb), u"TrafficLight.kb"_s);
     EXPECT_EQ(trafficLightName(TrafficLight::mb), u"TrafficLight.mb"_s);
 }
@@ -421,7 +422,7 @@ TEST(PhotoBasicEntityFixturesTest, ShowInfoOfEveryFixtureMatchesTheManifestAndEx
 
         EXPECT_EQ(showValue(entity, u"fileName"_s), QFileInfo(path).fileName());
         EXPECT_EQ(showValue(entity, u"fileSize"_s),
-                  ImageUtils::convertBytesToXB(photo.uprightSize, TrafficLight::mb) + u" MB"_s);
+                  convertBytesToXB(photo.uprightSize, TrafficLight::mb) + u" MB"_s);
         const bool turned = row.orientation == "6" || row.orientation == "8";
         const auto [width, height] = turned ? std::pair(row.height, row.width) : std::pair(row.width, row.height);
         EXPECT_EQ(showValue(entity, u"imageSize"_s), u"%1x%2"_s.arg(width).arg(height));

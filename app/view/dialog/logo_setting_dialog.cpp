@@ -9,6 +9,7 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "model/camera_logo_store.h"
 #include "service/photo_service.h"
 #include "utils/common_utils.h"
 #include "utils/constant.h"
@@ -70,7 +71,7 @@ QString logoImageProblem(const QString &path)
 
 LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs, QWidget *parent)
     : FramedDialog(parent), _service(service), _dialogs(std::move(dialogs)),
-      _logoList(CommonUtils::loadLogoList()), _list(new QListWidget), _preview(new QLabel),
+      _logoList(CameraLogoStore::loadLogoList()), _list(new QListWidget), _preview(new QLabel),
       _name(new CommonTextField(220)), _value(new CommonTextField(220))
 {
     setObjectName(u"LogoSettingDialog"_s);
@@ -225,7 +226,7 @@ void LogoSettingDialog::selectImage()
 
 bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
 {
-    const QString target = CommonUtils::customLogoImagePath(entry.value, entry.id);
+    const QString target = CameraLogoStore::customLogoImagePath(entry.value, entry.id);
     QString error;
     if (!QDir().mkpath(Constants::customLogoDir())) {
         error = u"cannot create "_s + Constants::customLogoDir();
@@ -234,7 +235,7 @@ bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
         return false;
     } else if (copyWhole(*_selectLogoFile, target, error) && entry.assetPath != target) {
         // The old image goes only when it lies in the store's own folder.
-        if (!entry.assetPath.isEmpty() && CommonUtils::isInsideCustomLogoDir(entry.assetPath))
+        if (!entry.assetPath.isEmpty() && CameraLogoStore::isInsideCustomLogoDir(entry.assetPath))
             CommonUtils::deleteFile(entry.assetPath);
         entry.assetPath = target;
     }
@@ -285,7 +286,7 @@ void LogoSettingDialog::save()
 
 void LogoSettingDialog::_saveLogoList()
 {
-    if (CommonUtils::saveLogoList(_logoList))
+    if (CameraLogoStore::saveLogoList(_logoList))
         logger().fine(u"String written to file successfully. Path:"_s +
                       QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
     else
@@ -304,7 +305,7 @@ void LogoSettingDialog::deleteSelected()
     _logoList.removeIf([&](const CammeraLogoRef &logo) { return logo == removed; });
     _saveLogoList();
     if (!removed->assetPath.isEmpty())
-        CommonUtils::deleteCustomLogoImage(*removed);
+        CameraLogoStore::deleteCustomLogoImage(*removed);
     _reset();
     _refresh();
 }

@@ -1,0 +1,4 @@
+#pragma once
+#include <QWidget>
+
+#include "low/low_unit.h"

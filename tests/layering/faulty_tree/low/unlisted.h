@@ -1,0 +1,2 @@
+#pragma once
+// A header no layer lists among its sources.
