@@ -1,6 +1,5 @@
 #include "service/frame_layout.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -13,6 +12,7 @@
 #include "extra/native.h"
 #include "utils/common_utils.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
 
@@ -163,8 +163,7 @@ LineInfoRef dividerLine(double unit, double barHeight, double gap)
         painter.drawLine(QPointF(0, 0), QPointF(0, barHeight - gap));
     }
     auto line = std::make_shared<LineInfo>();
-    QBuffer buffer(&line->imageBytes);
-    canvas.save(&buffer, "PNG");
+    line->imageBytes = encodePng(canvas);
     line->width = canvas.width();
     line->height = canvas.height();
     return line;

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTransform>
 #include <QMutex>
 
@@ -17,6 +16,7 @@
 #include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,12 +77,7 @@ ImageBytes uprightThumbnail(const ImageBytes &jpeg, QImageIOHandler::Transformat
     image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
     if (turn & QImageIOHandler::TransformationRotate90)
         image = image.transformed(QTransform().rotate(90));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return ImageBytes::fromByteArray(encoded);
+    return ImageBytes::fromByteArray(encodeJpeg(image, 90));
 }
 
 // Custom logo images as last read, by path: a file is read again only when
@@ -136,9 +131,7 @@ QByteArray ImageUtils::createEmptyPng(int height, int width)
     clock.start();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QByteArray png;
-    QBuffer buffer(&png);
-    image.save(&buffer, "PNG");
+    const QByteArray png = encodePng(image);
     logger.fine(u"Draw empty PNG file take："_s + QString::number(clock.elapsed()) + u" ms"_s);
     return png;
 }
