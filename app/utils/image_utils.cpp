@@ -1,12 +1,10 @@
 #include "utils/image_utils.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QTransform>
 #include <QMutex>
 
@@ -36,17 +34,6 @@ namespace {
 constexpr int kThumbnailWidth = 300;
 // Enough for the decoder's smallest shrink: a batch run needs only the metadata.
 constexpr int kMetadataOnlyWidth = 64;
-
-// How the JPEG's EXIF orientation turns its pixels upright, read from the
-// header alone.
-QImageIOHandler::Transformations jpegOrientation(QByteArrayView jpeg)
-{
-    QBuffer buffer;
-    buffer.setData(jpeg.data(), jpeg.size());
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    return reader.transformation();
-}
 
 // The metadata document as the upright photo has it: sides in upright
 // order, orientation 1, and the software text shortened as turning a photo
@@ -204,7 +191,7 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     // The decoder shrinks the photo while it reads it; only the small image is
     // turned upright. A turned photo is shrunk to the height that becomes the
     // thumbnail's width.
-    const QImageIOHandler::Transformations turn = jpegOrientation(file.bytes);
+    const QImageIOHandler::Transformations turn = decodedImageTransformation(file.bytes, ImageFormat::jpeg);
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
     const int side = thumbnail == ThumbnailKind::shown ? kThumbnailWidth : kMetadataOnlyWidth;
     const CompressImageResult shrunk =

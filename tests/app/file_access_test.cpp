@@ -124,6 +124,24 @@ TEST(ImageDecodingTest, AnSvgNamedLikeAPhotoIsNeverParsed)
     EXPECT_TRUE(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::png).isNull());
 }
 
+TEST(ImageDecodingTest, TheHeaderTellsHowAJpegTurnsUpright)
+{
+    const struct {
+        int orientation;
+        QImageIOHandler::Transformations turn;
+    } cases[] = {
+        {1, QImageIOHandler::TransformationNone},
+        {3, QImageIOHandler::TransformationRotate180},
+        {6, QImageIOHandler::TransformationRotate90},
+        {8, QImageIOHandler::TransformationRotate270},
+    };
+    for (const auto &test : cases) {
+        const QByteArray jpeg = toByteArray(testing_support::makeJpeg(8, 6, {}, test.orientation));
+        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::jpeg), test.turn) << test.orientation;
+        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::png), QImageIOHandler::TransformationNone);
+    }
+}
+
 TEST(ImageEncodingTest, PngKeepsEveryPixelAtEitherCompression)
 {
     QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
