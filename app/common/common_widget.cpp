@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "utils/app_logging.h"
+#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -114,13 +115,6 @@ const Logger &numberLogger()
 }
 
 } // namespace
-
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
 
 CommonInputNumberWidget::CommonInputNumberWidget(double min, double max, double step, const QRegularExpression &pattern,
                                                  int width, QWidget *parent)

@@ -14,6 +14,7 @@
 #include "messages_all.h"
 #include "service/offline_place_lookup.h"
 #include "utils/app_logging.h"
+#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,15 +71,13 @@ QVariantMap answerWithDesc(const QString &desc)
 // Runs on the offline lookup worker.
 QVariantMap offlineAnswer(const QString &longitude, const QString &latitude, const QString &localeName)
 {
-    bool longitudeOk = false;
-    bool latitudeOk = false;
-    const double lon = longitude.toDouble(&longitudeOk);
-    const double lat = latitude.toDouble(&latitudeOk);
-    if (!longitudeOk || !latitudeOk) {
+    const std::optional<double> lon = parseNumber(longitude);
+    const std::optional<double> lat = parseNumber(latitude);
+    if (!lon || !lat) {
         logger().warning(u"Location lookup: \"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude));
         return GpsService::fallbackAnswer();
     }
-    const std::optional<QString> desc = OfflinePlaceLookup::describe(lat, lon, localeName);
+    const std::optional<QString> desc = OfflinePlaceLookup::describe(*lat, *lon, localeName);
     if (!desc) {
         logger().fine(u"Location lookup: no place near %1, %2"_s.arg(latitude, longitude));
         return GpsService::fallbackAnswer();

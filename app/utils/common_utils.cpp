@@ -50,13 +50,6 @@ constexpr BuiltInLogo kBuiltInLogos[] = {
     {"PhaseOne", "PhaseOne", "assets/camera/logo/Phase_One_logo-1280-177.png"},
 };
 
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
 QList<CammeraLogoRef> parseEntries(const QByteArray &json)
 {
     QJsonParseError error;
@@ -119,6 +112,13 @@ private:
 };
 
 } // namespace
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
 
 QList<CammeraLogoRef> CommonUtils::parseLogoList(const QByteArray &json)
 {

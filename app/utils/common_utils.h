@@ -11,6 +11,12 @@
 
 class BorderSettingInfo;
 
+// The number a text reads as, in the C locale: whitespace at either end is
+// allowed, anything else around or inside the number is not ("1 .5", "1,5",
+// "2px"). None for an empty text or a lone "-". Exponents, "inf" and "nan"
+// read as Qt reads them.
+std::optional<double> parseNumber(const QString &text);
+
 class CommonUtils {
 public:
     // The value of a fraction text "a/b"; none for an empty text, anything but
