@@ -108,11 +108,7 @@ QString numberText(double value)
 
 namespace {
 
-const Logger &numberLogger()
-{
-    static const Logger log(u"CommonInputNumberWidget"_s);
-    return log;
-}
+const Logger numberLogger{u"CommonInputNumberWidget"_s};
 
 } // namespace
 
@@ -155,13 +151,13 @@ void CommonInputNumberWidget::_typed(const QString &text)
 
 void CommonInputNumberWidget::increase()
 {
-    numberLogger().fine(u"Clicked increase value icon"_s);
+    numberLogger.fine(u"Clicked increase value icon"_s);
     _stepBy(1);
 }
 
 void CommonInputNumberWidget::decrease()
 {
-    numberLogger().fine(u"Clicked decrease value icon"_s);
+    numberLogger.fine(u"Clicked decrease value icon"_s);
     _stepBy(-1);
 }
 

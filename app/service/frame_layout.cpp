@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "extra/native.h"
+#include "utils/app_logging.h"
 #include "utils/common_utils.h"
 #include "utils/image_decoding.h"
 #include "utils/image_encoding.h"
@@ -19,6 +20,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const Logger logger{u"FrameLayout"_s};
 
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kDarkGrey = 0xFF2E2E2E;
@@ -124,14 +127,13 @@ private:
             const QSize size = decodedImageSize(png, ImageFormat::png);
             if (size.isValid())
                 return ResizedLogo{png, size};
-            _logger.warning(u"Logo not drawn: the engine gave no PNG image for it"_s);
+            logger.warning(u"Logo not drawn: the engine gave no PNG image for it"_s);
         } catch (const std::exception &error) {
-            _logger.warning(u"Logo not drawn: its image cannot be read: "_s + QString::fromUtf8(error.what()));
+            logger.warning(u"Logo not drawn: its image cannot be read: "_s + QString::fromUtf8(error.what()));
         }
         return std::nullopt;
     }
 
-    const Logger _logger{u"FrameLayout"_s};
     QMutex _lock;
     QHash<Key, ResizedLogo> _logos;
     QSet<QByteArray> _unreadable; // refused once, at any height

@@ -31,6 +31,8 @@ QString ImageUtils::convertBytesToXB(qint64 bytes, TrafficLight unit)
 
 namespace {
 
+const Logger logger{u"ImageUtils"_s};
+
 constexpr int kThumbnailWidth = 300;
 // Enough for the decoder's smallest shrink: a batch run needs only the metadata.
 constexpr int kMetadataOnlyWidth = 64;
@@ -81,11 +83,11 @@ public:
             return known->bytes;
         Entry entry{stamp, std::nullopt};
         if (!allowed) {
-            _logger.warning(u"Custom logo ignored: its image is not directly inside the custom logo folder: "_s + path);
+            logger.warning(u"Custom logo ignored: its image is not directly inside the custom logo folder: "_s + path);
         } else if (const FileContent file = readRegularFile(path, kMaxLogoFileBytes); file.ok()) {
             entry = {file.stamp, file.bytes};
         } else {
-            _logger.warning(u"Custom logo image unreadable: "_s + path + u": "_s + file.error);
+            logger.warning(u"Custom logo image unreadable: "_s + path + u": "_s + file.error);
         }
         _files.insert(path, entry);
         return entry.bytes;
@@ -96,7 +98,6 @@ private:
         std::optional<FileStamp> stamp;
         std::optional<QByteArray> bytes;
     };
-    const Logger _logger{u"ImageUtils"_s};
     QMutex _lock;
     QHash<QString, Entry> _files;
 };
@@ -113,7 +114,6 @@ std::optional<QByteArray> ImageUtils::getLogoBytesData(const CammeraLogo &logo)
 
 QByteArray ImageUtils::createEmptyPng(int height, int width)
 {
-    static const Logger logger(u"ImageUtils"_s);
     QElapsedTimer clock;
     clock.start();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

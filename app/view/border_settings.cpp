@@ -22,17 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &panelLogger()
-{
-    static const Logger log(u"BorderSettings"_s);
-    return log;
-}
-
-const Logger &editorLogger()
-{
-    static const Logger log(u"_DrawComponentEditorState"_s);
-    return log;
-}
+const Logger panelLogger{u"BorderSettings"_s};
+const Logger editorLogger{u"_DrawComponentEditorState"_s};
 
 constexpr QRgb kActiveIcon = 0xFF19ECF0;
 
@@ -159,7 +150,7 @@ void DrawComponentEditor::_refresh()
     if (component != _lastComponent) {
         _lastComponent = component;
         if (text) {
-            editorLogger().fine(u"drawComponent changed, init value"_s);
+            editorLogger.fine(u"drawComponent changed, init value"_s);
             const double spacing = text->textStyle.letterSpacing;
             _letterSpacing->field()->setTextQuietly(spacing == 0 ? u"0"_s : numberText(spacing));
             _textScale->field()->setTextQuietly(numberText(text->scale));
@@ -182,7 +173,7 @@ void DrawComponentEditor::chooseFontFamily(const QString &family)
     const TextWatermarkRef text = _selectedText();
     if (!text)
         return;
-    editorLogger().fine(u"Select "_s + family);
+    editorLogger.fine(u"Select "_s + family);
     _service.recordEdit();
     text->textStyle.fontFamily = family;
     _service.notifyListeners();
@@ -191,16 +182,16 @@ void DrawComponentEditor::chooseFontFamily(const QString &family)
 void DrawComponentEditor::setTextScale(const QString &value)
 {
     const TextWatermarkRef text = _selectedText();
-    editorLogger().fine(u"Try to change value: "_s + value);
+    editorLogger.fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
     if (!text || !scale)
         return;
-    editorLogger().fine(u"message: parseValue: "_s + QString::number(*scale));
+    editorLogger.fine(u"message: parseValue: "_s + QString::number(*scale));
     _service.recordEdit(u"textScale"_s);
     text->textStyle.fontSize = text->standardFontSize * *scale;
     text->scale = *scale;
     _service.notifyListeners();
-    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*scale));
 }
 
 void DrawComponentEditor::setColor(const QColor &color)
@@ -208,7 +199,7 @@ void DrawComponentEditor::setColor(const QColor &color)
     const TextWatermarkRef text = _selectedText();
     if (!text)
         return;
-    editorLogger().fine(u"Color changed: "_s + color.name(QColor::HexArgb));
+    editorLogger.fine(u"Color changed: "_s + color.name(QColor::HexArgb));
     _service.recordEdit(u"color"_s);
     text->textStyle.color = color;
     _service.refreshNotifier.setValue(_service.refreshNotifier.value() + 1);
@@ -219,7 +210,7 @@ void DrawComponentEditor::toggleBold()
     const TextWatermarkRef text = _selectedText();
     if (!text)
         return;
-    editorLogger().fine(u"clicked icon format_bold"_s);
+    editorLogger.fine(u"clicked icon format_bold"_s);
     _service.recordEdit();
     text->textStyle.fontWeight = text->textStyle.fontWeight == 700 ? 400 : 700;
     _service.notifyListeners();
@@ -244,26 +235,26 @@ void DrawComponentEditor::setLetterSpacing(const QString &value)
         return;
     _service.recordEdit(u"letterSpacing"_s);
     text->textStyle.letterSpacing = *spacing;
-    editorLogger().fine(u"Changed value: "_s + QString::number(*spacing));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*spacing));
     _service.notifyListeners();
 }
 
 void DrawComponentEditor::setLogoScale(const QString &value)
 {
     const LogoPaintInfoRef logo = _selectedLogo();
-    editorLogger().fine(u"Try to change value: "_s + value);
+    editorLogger.fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
     if (!logo || !scale)
         return;
     _service.recordEdit(u"logoScale"_s);
     logo->scale = *scale;
-    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*scale));
     try {
         reGenerateLogoInfo(logo);
     } catch (const std::exception &error) {
         // The logo's image could not be resized: the layout refresh reports it
         // as a failed preview.
-        editorLogger().warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
+        editorLogger.warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
         _service.createTemplateImageWithSelectItem(true);
         return;
     }
@@ -354,7 +345,7 @@ void BorderSettings::_showLogoPreview()
         if (bytes)
             pixmap = QPixmap::fromImage(decodeImage(*bytes, ImageFormat::png));
         else if (_selectLogoOption->isCustom && !_selectLogoOption->assetPath.isEmpty())
-            panelLogger().severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
+            panelLogger.severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
     }
     const QSize box = _logoPreview->size() - QSize(30, 0);
     _logoPreview->setPixmap(pixmap.isNull() ? QPixmap()
@@ -424,7 +415,7 @@ void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 void BorderSettings::_fieldEdited(const QString &key)
 {
     if (key == u"cameraBrand"_s) {
-        panelLogger().fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
+        panelLogger.fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
                            _fields.value(key)->text());
     }
     _service.recordEdit(u"field:"_s + key);
@@ -458,7 +449,7 @@ void BorderSettings::chooseLogo(const QString &chosen)
     _selectLogoOption = _service.setBorderSettingInfoLogo(value);
     _fields.value(u"cameraBrand"_s)->setTextQuietly(_selectLogoOption ? _selectLogoOption->value : QString());
     _showLogoPreview();
-    panelLogger().fine(u"You selected "_s + value + u" camera logo."_s);
+    panelLogger.fine(u"You selected "_s + value + u" camera logo."_s);
     _applyEdits();
 }
 
@@ -518,7 +509,7 @@ void BorderSettings::revert()
 
 void BorderSettings::openLogoSettings()
 {
-    panelLogger().fine(u"Clicked config logo"_s);
+    panelLogger.fine(u"Clicked config logo"_s);
     LogoSettingDialog dialog(_service, _dialogs, window());
     dialog.exec();
 }

@@ -19,11 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"PhotoEditor"_s);
-    return log;
-}
+const Logger logger{u"PhotoEditor"_s};
 
 constexpr double kMinimumOverlap = 50;
 
@@ -247,7 +243,7 @@ void PhotoEditor::_clearSelection()
     const ImageDetailInfoRef item = _service.getSelectItem();
     if (!item)
         return;
-    logger().fine(u"Clear selected DrawComponent"_s);
+    logger.fine(u"Clear selected DrawComponent"_s);
     item->templateSettingInfo.selectDrawComponent();
     _service.notifyListeners();
 }

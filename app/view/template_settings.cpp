@@ -15,11 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"TemplateSettings"_s);
-    return log;
-}
+const Logger logger{u"TemplateSettings"_s};
 
 QList<DropdownOption> templateOptions()
 {
@@ -110,12 +106,12 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
     current->templateSettingInfo.reset();
     current->borderSettingInfo.customTextList = {};
     _service.createTemplateImageWithSelectItem(false);
-    logger().fine(u"Selected "_s + value + u" template."_s);
+    logger.fine(u"Selected "_s + value + u" template."_s);
 }
 
 void TemplateSettings::setTextAndLogo(bool on)
 {
-    logger().fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
+    logger.fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
     _service.recordEdit();
     _service.updateShowTemplateTextAndLogo(on);
     _service.createTemplateImageWithSelectItem();
