@@ -7,6 +7,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "extra/native.h"
@@ -152,7 +154,13 @@ bool resizeLogoInto(LogoPaintInfo &info, const QByteArray &data, double height)
     return true;
 }
 
-LineInfoRef dividerLine(double unit, double barHeight, double gap)
+struct DividerRaster {
+    QByteArray png;
+    int width = 0;
+    int height = 0;
+};
+
+DividerRaster drawDivider(double unit, double barHeight, double gap)
 {
     const double stroke = unit / 12;
     const double length = std::abs(barHeight - gap);
@@ -164,10 +172,40 @@ LineInfoRef dividerLine(double unit, double barHeight, double gap)
         painter.setPen(QPen(QColor::fromRgba(kLineColour), stroke, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(0, 0), QPointF(0, barHeight - gap));
     }
+    return {encodePng(canvas), canvas.width(), canvas.height()};
+}
+
+// Divider rasters by band size: every layout of a frame (each keystroke in a
+// text) draws the same line, so it is drawn and encoded once per size.
+class DividerCache {
+public:
+    DividerRaster raster(double unit, double barHeight, double gap)
+    {
+        const Key key{unit, barHeight, gap};
+        QMutexLocker lock(&_lock);
+        if (const auto known = _rasters.find(key); known != _rasters.end())
+            return known->second;
+        if (_rasters.size() >= kCapacity)
+            _rasters.clear();
+        return _rasters.emplace(key, drawDivider(unit, barHeight, gap)).first->second;
+    }
+
+private:
+    using Key = std::tuple<double, double, double>;
+    static constexpr std::size_t kCapacity = 64;
+
+    QMutex _lock;
+    std::map<Key, DividerRaster> _rasters;
+};
+
+LineInfoRef dividerLine(double unit, double barHeight, double gap)
+{
+    static DividerCache cache;
+    const DividerRaster raster = cache.raster(unit, barHeight, gap);
     auto line = std::make_shared<LineInfo>();
-    line->imageBytes = encodePng(canvas);
-    line->width = canvas.width();
-    line->height = canvas.height();
+    line->imageBytes = raster.png;
+    line->width = raster.width;
+    line->height = raster.height;
     return line;
 }
 
