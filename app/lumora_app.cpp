@@ -12,6 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+const Logger logger{u"LumoraApp"_s};
+
+} // namespace
+
 LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *parent)
     : QObject(parent), _container(container), _platform(std::move(platform)), _service(std::make_unique<PhotoService>())
 {
@@ -72,7 +78,6 @@ void LumoraApp::_build()
 
 void LumoraApp::openPhotos(const QStringList &paths)
 {
-    static const Logger logger(u"LumoraApp"_s);
     const CollectedPhotos collected = collectPhotos(paths);
     for (const QString &path : collected.missing)
         logger.warning(u"Not opened: "_s + path + u": no such file or folder"_s);

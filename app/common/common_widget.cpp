@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "utils/app_logging.h"
+#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -107,20 +108,9 @@ QString numberText(double value)
 
 namespace {
 
-const Logger &numberLogger()
-{
-    static const Logger log(u"CommonInputNumberWidget"_s);
-    return log;
-}
+const Logger numberLogger{u"CommonInputNumberWidget"_s};
 
 } // namespace
-
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
 
 CommonInputNumberWidget::CommonInputNumberWidget(double min, double max, double step, const QRegularExpression &pattern,
                                                  int width, QWidget *parent)
@@ -161,13 +151,13 @@ void CommonInputNumberWidget::_typed(const QString &text)
 
 void CommonInputNumberWidget::increase()
 {
-    numberLogger().fine(u"Clicked increase value icon"_s);
+    numberLogger.fine(u"Clicked increase value icon"_s);
     _stepBy(1);
 }
 
 void CommonInputNumberWidget::decrease()
 {
-    numberLogger().fine(u"Clicked decrease value icon"_s);
+    numberLogger.fine(u"Clicked decrease value icon"_s);
     _stepBy(-1);
 }
 

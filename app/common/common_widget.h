@@ -82,8 +82,6 @@ public:
 // The text form of a number: the shortest decimal that reads back as the
 // same value, always with a decimal point (1 gives "1.0").
 QString numberText(double value);
-// The number a field's text reads as; none for an empty text or a lone "-".
-std::optional<double> parseNumber(const QString &text);
 
 // A number field with up and down arrows. Typed numbers outside [min, max]
 // stay in the field but are handed on limited; the arrows step by `step`.

@@ -14,9 +14,11 @@
 #include <cstring>
 #include <memory>
 
-const Logger ImageExTool::log(QStringLiteral("ImageExTool"));
+#include "utils/app_logging.h"
 
 namespace {
+
+const Logger logger{QStringLiteral("ImageExTool")};
 
 QMutex libraryNameLock;
 QString libraryName = QString::fromLatin1(ImageExTool::kDefaultLibraryName);  // guarded by libraryNameLock
@@ -124,7 +126,7 @@ ImageExTool::ImageExTool() {
         dlclose(_engineLibrary);
         throw;
     }
-    log.fine(QStringLiteral("DynamicLibrary load complete!"));
+    logger.fine(QStringLiteral("DynamicLibrary load complete!"));
 }
 
 // The library stays loaded for the life of the process: other threads'

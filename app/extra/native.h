@@ -13,7 +13,6 @@
 #include <stdexcept>
 
 #include "extra/image_bytes.h"
-#include "utils/app_logging.h"
 
 // The engine library could not be opened or lacks an export.
 class EngineLoadError : public std::runtime_error {
@@ -111,6 +110,4 @@ private:
     ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
     RenderFramedPhotoFn _renderFramedPhoto = nullptr;
     ShutdownVipsFn _shutdownVips = nullptr;
-
-    static const Logger log;
 };

@@ -13,11 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"CammeraLogo"_s);
-    return log;
-}
+const Logger logger{u"CammeraLogo"_s};
 
 QByteArray compactValue(const QJsonValue &value)
 {
@@ -73,13 +69,13 @@ void CammeraLogo::_loadAsset()
 {
     std::optional<QByteArray> bytes = readAppAsset(assetPath);
     if (!bytes) {
-        logger().severe(u"Logo asset not found: "_s + assetPath);
+        logger.severe(u"Logo asset not found: "_s + assetPath);
         return;
     }
     imageData = *bytes;
     const QSize size = decodedImageSize(*imageData, ImageFormat::png);
     if (!size.isValid()) {
-        logger().severe(u"Logo asset is not a readable image: "_s + assetPath);
+        logger.severe(u"Logo asset is not a readable image: "_s + assetPath);
         return;
     }
     width = size.width();

@@ -17,17 +17,21 @@ QList<std::shared_ptr<Item>> deepCopy(const QList<std::shared_ptr<Item>> &items)
 
 PhotoEditState PhotoEditState::capture(const ImageDetailInfo &photo)
 {
-    PhotoEditState state;
-    state.showInfoListObject = photo.basicEntity.showInfoList;
-    if (state.showInfoListObject)
-        state.showInfoValues = *state.showInfoListObject;
-    state.border = photo.borderSettingInfo;
-    state.border.customTextList = deepCopy(photo.borderSettingInfo.customTextList);
+    const ShowInfoListRef &showInfo = photo.basicEntity.showInfoList;
     const TemplateSettingInfo &settings = photo.templateSettingInfo;
-    state.templateOptions = settings.options();
-    state.texts = deepCopy(settings.textWatermarkList);
-    state.logos = deepCopy(settings.logoPaintInfoList);
-    state.lines = deepCopy(settings.lineInfoList);
+    // Made in one piece so that the border settings are copied, never
+    // default-made: a new BorderSettingInfo reads the logo store and replaces
+    // every photo's logo options.
+    PhotoEditState state{
+        .showInfoListObject = showInfo,
+        .showInfoValues = showInfo ? *showInfo : ShowInfoList(),
+        .border = photo.borderSettingInfo,
+        .templateOptions = settings.options(),
+        .texts = deepCopy(settings.textWatermarkList),
+        .logos = deepCopy(settings.logoPaintInfoList),
+        .lines = deepCopy(settings.lineInfoList),
+    };
+    state.border.customTextList = deepCopy(photo.borderSettingInfo.customTextList);
     return state;
 }
 

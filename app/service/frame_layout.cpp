@@ -1,6 +1,5 @@
 #include "service/frame_layout.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -8,16 +7,22 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "extra/native.h"
+#include "utils/app_logging.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const Logger logger{u"FrameLayout"_s};
 
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kDarkGrey = 0xFF2E2E2E;
@@ -123,14 +128,13 @@ private:
             const QSize size = decodedImageSize(png, ImageFormat::png);
             if (size.isValid())
                 return ResizedLogo{png, size};
-            _logger.warning(u"Logo not drawn: the engine gave no PNG image for it"_s);
+            logger.warning(u"Logo not drawn: the engine gave no PNG image for it"_s);
         } catch (const std::exception &error) {
-            _logger.warning(u"Logo not drawn: its image cannot be read: "_s + QString::fromUtf8(error.what()));
+            logger.warning(u"Logo not drawn: its image cannot be read: "_s + QString::fromUtf8(error.what()));
         }
         return std::nullopt;
     }
 
-    const Logger _logger{u"FrameLayout"_s};
     QMutex _lock;
     QHash<Key, ResizedLogo> _logos;
     QSet<QByteArray> _unreadable; // refused once, at any height
@@ -149,7 +153,13 @@ bool resizeLogoInto(LogoPaintInfo &info, const QByteArray &data, double height)
     return true;
 }
 
-LineInfoRef dividerLine(double unit, double barHeight, double gap)
+struct DividerRaster {
+    QByteArray png;
+    int width = 0;
+    int height = 0;
+};
+
+DividerRaster drawDivider(double unit, double barHeight, double gap)
 {
     const double stroke = unit / 12;
     const double length = std::abs(barHeight - gap);
@@ -161,11 +171,40 @@ LineInfoRef dividerLine(double unit, double barHeight, double gap)
         painter.setPen(QPen(QColor::fromRgba(kLineColour), stroke, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(0, 0), QPointF(0, barHeight - gap));
     }
+    return {encodePng(canvas), canvas.width(), canvas.height()};
+}
+
+// Divider rasters by band size: every layout of a frame (each keystroke in a
+// text) draws the same line, so it is drawn and encoded once per size.
+class DividerCache {
+public:
+    DividerRaster raster(double unit, double barHeight, double gap)
+    {
+        const Key key{unit, barHeight, gap};
+        QMutexLocker lock(&_lock);
+        if (const auto known = _rasters.find(key); known != _rasters.end())
+            return known->second;
+        if (_rasters.size() >= kCapacity)
+            _rasters.clear();
+        return _rasters.emplace(key, drawDivider(unit, barHeight, gap)).first->second;
+    }
+
+private:
+    using Key = std::tuple<double, double, double>;
+    static constexpr std::size_t kCapacity = 64;
+
+    QMutex _lock;
+    std::map<Key, DividerRaster> _rasters;
+};
+
+LineInfoRef dividerLine(double unit, double barHeight, double gap)
+{
+    static DividerCache cache;
+    const DividerRaster raster = cache.raster(unit, barHeight, gap);
     auto line = std::make_shared<LineInfo>();
-    QBuffer buffer(&line->imageBytes);
-    canvas.save(&buffer, "PNG");
-    line->width = canvas.width();
-    line->height = canvas.height();
+    line->imageBytes = raster.png;
+    line->width = raster.width;
+    line->height = raster.height;
     return line;
 }
 

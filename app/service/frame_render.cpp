@@ -1,9 +1,7 @@
 #include "service/frame_render.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "extra/native.h"
 #include "model/image_detail_info.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 #include "utils/image_utils.h"
 #include "utils/text_layout.h"
 
@@ -25,17 +24,6 @@ QRectF textBounds(const WatermarkSnapshot::Text &text)
     const QSizeF size = measureText(text.text, text.style);
     const double margin = text.style.fontSize.value_or(14);
     return QRectF(text.position, size).adjusted(-margin, -margin, margin, margin);
-}
-
-QByteArray encodePng(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    QImageWriter writer(&buffer, "png");
-    // Mostly transparent rasters: the fastest deflate level costs little size.
-    writer.setQuality(80);
-    writer.write(image);
-    return png;
 }
 
 // The engine's description of the frame: where the photo (or the blur card)
@@ -117,7 +105,7 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
         for (const WatermarkSnapshot::Text &text : items.texts)
             paintText(painter, text.text, text.style, text.position);
     }
-    return {encodePng(raster), area.topLeft()};
+    return {encodePng(raster, PngCompression::fast), area.topLeft()};
 }
 
 QByteArray renderFrame(const FrameRenderJob &job)

@@ -14,16 +14,13 @@
 #include "messages_all.h"
 #include "service/offline_place_lookup.h"
 #include "utils/app_logging.h"
+#include "utils/common_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"GpsService"_s);
-    return log;
-}
+const Logger logger{u"GpsService"_s};
 
 struct GpsSettings {
     GpsService::Source source = GpsService::Source::Offline;
@@ -39,7 +36,7 @@ GpsSettings &settings()
         QUrl baseUrl;
         const std::optional<GpsService::Source> source = GpsService::parseSourceSetting(setting, &baseUrl);
         if (!source) {
-            logger().warning(u"LUMORA_PLACE_SERVICE=\"%1\" is neither \"offline\" nor an http(s) address: "
+            logger.warning(u"LUMORA_PLACE_SERVICE=\"%1\" is neither \"offline\" nor an http(s) address: "
                              u"place names are looked up offline"_s.arg(setting));
         } else if (*source == GpsService::Source::WebService) {
             initial.source = *source;
@@ -70,17 +67,15 @@ QVariantMap answerWithDesc(const QString &desc)
 // Runs on the offline lookup worker.
 QVariantMap offlineAnswer(const QString &longitude, const QString &latitude, const QString &localeName)
 {
-    bool longitudeOk = false;
-    bool latitudeOk = false;
-    const double lon = longitude.toDouble(&longitudeOk);
-    const double lat = latitude.toDouble(&latitudeOk);
-    if (!longitudeOk || !latitudeOk) {
-        logger().warning(u"Location lookup: \"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude));
+    const std::optional<double> lon = parseNumber(longitude);
+    const std::optional<double> lat = parseNumber(latitude);
+    if (!lon || !lat) {
+        logger.warning(u"Location lookup: \"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude));
         return GpsService::fallbackAnswer();
     }
-    const std::optional<QString> desc = OfflinePlaceLookup::describe(lat, lon, localeName);
+    const std::optional<QString> desc = OfflinePlaceLookup::describe(*lat, *lon, localeName);
     if (!desc) {
-        logger().fine(u"Location lookup: no place near %1, %2"_s.arg(latitude, longitude));
+        logger.fine(u"Location lookup: no place near %1, %2"_s.arg(latitude, longitude));
         return GpsService::fallbackAnswer();
     }
     return answerWithDesc(*desc);
@@ -113,13 +108,13 @@ QVariantMap answerOf(QNetworkReply &reply)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply.error() != QNetworkReply::NoError || status != 200) {
-        logger().warning(u"Location lookup failed (status %1): %2"_s.arg(status).arg(reply.errorString()));
+        logger.warning(u"Location lookup failed (status %1): %2"_s.arg(status).arg(reply.errorString()));
         return GpsService::fallbackAnswer();
     }
     QJsonParseError error;
     const QJsonDocument body = QJsonDocument::fromJson(reply.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !body.isObject()) {
-        logger().warning(u"Location lookup answered with a body that is not a JSON object"_s);
+        logger.warning(u"Location lookup answered with a body that is not a JSON object"_s);
         return GpsService::fallbackAnswer();
     }
     return body.object().toVariantMap();
@@ -194,7 +189,7 @@ void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, Q
                             AnswerHandler onAnswer)
 {
     if (!context) {
-        logger().warning(u"Location lookup without a receiver: nothing to answer"_s);
+        logger.warning(u"Location lookup without a receiver: nothing to answer"_s);
         return;
     }
     if (source() == Source::Offline) {
@@ -204,7 +199,7 @@ void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, Q
     QNetworkRequest request(requestUrl(longitude, latitude));
     request.setTransferTimeout(int(requestTimeout().count()));
     QNetworkReply *reply = httpClient().get(request);
-    logger().fine(u"Location lookup: "_s + request.url().toString());
+    logger.fine(u"Location lookup: "_s + request.url().toString());
     QObject::connect(reply, &QNetworkReply::finished, context,
                      [reply, onAnswer = std::move(onAnswer)] { onAnswer(answerOf(*reply)); });
     // Released also when the context went away before the answer came.

@@ -25,11 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"OfflinePlaceLookup"_s);
-    return log;
-}
+const Logger logger{u"OfflinePlaceLookup"_s};
 
 constexpr double kEarthRadiusKm = 6371.0088; // mean radius
 constexpr double kPi = 3.14159265358979323846;
@@ -136,10 +132,10 @@ const PlaceTable &placeTable()
             built.places.push_back(std::move(place));
         }
         if (otherLayout)
-            logger().warning(u"libgeonames has city records of another layout: place names are not translated"_s);
-        logger().fine(u"Place table: %1 places read in %2 ms"_s.arg(built.places.size()).arg(timer.elapsed()));
+            logger.warning(u"libgeonames has city records of another layout: place names are not translated"_s);
+        logger.fine(u"Place table: %1 places read in %2 ms"_s.arg(built.places.size()).arg(timer.elapsed()));
         if (built.places.empty())
-            logger().warning(u"libgeonames has no places: every offline lookup gives Unknown"_s);
+            logger.warning(u"libgeonames has no places: every offline lookup gives Unknown"_s);
         return built;
     }();
     return table;
@@ -160,14 +156,14 @@ Catalogue readMoFile(const QString &path)
     if (!file.exists())
         return catalogue;
     if (!file.open(QIODevice::ReadOnly)) {
-        logger().warning(u"Cannot read place name translations %1: %2"_s.arg(path, file.errorString()));
+        logger.warning(u"Cannot read place name translations %1: %2"_s.arg(path, file.errorString()));
         return catalogue;
     }
     const QByteArray data = file.readAll();
     const auto size = quint64(data.size());
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     if (size < 20) {
-        logger().warning(u"Place name translations %1 are not a gettext catalogue"_s.arg(path));
+        logger.warning(u"Place name translations %1 are not a gettext catalogue"_s.arg(path));
         return catalogue;
     }
     bool bigEndian = false;
@@ -176,7 +172,7 @@ Catalogue readMoFile(const QString &path)
     else if (qFromBigEndian<quint32>(bytes) == 0x950412deU)
         bigEndian = true;
     else {
-        logger().warning(u"Place name translations %1 are not a gettext catalogue"_s.arg(path));
+        logger.warning(u"Place name translations %1 are not a gettext catalogue"_s.arg(path));
         return catalogue;
     }
     const auto word = [&](quint64 offset) -> std::optional<quint32> {
@@ -198,7 +194,7 @@ Catalogue readMoFile(const QString &path)
         const auto original = string(originals + index * 8);
         const auto translation = string(translations + index * 8);
         if (!original || !translation) {
-            logger().warning(u"Place name translations %1 are cut short"_s.arg(path));
+            logger.warning(u"Place name translations %1 are cut short"_s.arg(path));
             break;
         }
         if (!original->isEmpty() && !translation->isEmpty())

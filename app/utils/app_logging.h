@@ -40,6 +40,11 @@ void detachLogFile();
 // The attached log file; empty when there is none.
 QString attachedLogFile();
 
+// The records of one class or unit, under its name. Each unit names its
+// logger once, as a constant at unit scope, and logs through it:
+//     namespace {
+//     const Logger logger{u"PhotoEditor"_s};
+//     }
 class Logger {
 public:
     explicit Logger(QString name) : _name(std::move(name)) {}

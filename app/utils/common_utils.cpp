@@ -12,11 +12,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"CommonUtils"_s);
-    return log;
-}
+const Logger logger{u"CommonUtils"_s};
+
+} // namespace
 
 std::optional<double> parseNumber(const QString &text)
 {
@@ -24,8 +22,6 @@ std::optional<double> parseNumber(const QString &text)
     const double number = text.trimmed().toDouble(&ok);
     return ok ? std::optional(number) : std::nullopt;
 }
-
-} // namespace
 
 std::optional<double> CommonUtils::evelSimpleDivisionExpression(const QString &text)
 {
@@ -60,6 +56,6 @@ bool CommonUtils::deleteFile(const QString &path)
         return true;
     if (QFile::remove(path))
         return true;
-    logger().warning(u"Cannot delete "_s + path);
+    logger.warning(u"Cannot delete "_s + path);
     return false;
 }

@@ -1,10 +1,16 @@
 #pragma once
-// Small utilities below the photo model: fractions, fixed decimals, ids and
-// deleting a file.
+// Small utilities below the photo model: numbers, fractions, fixed decimals,
+// ids and deleting a file.
 
 #include <QString>
 
 #include <optional>
+
+// The number a text reads as, in the C locale: whitespace at either end is
+// allowed, anything else around or inside the number is not ("1 .5", "1,5",
+// "2px"). None for an empty text or a lone "-". Exponents, "inf" and "nan"
+// read as Qt reads them.
+std::optional<double> parseNumber(const QString &text);
 
 class CommonUtils {
 public:

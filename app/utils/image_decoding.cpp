@@ -46,6 +46,13 @@ QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
     return withReader(bytes, format, [](QImageReader &reader) { return reader.size(); });
 }
 
+QImageIOHandler::Transformations decodedImageTransformation(QByteArrayView bytes, ImageFormat format)
+{
+    if (!isOfFormat(bytes, format))
+        return QImageIOHandler::TransformationNone;
+    return withReader(bytes, format, [](QImageReader &reader) { return reader.transformation(); });
+}
+
 QString sniffImageFormat(QByteArrayView bytes)
 {
     const auto startsWith = [&](QByteArrayView magic, qsizetype at = 0) {

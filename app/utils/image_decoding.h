@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -15,6 +16,10 @@ QImage decodeImage(QByteArrayView bytes, ImageFormat format);
 
 // The pixel size from the header alone; invalid when the bytes are not of that format.
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format);
+
+// How the header says the pixels turn upright (a JPEG's EXIF orientation);
+// none when the bytes are not of that format.
+QImageIOHandler::Transformations decodedImageTransformation(QByteArrayView bytes, ImageFormat format);
 
 // What the first bytes say the content is: "JPEG", "PNG", "GIF", "TIFF",
 // "WebP", "HEIF", "BMP", or "unknown".

@@ -1,13 +1,10 @@
 #include "utils/image_utils.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QTransform>
 #include <QMutex>
 
@@ -17,25 +14,17 @@
 #include "utils/app_logging.h"
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const Logger logger{u"ImageUtils"_s};
+
 constexpr int kThumbnailWidth = 300;
 // Enough for the decoder's smallest shrink: a batch run needs only the metadata.
 constexpr int kMetadataOnlyWidth = 64;
-
-// How the JPEG's EXIF orientation turns its pixels upright, read from the
-// header alone.
-QImageIOHandler::Transformations jpegOrientation(QByteArrayView jpeg)
-{
-    QBuffer buffer;
-    buffer.setData(jpeg.data(), jpeg.size());
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    return reader.transformation();
-}
 
 // The metadata document as the upright photo has it: sides in upright
 // order, orientation 1, and the software text shortened as turning a photo
@@ -66,12 +55,7 @@ ImageBytes uprightThumbnail(const ImageBytes &jpeg, QImageIOHandler::Transformat
     image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
     if (turn & QImageIOHandler::TransformationRotate90)
         image = image.transformed(QTransform().rotate(90));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return ImageBytes::fromByteArray(encoded);
+    return ImageBytes::fromByteArray(encodeJpeg(image, 90));
 }
 
 // Custom logo images as last read, by path: a file is read again only when
@@ -88,11 +72,11 @@ public:
             return known->bytes;
         Entry entry{stamp, std::nullopt};
         if (!allowed) {
-            _logger.warning(u"Custom logo ignored: its image is not directly inside the custom logo folder: "_s + path);
+            logger.warning(u"Custom logo ignored: its image is not directly inside the custom logo folder: "_s + path);
         } else if (const FileContent file = readRegularFile(path, kMaxLogoFileBytes); file.ok()) {
             entry = {file.stamp, file.bytes};
         } else {
-            _logger.warning(u"Custom logo image unreadable: "_s + path + u": "_s + file.error);
+            logger.warning(u"Custom logo image unreadable: "_s + path + u": "_s + file.error);
         }
         _files.insert(path, entry);
         return entry.bytes;
@@ -103,7 +87,6 @@ private:
         std::optional<FileStamp> stamp;
         std::optional<QByteArray> bytes;
     };
-    const Logger _logger{u"ImageUtils"_s};
     QMutex _lock;
     QHash<QString, Entry> _files;
 };
@@ -120,14 +103,11 @@ std::optional<QByteArray> ImageUtils::getLogoBytesData(const CammeraLogo &logo)
 
 QByteArray ImageUtils::createEmptyPng(int height, int width)
 {
-    static const Logger logger(u"ImageUtils"_s);
     QElapsedTimer clock;
     clock.start();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QByteArray png;
-    QBuffer buffer(&png);
-    image.save(&buffer, "PNG");
+    const QByteArray png = encodePng(image);
     logger.fine(u"Draw empty PNG file take："_s + QString::number(clock.elapsed()) + u" ms"_s);
     return png;
 }
@@ -200,7 +180,7 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     // The decoder shrinks the photo while it reads it; only the small image is
     // turned upright. A turned photo is shrunk to the height that becomes the
     // thumbnail's width.
-    const QImageIOHandler::Transformations turn = jpegOrientation(file.bytes);
+    const QImageIOHandler::Transformations turn = decodedImageTransformation(file.bytes, ImageFormat::jpeg);
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
     const int side = thumbnail == ThumbnailKind::shown ? kThumbnailWidth : kMetadataOnlyWidth;
     const CompressImageResult shrunk =

@@ -22,17 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &panelLogger()
-{
-    static const Logger log(u"BorderSettings"_s);
-    return log;
-}
-
-const Logger &editorLogger()
-{
-    static const Logger log(u"_DrawComponentEditorState"_s);
-    return log;
-}
+const Logger panelLogger{u"BorderSettings"_s};
+const Logger editorLogger{u"_DrawComponentEditorState"_s};
 
 constexpr QRgb kActiveIcon = 0xFF19ECF0;
 
@@ -152,7 +143,7 @@ void DrawComponentEditor::_refresh()
     if (component != _lastComponent) {
         _lastComponent = component;
         if (text) {
-            editorLogger().fine(u"drawComponent changed, init value"_s);
+            editorLogger.fine(u"drawComponent changed, init value"_s);
             const double spacing = text->textStyle.letterSpacing;
             _letterSpacing->field()->setTextQuietly(spacing == 0 ? u"0"_s : numberText(spacing));
             _textScale->field()->setTextQuietly(numberText(text->scale));
@@ -183,32 +174,32 @@ void DrawComponentEditor::_restyle(const std::function<void(TextStyle &)> &chang
 void DrawComponentEditor::chooseFontFamily(const QString &family)
 {
     if (_selectedText())
-        editorLogger().fine(u"Select "_s + family);
+        editorLogger.fine(u"Select "_s + family);
     _restyle([&](TextStyle &style) { style.fontFamily = family; });
 }
 
 void DrawComponentEditor::setTextScale(const QString &value)
 {
-    editorLogger().fine(u"Try to change value: "_s + value);
+    editorLogger.fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
     if (!_selectedText() || !scale)
         return;
-    editorLogger().fine(u"message: parseValue: "_s + QString::number(*scale));
+    editorLogger.fine(u"message: parseValue: "_s + QString::number(*scale));
     _service.setItemScale(*scale);
-    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*scale));
 }
 
 void DrawComponentEditor::setColor(const QColor &color)
 {
     if (_selectedText())
-        editorLogger().fine(u"Color changed: "_s + color.name(QColor::HexArgb));
+        editorLogger.fine(u"Color changed: "_s + color.name(QColor::HexArgb));
     _restyle([&](TextStyle &style) { style.color = color; }, u"color"_s);
 }
 
 void DrawComponentEditor::toggleBold()
 {
     if (_selectedText())
-        editorLogger().fine(u"clicked icon format_bold"_s);
+        editorLogger.fine(u"clicked icon format_bold"_s);
     _restyle([](TextStyle &style) { style.fontWeight = style.fontWeight == 700 ? 400 : 700; });
 }
 
@@ -225,12 +216,12 @@ void DrawComponentEditor::setLetterSpacing(const QString &value)
     if (!spacing)
         return;
     _restyle([&](TextStyle &style) { style.letterSpacing = *spacing; }, u"letterSpacing"_s);
-    editorLogger().fine(u"Changed value: "_s + QString::number(*spacing));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*spacing));
 }
 
 void DrawComponentEditor::setLogoScale(const QString &value)
 {
-    editorLogger().fine(u"Try to change value: "_s + value);
+    editorLogger.fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
     const auto current = _service.currentPhoto();
     const bool logoSelected =
@@ -238,7 +229,7 @@ void DrawComponentEditor::setLogoScale(const QString &value)
     if (!logoSelected || !scale)
         return;
     _service.setItemScale(*scale);
-    editorLogger().fine(u"Changed value: "_s + QString::number(*scale));
+    editorLogger.fine(u"Changed value: "_s + QString::number(*scale));
 }
 
 // ---------------------------------------------------------------- panel
@@ -320,7 +311,7 @@ void BorderSettings::_showLogoPreview()
         if (bytes)
             pixmap = QPixmap::fromImage(decodeImage(*bytes, ImageFormat::png));
         else if (_selectLogoOption->isCustom && !_selectLogoOption->assetPath.isEmpty())
-            panelLogger().severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
+            panelLogger.severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
     }
     const QSize box = _logoPreview->size() - QSize(30, 0);
     _logoPreview->setPixmap(pixmap.isNull() ? QPixmap()
@@ -381,7 +372,7 @@ void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 void BorderSettings::_fieldEdited(const QString &key)
 {
     if (key == u"cameraBrand"_s) {
-        panelLogger().fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
+        panelLogger.fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
                            _fields.value(key)->text());
     }
     _service.setFrameText(key, _fields.value(key)->text());
@@ -391,7 +382,7 @@ void BorderSettings::chooseLogo(const QString &chosen)
 {
     const QString value = chosen.isEmpty() ? BorderSettingInfo::kNoLogo : chosen;
     _service.chooseLogo(value);
-    panelLogger().fine(u"You selected "_s + value + u" camera logo."_s);
+    panelLogger.fine(u"You selected "_s + value + u" camera logo."_s);
 }
 
 void BorderSettings::addCustomText()
@@ -421,7 +412,7 @@ void BorderSettings::revert()
 
 void BorderSettings::openLogoSettings()
 {
-    panelLogger().fine(u"Clicked config logo"_s);
+    panelLogger.fine(u"Clicked config logo"_s);
     LogoSettingDialog dialog(_service, _dialogs, window());
     dialog.exec();
 }

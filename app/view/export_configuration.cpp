@@ -13,11 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"ExportConfiguration"_s);
-    return log;
-}
+const Logger logger{u"ExportConfiguration"_s};
 
 QList<DropdownOption> getNamingOptions()
 {
@@ -105,16 +101,16 @@ void ExportConfiguration::_refresh()
 void ExportConfiguration::selectPhotos()
 {
     if (_service.isLoading) {
-        logger().warning(u"ProcessingThumbnail is running, do it later."_s);
+        logger.warning(u"ProcessingThumbnail is running, do it later."_s);
         return;
     }
-    logger().fine(u"Select files process begin."_s);
+    logger.fine(u"Select files process begin."_s);
     const std::optional<QStringList> files = _dialogs.pickPhotos(this);
     if (!files) {
-        logger().fine(u"Cenceled select dialog"_s);
+        logger.fine(u"Cenceled select dialog"_s);
         return;
     }
-    logger().fine(QString::number(files->size()) + u" files has been selected! "_s);
+    logger.fine(QString::number(files->size()) + u" files has been selected! "_s);
     _service.loadSelectedFiles(*files);
 }
 
@@ -122,12 +118,12 @@ bool ExportConfiguration::_chooseFolder()
 {
     const std::optional<QString> folder = _dialogs.pickFolder(this);
     if (!folder) {
-        logger().fine(u"Cenceled select dialog"_s);
+        logger.fine(u"Cenceled select dialog"_s);
         return false;
     }
     _choice.savePath = *folder;
     _savePathField->setTextQuietly(_choice.savePath);
-    logger().fine(u"Select save path:"_s + _choice.savePath);
+    logger.fine(u"Select save path:"_s + _choice.savePath);
     return true;
 }
 
@@ -138,10 +134,10 @@ void ExportConfiguration::browse()
 
 void ExportConfiguration::startExport()
 {
-    logger().fine(u"Clicked export files"_s);
+    logger.fine(u"Clicked export files"_s);
     if (_choice.savePath.isEmpty() && !_chooseFolder())
         return;
-    logger().fine(u"Select save path:"_s + _choice.savePath);
+    logger.fine(u"Select save path:"_s + _choice.savePath);
     // The end reaches the panel shown then through exportEnded: a language
     // change may replace this one meanwhile.
     _service.exportImagesAsync(_choice.savePath, _choice.namingType, {});

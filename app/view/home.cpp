@@ -26,11 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"AppHomePage"_s);
-    return log;
-}
+const Logger logger{u"AppHomePage"_s};
 
 QWidget *column(const QList<QPair<QWidget *, int>> &parts, int width)
 {
@@ -233,7 +229,7 @@ void AppHomePage::onWindowClose()
 {
     if (!BaseDialog::ask(window(), S::current().messageConfirmExit()))
         return;
-    logger().fine(u"Exit confirmed"_s);
+    logger.fine(u"Exit confirmed"_s);
     // Work still running finishes (or is dropped) before the engine goes.
     _service.shutdown();
     if (_platform.windowManager) {

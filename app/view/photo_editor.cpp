@@ -19,11 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"PhotoEditor"_s);
-    return log;
-}
+const Logger logger{u"PhotoEditor"_s};
 
 constexpr double kMinimumOverlap = 50;
 
@@ -246,7 +242,7 @@ void PhotoEditor::_clearSelection()
     const auto item = _service.selectedPhoto();
     if (!item)
         return;
-    logger().fine(u"Clear selected DrawComponent"_s);
+    logger.fine(u"Clear selected DrawComponent"_s);
     _service.selectItem(nullptr);
 }
 

@@ -15,11 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"TemplateSettings"_s);
-    return log;
-}
+const Logger logger{u"TemplateSettings"_s};
 
 QList<DropdownOption> templateOptions()
 {
@@ -100,7 +96,7 @@ void TemplateSettings::chooseTemplate(const QString &chosen)
         return;
     }
     _service.setTemplate(value);
-    logger().fine(u"Selected "_s + value + u" template."_s);
+    logger.fine(u"Selected "_s + value + u" template."_s);
 }
 
 void TemplateSettings::_changeOptions(const std::function<void(TemplateOptions &)> &change)
@@ -115,7 +111,7 @@ void TemplateSettings::_changeOptions(const std::function<void(TemplateOptions &
 
 void TemplateSettings::setTextAndLogo(bool on)
 {
-    logger().fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
+    logger.fine(u"设置showTemplateTextAndLogo为"_s + (on ? u"true"_s : u"false"_s));
     _changeOptions([on](TemplateOptions &options) { options.showTemplateTextAndLogo = on; });
 }
 

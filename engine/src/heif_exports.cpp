@@ -11,6 +11,7 @@
 #include "engine_log.h"
 #include "export_guard.h"
 #include "pixwork.h"
+#include "vips_blob.h"
 #include "vips_image_io.h"
 #include "vips_runtime.h"
 
@@ -91,11 +92,11 @@ int exifOrientation(const VImage &image) {
 // EXIF orientation to say how it is turned. Either way the metadata ends at 1,
 // so that no later step turns the pixels again.
 VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
-    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    // The loader keeps its own reference to the copy for as long as it needs it.
+    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
     VipsImage *out = nullptr;
-    const int status = vips_call("heifload_buffer", blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
+    const int status = vips_call("heifload_buffer", blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
                                  VIPS_ACCESS_SEQUENTIAL, nullptr);
-    vips_area_unref(VIPS_AREA(blob));  // matches vips_blob_copy(); the loader keeps its own reference
     if (status != 0 || !out) {
         std::string reason = vips_error_buffer();
         vips_error_clear();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "c_strings.h"
+#include "vips_blob.h"
 
 namespace pixwork {
 
@@ -62,12 +63,12 @@ namespace {
 // (its operation cache) ever points into the caller's memory.
 vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access, int shrink,
                       FailureStep step) {
-    VipsBlob *blob = vips_blob_copy(data, std::size_t(size));
+    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
     VipsImage *out = nullptr;
-    int status = shrink > 1 ? vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
+    int status = shrink > 1 ? vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
                                         "shrink", shrink, nullptr)
-                            : vips_call(loader, blob, &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
-    vips_area_unref(VIPS_AREA(blob));
+                            : vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
+                                        nullptr);
     if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
     return vips::VImage(out, vips::STEAL);
 }
@@ -89,30 +90,24 @@ vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shr
 
 namespace {
 
-// Copies the bytes of blob into a malloc()ed buffer and drops the caller's reference to blob.
-EncodedBytes takeBlob(VipsBlob *blob, FailureStep step) {
+// Copies the bytes of blob into a malloc()ed buffer.
+EncodedBytes copyBlob(const VipsBlobRef &blob, FailureStep step) {
     if (!blob) throw EngineError(step, takeVipsErrorText());
     std::size_t length = 0;
-    const void *bytes = vips_blob_get(blob, &length);
-    EncodedBytes result;
-    try {
-        if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
-            throw EngineError(step, "encoded image exceeds 2 GiB");
-        }
-        result.data = mallocCopy(bytes, length);
-    } catch (...) {
-        vips_area_unref(VIPS_AREA(blob));  // matches the reference g_object_get() gave
-        throw;
+    const void *bytes = vips_blob_get(blob.get(), &length);
+    if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+        throw EngineError(step, "encoded image exceeds 2 GiB");
     }
+    EncodedBytes result;
+    result.data = mallocCopy(bytes, length);
     result.length = std::int32_t(length);
-    vips_area_unref(VIPS_AREA(blob));  // matches the reference g_object_get() gave
     return result;
 }
 
 }  // namespace
 
 EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::VOption *options, FailureStep step) {
-    VipsBlob *blob = nullptr;
+    VipsBlobRef blob;
     try {
         vips::VTarget target = vips::VTarget::new_to_memory();
         if (format == ImageFormat::Png) {
@@ -120,11 +115,13 @@ EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::V
         } else {
             image.jpegsave_target(target, options);
         }
-        g_object_get(target.get_target(), "blob", &blob, nullptr);  // a new reference, dropped by takeBlob
+        VipsBlob *saved = nullptr;
+        g_object_get(target.get_target(), "blob", &saved, nullptr);  // a new reference, adopted by blob
+        blob.reset(saved);
     } catch (const vips::VError &error) {
         throw EngineError(step, error.what());
     }
-    return takeBlob(blob, step);
+    return copyBlob(blob, step);
 }
 
 vips::VImage toRgba8(const vips::VImage &image) {

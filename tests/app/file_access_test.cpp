@@ -1,5 +1,6 @@
 // Reading user-named files: only regular files, capped, never blocking; whole
-// writes; images decoded only in the format the caller expects.
+// writes; images decoded only in the format the caller expects, and encoded
+// as PNG without loss at either compression.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "test_images.h"
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
+#include "utils/image_encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,6 +122,39 @@ TEST(ImageDecodingTest, AnSvgNamedLikeAPhotoIsNeverParsed)
     }
     EXPECT_EQ(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::jpeg).size(), QSize(8, 6));
     EXPECT_TRUE(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::png).isNull());
+}
+
+TEST(ImageDecodingTest, TheHeaderTellsHowAJpegTurnsUpright)
+{
+    const struct {
+        int orientation;
+        QImageIOHandler::Transformations turn;
+    } cases[] = {
+        {1, QImageIOHandler::TransformationNone},
+        {3, QImageIOHandler::TransformationRotate180},
+        {6, QImageIOHandler::TransformationRotate90},
+        {8, QImageIOHandler::TransformationRotate270},
+    };
+    for (const auto &test : cases) {
+        const QByteArray jpeg = toByteArray(testing_support::makeJpeg(8, 6, {}, test.orientation));
+        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::jpeg), test.turn) << test.orientation;
+        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::png), QImageIOHandler::TransformationNone);
+    }
+}
+
+TEST(ImageEncodingTest, PngKeepsEveryPixelAtEitherCompression)
+{
+    QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixel(3, 2, qRgba(200, 40, 10, 255));
+    image.setPixel(6, 4, qPremultiply(qRgba(0, 0, 255, 128)));
+    for (const PngCompression compression : {PngCompression::standard, PngCompression::fast}) {
+        const QByteArray png = encodePng(image, compression);
+        EXPECT_EQ(sniffImageFormat(png), u"PNG"_s);
+        const QImage decoded = decodeImage(png, ImageFormat::png);
+        EXPECT_EQ(decoded.convertToFormat(image.format()), image) << int(compression);
+    }
+    EXPECT_TRUE(encodePng(QImage()).isEmpty());
 }
 
 } // namespace

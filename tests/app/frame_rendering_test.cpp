@@ -189,6 +189,37 @@ TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsButPutsLogoAndLineBack
     EXPECT_NE(settings.lineInfoList[0]->position, QPointF(2, 2));
 }
 
+// A keystroke in a text lays the frame out again: the logo is not resized
+// and the divider not drawn again, both come back as the same shared bytes.
+TEST_F(FrameRenderingTest, LayingOutAgainReusesTheResizedLogoAndTheDivider)
+{
+    const ImageDetailInfoRef photo = photoOf(1000, 800);
+    photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
+    TemplateSettingInfo &settings = photo->templateSettingInfo;
+    service.prepareTemplateImage(*photo, false);
+    ASSERT_EQ(settings.logoPaintInfoList.size(), 1);
+    ASSERT_EQ(settings.lineInfoList.size(), 1);
+    const QByteArray logo = settings.logoPaintInfoList[0]->imageBytes;
+    const QByteArray divider = settings.lineInfoList[0]->imageBytes;
+    ASSERT_FALSE(logo.isEmpty());
+    ASSERT_FALSE(divider.isEmpty());
+
+    photo->borderSettingInfo.cameraModel = u"EOS 5D Mark"_s;
+    service.prepareTemplateImage(*photo, false);
+
+    EXPECT_EQ(getTextWatermarkListByKey(settings.textWatermarkList, u"cameraModel"_s)->text, u"EOS 5D Mark"_s);
+    EXPECT_EQ(settings.logoPaintInfoList[0]->imageBytes.constData(), logo.constData()) << "resized again";
+    EXPECT_EQ(settings.lineInfoList[0]->imageBytes.constData(), divider.constData()) << "drawn again";
+
+    // Another band size has a divider of its own.
+    initTemplateTextAndLogo(*photo, photo->borderSettingInfo.getSelectLogoItem(), 6000, 4540, 540,
+                            photo->borderSettingInfo);
+    const LineInfo &large = *settings.lineInfoList[0];
+    EXPECT_NE(large.imageBytes, divider);
+    EXPECT_EQ(decode(large.imageBytes).size(), QSize(int(large.width), int(large.height)));
+    EXPECT_EQ(std::pair(large.width, large.height), std::pair(9.0, 333.0)) << "a unit of 108: 540 - 2 * 108 + 108 / 12";
+}
+
 TEST_F(FrameRenderingTest, OtherTemplatesLeaveTheBottomLayoutAlone)
 {
     const ImageDetailInfoRef photo = photoOf(1000, 800);

@@ -11,6 +11,7 @@
 #include "extra/native.h"
 #include "recording_engine.h"
 #include "test_images.h"
+#include "utils/app_logging.h"
 
 namespace {
 

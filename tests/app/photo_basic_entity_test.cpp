@@ -340,6 +340,27 @@ TEST(CommonUtilsTest, EvaluatesSimpleFractions)
         EXPECT_EQ(CommonUtils::evelSimpleDivisionExpression(c.text), c.value) << c.text.toStdString();
 }
 
+// The one reading of a typed or recorded number: the number fields, the
+// fraction texts and the location lookup all use it.
+TEST(CommonUtilsTest, ParsesNumbersWithWhitespaceOnlyAtTheEnds)
+{
+    struct Case {
+        QString text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {u"1.5"_s, 1.5},          {u" 1.5"_s, 1.5},          {u"1.5 "_s, 1.5},        {u"\t-2.25\n"_s, -2.25},
+        {u"\u00a07\u3000"_s, 7}, {u"+2"_s, 2},              {u".5"_s, 0.5},          {u"5."_s, 5},
+        {u"1e3"_s, 1000},         {u"-0"_s, 0},              {u""_s, std::nullopt},   {u" "_s, std::nullopt},
+        {u"-"_s, std::nullopt},   {u"1 .5"_s, std::nullopt}, {u"1,5"_s, std::nullopt}, {u"2px"_s, std::nullopt},
+        {u"0x10"_s, std::nullopt}, {u"1.5.2"_s, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseNumber(c.text), c.value) << c.text.toStdString();
+    EXPECT_TRUE(std::isinf(*parseNumber(u"inf"_s)));
+    EXPECT_TRUE(std::isnan(*parseNumber(u" nan "_s)));
+}
+
 TEST(CommonUtilsTest, FixedDecimalsRoundTiesAwayFromZero)
 {
     EXPECT_EQ(CommonUtils::toFixed(0.125, 2), u"0.13"_s);

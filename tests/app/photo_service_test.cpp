@@ -433,6 +433,41 @@ TEST(EditHistoryTest, RestoresItemsAsCopiesAndKeepsAtMostTheLimit)
     EXPECT_EQ(steps, EditHistory::kMaxSteps);
 }
 
+// A snapshot copies the photo's frame settings and never reads the logo
+// store: a store changed on disk after the photo was made stays unread
+// through edits, undo and redo.
+TEST(EditHistoryTest, SnapshotsCopyTheSettingsWithoutReadingTheLogoStore)
+{
+    QTemporaryDir workDir;
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
+    photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
+    photo->borderSettingInfo.cameraModel = u"EOS R5"_s;
+    const QList<CammeraLogoRef> options = BorderSettingInfo::cameraLogoOptions;
+    QDir().mkpath(u"config"_s);
+    QFile store(Constants::cstomLogoDataFile());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
+    store.close();
+
+    EditHistory history;
+    history.record(photo);
+    photo->borderSettingInfo.setSelectLogo(u"Nikon"_s);
+    photo->borderSettingInfo.cameraModel = u"Z 6"_s;
+    ASSERT_TRUE(history.undo(photo));
+    EXPECT_EQ(photo->borderSettingInfo.selectLogo, u"Canon"_s);
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"EOS R5"_s);
+    ASSERT_TRUE(history.redo(photo));
+    EXPECT_EQ(photo->borderSettingInfo.selectLogo, u"Nikon"_s);
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"Z 6"_s);
+    EXPECT_EQ(photo->borderSettingInfo.getSelectLogoItem()->value, u"Nikon"_s);
+
+    EXPECT_TRUE(BorderSettingInfo::cameraLogoOptions == options) << "a snapshot read the logo store";
+    QDir::setCurrent(previousDir);
+    BorderSettingInfo::loadCameraLogo();
+}
+
 TEST(EditHistoryTest, RedoAndUndoOnAPhotoNeverEditedDoNothing)
 {
     auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());

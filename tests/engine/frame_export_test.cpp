@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_calls.h"
+#include "vips_blob.h"
 
 using namespace testing_support;
 
@@ -151,12 +152,12 @@ TEST(RenderFramedPhoto, ATurnedPhotoLosesOneGenerationOnly) {
     vips::VImage pixels = vips::VImage::bandjoin({texture, texture, texture})
                               .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     pixels.set("orientation", 6);
-    VipsBlob *blob = nullptr;
-    pixels.jpegsave_buffer(vips::VImage::option()->set("Q", 95)->set("buffer", &blob));
+    VipsBlob *saved = nullptr;
+    pixels.jpegsave_buffer(vips::VImage::option()->set("Q", 95)->set("buffer", &saved));
+    const pixwork::VipsBlobRef blob(saved);
     std::size_t length = 0;
-    const auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
+    const auto *data = static_cast<const uint8_t *>(vips_blob_get(blob.get(), &length));
     const Bytes photo(data, data + length);
-    vips_area_unref(VIPS_AREA(blob));
 
     const PixworkFrame frame = frameFor(PIXWORK_FRAME_BOTTOM, 200, 300);
     EngineAnswer framed = callRender(photo, &frame, {});

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "vips_blob.h"
+
 using vips::VImage;
 
 namespace testing_support {
@@ -30,12 +32,12 @@ VImage gradient(int width, int height, int bands) {
     return image;
 }
 
-Bytes takeBlob(VipsBlob *blob) {
+// The bytes of a saver's "buffer" output; the reference it gave is dropped.
+Bytes takeBlob(VipsBlob *saved) {
+    const pixwork::VipsBlobRef blob(saved);
     std::size_t length = 0;
-    auto *data = static_cast<const std::uint8_t *>(vips_blob_get(blob, &length));
-    Bytes bytes(data, data + length);
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
+    auto *data = static_cast<const std::uint8_t *>(vips_blob_get(blob.get(), &length));
+    return Bytes(data, data + length);
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+const Logger logger{u"AddCustomTextDialog"_s};
+
+} // namespace
+
 AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
     : FramedDialog(parent), _common(new QRadioButton(S::current().radioLabelCommon())),
       _address(new QRadioButton(S::current().radioLabelAddress()))
@@ -35,7 +41,6 @@ AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
     auto *confirm = new CommonButton(
         s.confirm(),
         [this] {
-            static const Logger logger(u"AddCustomTextDialog"_s);
             logger.fine(u"Clicked confirm button"_s);
             accept();
         },

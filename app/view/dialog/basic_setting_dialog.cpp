@@ -14,11 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"BasicSettingDialog"_s);
-    return log;
-}
+const Logger logger{u"BasicSettingDialog"_s};
 
 } // namespace
 
@@ -80,7 +76,7 @@ void BasicSettingDialog::choose(const QString &value)
 
 void BasicSettingDialog::confirm()
 {
-    logger().fine(u"Language chosen: "_s + _selectValue);
+    logger.fine(u"Language chosen: "_s + _selectValue);
     _service.setSystemLocale(AppLocale::fromOptionValue(_selectValue));
     accept();
 }

@@ -21,11 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"LogoSettingDialog"_s);
-    return log;
-}
+const Logger logger{u"LogoSettingDialog"_s};
 
 QLabel *requiredMark()
 {
@@ -172,7 +168,7 @@ void LogoSettingDialog::_refresh()
         image = QPixmap::fromImage(decodeImage(readRegularFile(*_selectLogoFile, kMaxLogoFileBytes).bytes,
                                                ImageFormat::png));
         if (image.isNull())
-            logger().severe(u"Logo file read faild!!! Filepath:"_s + QFileInfo(*_selectLogoFile).absoluteFilePath());
+            logger.severe(u"Logo file read faild!!! Filepath:"_s + QFileInfo(*_selectLogoFile).absoluteFilePath());
     }
     if (image.isNull()) {
         _preview->setPixmap({});
@@ -193,12 +189,12 @@ void LogoSettingDialog::clickEntry(int index)
         if (QFileInfo::exists(_selectedLogo->assetPath))
             _selectLogoFile = _selectedLogo->assetPath;
         else
-            logger().severe(u"The select LogoFile is not exists!"_s);
+            logger.severe(u"The select LogoFile is not exists!"_s);
     }
     _name->setText(_selectedLogo->label);
     _value->setText(_selectedLogo->value);
     _refresh();
-    logger().fine(u"Clicked "_s + _selectedLogo->label);
+    logger.fine(u"Clicked "_s + _selectedLogo->label);
 }
 
 void LogoSettingDialog::startNewEntry()
@@ -211,11 +207,11 @@ void LogoSettingDialog::selectImage()
 {
     const std::optional<QString> file = _dialogs.pickPng ? _dialogs.pickPng(this) : std::nullopt;
     if (!file) {
-        logger().fine(u"No logo file has been selected!"_s);
+        logger.fine(u"No logo file has been selected!"_s);
         return;
     }
     if (const QString reason = logoImageProblem(*file); !reason.isEmpty()) {
-        logger().warning(u"Logo image refused: "_s + *file + u": "_s + reason);
+        logger.warning(u"Logo image refused: "_s + *file + u": "_s + reason);
         BaseDialog::notify(this, S::current().messageFailed() + u" error:"_s + reason);
         return;
     }
@@ -231,7 +227,7 @@ bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
     if (!QDir().mkpath(Constants::customLogoDir())) {
         error = u"cannot create "_s + Constants::customLogoDir();
     } else if (!_selectLogoFile) {
-        logger().severe(u"Save custom cameraLogo png file faild."_s);
+        logger.severe(u"Save custom cameraLogo png file faild."_s);
         return false;
     } else if (copyWhole(*_selectLogoFile, target, error) && entry.assetPath != target) {
         // The old image goes only when it lies in the store's own folder.
@@ -240,18 +236,18 @@ bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
         entry.assetPath = target;
     }
     if (!error.isEmpty()) {
-        logger().severe(u"更新保存图片失败，"_s + error);
+        logger.severe(u"更新保存图片失败，"_s + error);
         BaseDialog::notify(this, S::current().messageFailed() + u" error:"_s + error);
         return false;
     }
     _selectLogoFile = entry.assetPath;
-    logger().fine(u"Update or add logo file path:"_s + entry.assetPath);
+    logger.fine(u"Update or add logo file path:"_s + entry.assetPath);
     return true;
 }
 
 void LogoSettingDialog::save()
 {
-    logger().fine(u"Clicked confirm button"_s);
+    logger.fine(u"Clicked confirm button"_s);
     const QString name = _name->text();
     const QString value = _value->text();
     if (name.isEmpty() || value.isEmpty()) {
@@ -287,10 +283,10 @@ void LogoSettingDialog::save()
 void LogoSettingDialog::_saveLogoList()
 {
     if (CameraLogoStore::saveLogoList(_logoList))
-        logger().fine(u"String written to file successfully. Path:"_s +
+        logger.fine(u"String written to file successfully. Path:"_s +
                       QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
     else
-        logger().fine(u"Error: the custom logo store could not be written"_s);
+        logger.fine(u"Error: the custom logo store could not be written"_s);
     if (_service.currentPhoto())
         _service.reloadLogoOptions();
     else
