@@ -15,11 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const Logger &logger()
-{
-    static const Logger log(u"CameraLogoStore"_s);
-    return log;
-}
+const Logger logger{u"CameraLogoStore"_s};
 
 struct BuiltInLogo {
     const char *label;
@@ -69,14 +65,14 @@ QList<CammeraLogoRef> readLogoStore(const QString &path)
 {
     const FileContent file = readRegularFile(path, kMaxLogoStoreBytes);
     if (!file.ok()) {
-        logger().warning(u"Custom logo store unreadable: "_s + file.error);
+        logger.warning(u"Custom logo store unreadable: "_s + file.error);
         return {};
     }
     if (file.bytes.trimmed().isEmpty())
         return {};
     QList<CammeraLogoRef> logos = parseEntries(file.bytes);
     if (logos.isEmpty())
-        logger().warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
+        logger.warning(u"Custom logo store holds no valid entry list; no custom logos loaded"_s);
     return logos;
 }
 
@@ -139,7 +135,7 @@ bool CameraLogoStore::saveLogoList(const QList<CammeraLogoRef> &customLogos)
 {
     const QString dataPath = Constants::cstomLogoDataFile();
     if (!QDir().mkpath(QFileInfo(dataPath).path())) {
-        logger().warning(u"Cannot create the folder of "_s + dataPath);
+        logger.warning(u"Cannot create the folder of "_s + dataPath);
         return false;
     }
     QList<OrderedJsonObject> entries;
@@ -147,7 +143,7 @@ bool CameraLogoStore::saveLogoList(const QList<CammeraLogoRef> &customLogos)
         entries.append(logo->toJson());
     const QByteArray json = toCompactJson(entries);
     if (const QString error = writeWholeFile(dataPath, json); !error.isEmpty()) {
-        logger().warning(u"Custom logo store not saved: "_s + error);
+        logger.warning(u"Custom logo store not saved: "_s + error);
         return false;
     }
     return true;
@@ -175,7 +171,7 @@ bool CameraLogoStore::isInsideCustomLogoDir(const QString &path)
 bool CameraLogoStore::deleteCustomLogoImage(const CammeraLogo &logo)
 {
     if (!isInsideCustomLogoDir(logo.assetPath)) {
-        logger().warning(u"Not deleting a logo image outside the custom logo folder: "_s + logo.assetPath);
+        logger.warning(u"Not deleting a logo image outside the custom logo folder: "_s + logo.assetPath);
         return false;
     }
     return CommonUtils::deleteFile(logo.assetPath);
