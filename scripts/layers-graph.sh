@@ -15,7 +15,7 @@ set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS
   ".*_test$" ".*_bench$" "^fuzz_" "^pixwork" "^recording_engine$" "^lumora_test_support$" "^logo_wordmarks$"
-  "^lumora_app$" "_resources_[0-9]+$" "^GTest::" "^OpenGL::" "^Wrap" "^Threads::" "^nlohmann_json::"
+  "_resources_[0-9]+$" "^GTest::" "^OpenGL::" "^Wrap" "^Threads::" "^nlohmann_json::"
   "^PkgConfig::(VIPS|LCMS2)$" "^Qt6::(Platform|moc|rcc|Test)$" "^/")
 OPTIONS
 if [ -f "$build/CMakeCache.txt" ]; then
