@@ -52,9 +52,8 @@ void LumoraApp::_loadLanguage(const AppLocale &locale)
     if (_qtTranslator)
         QCoreApplication::removeTranslator(_qtTranslator.get());
     _qtTranslator = std::make_unique<QTranslator>();
-    const QString qtLocale = locale.languageCode == u"zh"_s
-                                 ? (locale.countryCode == u"TW"_s ? u"zh_TW"_s : u"zh_CN"_s)
-                                 : u"en"_s;
+    const QString qtLocale =
+        locale.languageCode == u"zh"_s ? (locale.countryCode == u"TW"_s ? u"zh_TW"_s : u"zh_CN"_s) : u"en"_s;
     if (_qtTranslator->load(u"qtbase_"_s + qtLocale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(_qtTranslator.get());
 }

@@ -25,7 +25,8 @@ namespace {
 
 const char *kPeakFile = "/tmp/lumora-bench-peak";
 
-Bytes takeBlob(VipsBlob *blob) {
+Bytes takeBlob(VipsBlob *blob)
+{
     size_t length = 0;
     auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
     Bytes bytes(data, data + length);
@@ -35,9 +36,11 @@ Bytes takeBlob(VipsBlob *blob) {
 
 // A 6000 x 4000 photo made from the largest fixture, so that it has a real
 // photo's detail and EXIF; orientation 6, as a portrait shot straight from a camera.
-Bytes make24MegapixelPhoto(const std::string &fixtures) {
+Bytes make24MegapixelPhoto(const std::string &fixtures)
+{
     VImage source = VImage::new_from_file((fixtures + "/photos/Issue 266.jpg").c_str());
-    VImage photo = source.resize(6000.0 / source.width(), VImage::option()->set("vscale", 4000.0 / source.height())).copy();
+    VImage photo =
+        source.resize(6000.0 / source.width(), VImage::option()->set("vscale", 4000.0 / source.height())).copy();
     photo.set("orientation", 6);
     VipsBlob *blob = nullptr;
     photo.jpegsave_buffer(VImage::option()->set("Q", 92)->set("buffer", &blob));
@@ -45,17 +48,21 @@ Bytes make24MegapixelPhoto(const std::string &fixtures) {
 }
 
 // A transparent full-frame layer with one line of dark "text" near the bottom.
-Bytes makeOverlay(int width, int height) {
+Bytes makeOverlay(int width, int height)
+{
     VImage clear = VImage::black(width, height, VImage::option()->set("bands", 4));
-    VImage line = VImage::black(width / 3, height / 40, VImage::option()->set("bands", 4)).new_from_image({30, 30, 30, 255});
-    VImage layer = clear.insert(line, width / 20, height - height / 20).cast(VIPS_FORMAT_UCHAR)
+    VImage line =
+        VImage::black(width / 3, height / 40, VImage::option()->set("bands", 4)).new_from_image({30, 30, 30, 255});
+    VImage layer = clear.insert(line, width / 20, height - height / 20)
+                       .cast(VIPS_FORMAT_UCHAR)
                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     VipsBlob *blob = nullptr;
     layer.pngsave_buffer(VImage::option()->set("compression", 1)->set("buffer", &blob));
     return takeBlob(blob);
 }
 
-double medianSeconds(int runs, const std::function<void()> &work) {
+double medianSeconds(int runs, const std::function<void()> &work)
+{
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -67,14 +74,15 @@ double medianSeconds(int runs, const std::function<void()> &work) {
 }
 
 // The engine prints progress lines; the figures go to standard error to stand apart.
-template <typename... Args>
-void report(const char *format, Args... args) {
+template <typename... Args> void report(const char *format, Args... args)
+{
     std::fprintf(stderr, format, args...);
 }
 
 // Runs this program again with the given mode (a fresh process: libvips's
 // threads do not survive a fork) and returns the child's peak resident memory in bytes.
-long peakMemoryOfMode(const char *self, const char *mode) {
+long peakMemoryOfMode(const char *self, const char *mode)
+{
     pid_t child = fork();
     if (child == 0) {
         execl(self, self, mode, static_cast<char *>(nullptr));
@@ -88,29 +96,35 @@ long peakMemoryOfMode(const char *self, const char *mode) {
     return kilobytes * 1024L;
 }
 
-Bytes readFile(const char *path) {
+Bytes readFile(const char *path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const char *path, const Bytes &bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+void writeFile(const char *path, const Bytes &bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 const char *kUprightFile = "/tmp/lumora-bench-upright.jpg";
 const char *kOverlayFile = "/tmp/lumora-bench-overlay.png";
 
 // Writes this process's peak resident memory (VmHWM, kB) where the parent reads it.
-void writePeakMemory() {
+void writePeakMemory()
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) std::ofstream(kPeakFile) << std::atol(line.c_str() + 6);
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::ofstream(kPeakFile) << std::atol(line.c_str() + 6);
     }
 }
 
 // The photo and the overlay on a canvas of the photo's size; the result's length.
-int32_t compositeOnce(const Bytes &photo, const Bytes &overlay) {
+int32_t compositeOnce(const Bytes &photo, const Bytes &overlay)
+{
     int32_t length = 0;
     char *message = nullptr;
     std::free(compositeImages(photo.data(), overlay.data(), int32_t(photo.size()), int32_t(overlay.size()), &length, 0,
@@ -120,21 +134,26 @@ int32_t compositeOnce(const Bytes &photo, const Bytes &overlay) {
 }
 
 // The child side of the memory figure: reads the inputs, composites once when asked.
-int runCompositeChild(bool composite) {
+int runCompositeChild(bool composite)
+{
     Bytes upright = readFile(kUprightFile), overlay = readFile(kOverlayFile);
     bool written = !composite || compositeOnce(upright, overlay) > 0;
     writePeakMemory();
     return written ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
-    if (argc > 1 && std::string(argv[1]) == "--read-inputs") return runCompositeChild(false);
-    if (argc > 1 && std::string(argv[1]) == "--composite-once") return runCompositeChild(true);
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--read-inputs")
+        return runCompositeChild(false);
+    if (argc > 1 && std::string(argv[1]) == "--composite-once")
+        return runCompositeChild(true);
     std::string fixtures = argc > 1 ? argv[1] : LUMORA_FIXTURES_DIR;
     int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (VIPS_INIT(argv[0]) != 0) return 1;
+    if (VIPS_INIT(argv[0]) != 0)
+        return 1;
 
     Bytes photo = make24MegapixelPhoto(fixtures);
     int32_t length = 0;
@@ -148,7 +167,8 @@ int main(int argc, char **argv) {
            upright.size(), overlay.size(), runs);
 
     auto floor = [&] {
-        VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "",
+                                               VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         VipsBlob *blob = nullptr;
         image.jpegsave_buffer(VImage::option()->set("Q", 100)->set("buffer", &blob));
         vips_area_unref(VIPS_AREA(blob));
@@ -171,7 +191,8 @@ int main(int argc, char **argv) {
         int32_t n = 0;
         char *message = nullptr;
         std::free(applyBlurShadow(upright.data(), int32_t(upright.size()), side * 8 / 100, side * 45 / 1000,
-                                  side * 8 / 100, side * 97 / 1000, side / 60, side / 60, float(side) / 20, &n, &message));
+                                  side * 8 / 100, side * 97 / 1000, side / 60, side / 60, float(side) / 20, &n,
+                                  &message));
         std::free(message);
     };
 
@@ -182,7 +203,7 @@ int main(int argc, char **argv) {
     dup2(fileno(devNull), 1);
     std::fclose(devNull);
 
-    autorotate();  // starts libvips with the engine's settings before the floor is taken
+    autorotate(); // starts libvips with the engine's settings before the floor is taken
     double floorTime = medianSeconds(runs, floor);
     struct Figure {
         const char *name;

@@ -229,12 +229,34 @@ QStringList floorCommand(const QString &in, const QString &out)
 QStringList imageMagickCommand(const QString &in, const QString &out)
 {
     const QString font = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s;
-    return {u"/usr/bin/convert"_s, in,        u"-auto-orient"_s,  u"-background"_s, u"white"_s,
-            u"-gravity"_s,         u"south"_s, u"-splice"_s,       u"0x540"_s,       u"-font"_s,
-            font,                  u"-fill"_s, u"black"_s,         u"-pointsize"_s,  u"120"_s,
-            u"-annotate"_s,        u"+0+300"_s, u"NIKON D5000"_s,  u"-pointsize"_s,  u"90"_s,
-            u"-annotate"_s,        u"+0+120"_s, u"50mm f/2.8 1/250s ISO 200"_s,      u"-quality"_s,
-            u"100"_s,              out};
+    // clang-format off: one command line, laid out as it reads
+    return {u"/usr/bin/convert"_s,
+            in,
+            u"-auto-orient"_s,
+            u"-background"_s,
+            u"white"_s,
+            u"-gravity"_s,
+            u"south"_s,
+            u"-splice"_s,
+            u"0x540"_s,
+            u"-font"_s,
+            font,
+            u"-fill"_s,
+            u"black"_s,
+            u"-pointsize"_s,
+            u"120"_s,
+            u"-annotate"_s,
+            u"+0+300"_s,
+            u"NIKON D5000"_s,
+            u"-pointsize"_s,
+            u"90"_s,
+            u"-annotate"_s,
+            u"+0+120"_s,
+            u"50mm f/2.8 1/250s ISO 200"_s,
+            u"-quality"_s,
+            u"100"_s,
+            out};
+    // clang-format on
 }
 
 // The longest gap between ticks of a 5 ms timer on this thread while work runs.
@@ -298,9 +320,8 @@ int main(int argc, char **argv)
         item->templateSettingInfo.reset();
         FrameRenderJob job = service.prepareTemplateImage(*item, true);
         const double layout = medianSeconds(runs, [&] { service.prepareTemplateImage(*item, true); });
-        const double raster = medianSeconds(runs, [&] {
-            _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
-        });
+        const double raster = medianSeconds(
+            runs, [&] { _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight); });
         const double whole = medianSeconds(runs, [&] { service.createTemplateImage(item, true); });
         const double target = key == u"templateGaussianBlur"_s ? 3.0 : 2.5;
         std::printf("%-22s export %.3f s  %.2fx the floor (target <= %.1fx)  [layout %.3f s, raster %.3f s]\n",
@@ -331,8 +352,8 @@ int main(int argc, char **argv)
     }
     const PoolRun floorSet = runPool(floorCommands, 2);
     const PoolRun magickSet = runPool(magickCommands, 2);
-    const ChildRun batchSet = runChild({batch, u"--jobs"_s, u"2"_s, u"--output"_s, work.filePath(u"batch_out"_s),
-                                        work.filePath(u"twenty"_s)});
+    const ChildRun batchSet = runChild(
+        {batch, u"--jobs"_s, u"2"_s, u"--output"_s, work.filePath(u"batch_out"_s), work.filePath(u"twenty"_s)});
     std::printf("\n20 photos of 24 MP (10 orientation 6, 10 upright Adobe RGB), 2 at a time:\n");
     std::printf("  floor (vips copy Q100 per file)   %6.2f s  1.00x%s\n", floorSet.seconds,
                 floorSet.failures ? "  (some runs failed)" : "");
@@ -350,7 +371,8 @@ int main(int argc, char **argv)
     std::vector<double> oneFloor, oneBatch;
     for (int i = 0; i < runs; ++i) {
         oneFloor.push_back(runPool({floorCommand(photoPath, work.filePath(u"one_floor.jpg"_s))}, 1).seconds);
-        oneBatch.push_back(runChild({batch, u"--output"_s, work.filePath(u"one_out"_s), work.filePath(u"one"_s)}).seconds);
+        oneBatch.push_back(
+            runChild({batch, u"--output"_s, work.filePath(u"one_out"_s), work.filePath(u"one"_s)}).seconds);
     }
     std::sort(oneFloor.begin(), oneFloor.end());
     std::sort(oneBatch.begin(), oneBatch.end());
@@ -385,14 +407,13 @@ int main(int argc, char **argv)
                 import, importBudget, import / importBudget);
 
     const ImageDetailInfoRef shown = service.imageList.at(2); // an upright Adobe RGB photo
-    service.createTemplateImage(shown); // lays the frame out once, as selecting it does
+    service.createTemplateImage(shown);                       // lays the frame out once, as selecting it does
     const double preview = medianSeconds(runs, [&] { service.createTemplateImage(shown); });
     std::printf("preview of a selected photo: %.3f s, %.2fx the floor (target <= 1.5x)\n", preview, preview / floor);
 
     service.autoSelectFirstPhoto = true;
-    const double previewStall = longestStallMs([&](std::function<void()> done) {
-        service.setSelectFileIndex(3, [done](ImageDetailInfoRef) { done(); });
-    });
+    const double previewStall = longestStallMs(
+        [&](std::function<void()> done) { service.setSelectFileIndex(3, [done](ImageDetailInfoRef) { done(); }); });
     service.imageList = service.imageList.mid(0, 4);
     QDir(work.path()).mkdir(u"stall"_s);
     const double exportStall = longestStallMs([&](std::function<void()> done) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (isSlowValidSize(canvas) || isSlowValidBlur(canvas, std::max(float(shadow), background))) return 0;
     int32_t length = 0;
     char *message = nullptr;
-    uint8_t *card = applyBlurShadow(image, imageSize, left, top, right, bottom, shadow, radius, background, &length,
-                                    &message);
+    uint8_t *card =
+        applyBlurShadow(image, imageSize, left, top, right, bottom, shadow, radius, background, &length, &message);
     freeAll(card, message);
     message = nullptr;
     freeAll(generateBlurImage(image, imageSize, background, 0.f, &length, &message), message);

@@ -32,10 +32,20 @@ struct FuzzInput {
     // a canvas of 100 megapixels is valid and only slow.
     int32_t takeArgument(int32_t low, int32_t span, bool isSize = false) {
         static constexpr int32_t kEdges[] = {
-            std::numeric_limits<int32_t>::max(),     std::numeric_limits<int32_t>::min(),
-            std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max() / 2 + 1,
-            -(std::numeric_limits<int32_t>::max() / 2), 200'000'000, -200'000'000, 200'000'001, 0, -1, 1,
-            65536, -65536, 1 << 20,  // not sizes
+            std::numeric_limits<int32_t>::max(),
+            std::numeric_limits<int32_t>::min(),
+            std::numeric_limits<int32_t>::max() - 1,
+            std::numeric_limits<int32_t>::max() / 2 + 1,
+            -(std::numeric_limits<int32_t>::max() / 2),
+            200'000'000,
+            -200'000'000,
+            200'000'001,
+            0,
+            -1,
+            1,
+            65536,
+            -65536,
+            1 << 20,  // not sizes
         };
         constexpr int32_t kEdgeCount = int32_t(sizeof kEdges / sizeof kEdges[0]);
         constexpr int32_t kSizeEdgeCount = kEdgeCount - 3;
@@ -45,8 +55,12 @@ struct FuzzInput {
 
     // A blur's real argument: ordinary values or NaN, the infinities and huge ones.
     float takeBlur(int32_t span) {
-        static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                           -std::numeric_limits<float>::infinity(), 1e30f, 65536.f, -1e30f};
+        static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(),
+                                           std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::infinity(),
+                                           1e30f,
+                                           65536.f,
+                                           -1e30f};
         constexpr int32_t kEdgeCount = int32_t(sizeof kEdges / sizeof kEdges[0]);
         int32_t choice = take(span + kEdgeCount);
         return choice < span ? float(choice) : kEdges[choice - span];
@@ -65,7 +79,8 @@ inline bool takeSyntheticImage(FuzzInput &input, std::vector<uint8_t> &image) {
     bool tall = input.take(2) == 1, png = input.take(2) == 1;
     int width = tall ? shortSide : longSide, height = tall ? longSide : shortSide;
     vips::VImage pixels = (vips::VImage::xyz(width, height)[0] * 7 + 30).cast(VIPS_FORMAT_UCHAR);
-    pixels = pixels.bandjoin_const({90, 200}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    pixels =
+        pixels.bandjoin_const({90, 200}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     void *bytes = nullptr;
     size_t length = 0;
     pixels.write_to_buffer(png ? ".png" : ".jpg", &bytes, &length);
@@ -111,7 +126,8 @@ inline bool isSlowValidSize(double pixels) {
 // engine never runs a kernel wider than 2 x 256 + 1 taps at full size.
 inline bool isSlowValidBlur(double pixels, float sigma) {
     constexpr double kFuzzPixelTaps = 4e6, kWidestKernelTaps = 513;
-    double taps = std::isfinite(sigma) ? std::min(kWidestKernelTaps, 1 + 6 * std::fabs(double(sigma))) : kWidestKernelTaps;
+    double taps =
+        std::isfinite(sigma) ? std::min(kWidestKernelTaps, 1 + 6 * std::fabs(double(sigma))) : kWidestKernelTaps;
     return pixels * taps > kFuzzPixelTaps && pixels <= kEngineAcceptsPixels;
 }
 

@@ -32,7 +32,13 @@ WindowManagerPlugin::WindowManagerPlugin(MainWindow &window) : QObject(&window),
             return true;
         // The close button only reports the request; the application decides.
         if (_onClose)
-            QMetaObject::invokeMethod(this, [this] { if (_onClose) _onClose(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (_onClose)
+                        _onClose();
+                },
+                Qt::QueuedConnection);
         return false;
     };
 }
@@ -77,7 +83,13 @@ bool FileDropPlugin::eventFilter(QObject *watched, QEvent *event)
         }
         drop->acceptProposedAction();
         if (_onDrop && !paths.isEmpty())
-            QMetaObject::invokeMethod(this, [this, paths] { if (_onDrop) _onDrop(paths); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, paths] {
+                    if (_onDrop)
+                        _onDrop(paths);
+                },
+                Qt::QueuedConnection);
         return true;
     }
     return QObject::eventFilter(watched, event);

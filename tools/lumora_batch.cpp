@@ -61,7 +61,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     parser.setApplicationDescription(
         u"Frames JPEG and HEIF photos with their camera data, as the Lumora desktop application does, and "
         "writes them as JPEG files into a folder.\nPATH is a photo or a folder whose photos (.jpg, .jpeg, "
-        ".jpe, .heic, .heif) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not be "
+        ".jpe, .heic, .heif) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not "
+        "be "
         "read, framed or written, or there was no photo at all; 2 for a usage error (an unknown option, a "
         "bad value, a missing argument)."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -88,7 +89,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
                       "file it would write, the template, the frame's size and its texts (or the photo's error)."_s);
     const QCommandLineOption verboseOption(
         u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
-                      "go to the log file "_s + BatchTerminal::defaultLogPath() + u"."_s);
+                      "go to the log file "_s +
+                          BatchTerminal::defaultLogPath() + u"."_s);
     const QCommandLineOption placeOption(
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);

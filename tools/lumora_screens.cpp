@@ -2,9 +2,9 @@
 // looking at what a user sees:   lumora-screens OUTPUT_DIR PHOTO...
 // Writes main.png (the window with the first photo selected), editing.png
 // (a text item selected, a custom text added), border_settings.png (that
-// panel), blur.png (the blur template), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in Simplified Chinese).
-// A HEIF photo among the photos (.heic, .heif) is imported on its own at the
-// end for heif_place.png: the blur template with the photo's place name.
+// panel), blur.png (the blur template), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in
+// Simplified Chinese). A HEIF photo among the photos (.heic, .heif) is imported on its own at the end for
+// heif_place.png: the blur template with the photo's place name.
 
 #include <QApplication>
 #include <QDir>
@@ -48,8 +48,8 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
     ImageDetailInfo &item = *service.currentItem;
     service.setSelectTemplateValue(QStringLiteral("templateGaussianBlur"));
     item.templateSettingInfo.reset();
-    auto address = std::make_shared<CustomText>(
-        CustomText{CustomText::kTypeAddress, S::current().labelCustomAddress(), 2});
+    auto address =
+        std::make_shared<CustomText>(CustomText{CustomText::kTypeAddress, S::current().labelCustomAddress(), 2});
     item.borderSettingInfo.customTextList.append(address);
     PhotoService::resetWatermarkData(service);
     service.notifyListeners();

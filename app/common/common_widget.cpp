@@ -125,8 +125,8 @@ CommonInputNumberWidget::CommonInputNumberWidget(double min, double max, double 
     arrows->setSpacing(0);
     auto *up = new IconWithHoverEffect(IconWithHoverEffect::Glyph::arrowUp, QColor::fromRgba(theme::kLightGrey), 10,
                                        {5, 0, 5, 0}, this);
-    auto *down = new IconWithHoverEffect(IconWithHoverEffect::Glyph::arrowDown, QColor::fromRgba(theme::kLightGrey),
-                                         10, {5, 0, 5, 0}, this);
+    auto *down = new IconWithHoverEffect(IconWithHoverEffect::Glyph::arrowDown, QColor::fromRgba(theme::kLightGrey), 10,
+                                         {5, 0, 5, 0}, this);
     up->setObjectName(u"increase"_s);
     down->setObjectName(u"decrease"_s);
     arrows->addWidget(up);
@@ -265,8 +265,8 @@ void paintGlyph(QPainter &painter, IconWithHoverEffect::Glyph glyph, const QRect
         if (glyph == Glyph::info)
             painter.drawEllipse(r.adjusted(1, 1, -1, -1));
         else
-            painter.drawPolygon(QPolygonF({QPointF(c.x(), r.top() + 1), r.bottomRight() - QPointF(1, 1),
-                                           r.bottomLeft() + QPointF(1, -1)}));
+            painter.drawPolygon(QPolygonF(
+                {QPointF(c.x(), r.top() + 1), r.bottomRight() - QPointF(1, 1), r.bottomLeft() + QPointF(1, -1)}));
         const bool info = glyph == Glyph::info;
         painter.drawLine(QPointF(c.x(), info ? c.y() - w * 0.05 : r.top() + w * 0.35),
                          QPointF(c.x(), info ? r.bottom() - w * 0.25 : r.bottom() - w * 0.3));
@@ -275,7 +275,8 @@ void paintGlyph(QPainter &painter, IconWithHoverEffect::Glyph glyph, const QRect
     }
     case Glyph::remove: {
         // A trash can: lid with its handle, and a body with two grooves.
-        painter.drawLine(QPointF(r.left() + w * 0.18, r.top() + w * 0.25), QPointF(r.right() - w * 0.18, r.top() + w * 0.25));
+        painter.drawLine(QPointF(r.left() + w * 0.18, r.top() + w * 0.25),
+                         QPointF(r.right() - w * 0.18, r.top() + w * 0.25));
         painter.drawLine(QPointF(c.x() - w * 0.1, r.top() + w * 0.15), QPointF(c.x() + w * 0.1, r.top() + w * 0.15));
         painter.drawRect(QRectF(r.left() + w * 0.27, r.top() + w * 0.33, w * 0.46, w * 0.52));
         painter.drawLine(QPointF(c.x() - w * 0.08, r.top() + w * 0.45), QPointF(c.x() - w * 0.08, r.top() + w * 0.75));

@@ -88,8 +88,8 @@ QString numberText(double value);
 class CommonInputNumberWidget : public QWidget {
     Q_OBJECT
 public:
-    CommonInputNumberWidget(double min, double max, double step, const QRegularExpression &pattern,
-                            int width = 80, QWidget *parent = nullptr);
+    CommonInputNumberWidget(double min, double max, double step, const QRegularExpression &pattern, int width = 80,
+                            QWidget *parent = nullptr);
 
     CommonTextField *field() const { return _field; }
     void increase();
@@ -113,8 +113,22 @@ private:
 class IconWithHoverEffect : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { gear, eyeOpen, eyeClosed, info, warning, close, arrowUp, arrowDown, bold, italic, add, remove,
-                       undo, redo };
+    enum class Glyph {
+        gear,
+        eyeOpen,
+        eyeClosed,
+        info,
+        warning,
+        close,
+        arrowUp,
+        arrowDown,
+        bold,
+        italic,
+        add,
+        remove,
+        undo,
+        redo
+    };
 
     IconWithHoverEffect(Glyph glyph, QColor color, int size, QMargins padding = {5, 5, 5, 5},
                         QWidget *parent = nullptr);

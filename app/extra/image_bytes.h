@@ -14,7 +14,8 @@ public:
     ImageBytes() = default;
 
     // Takes ownership of data, which was malloc()ed; freed with free() by the last copy.
-    static ImageBytes adoptMalloced(char *data, qsizetype size) {
+    static ImageBytes adoptMalloced(char *data, qsizetype size)
+    {
         ImageBytes bytes;
         bytes._owner = std::shared_ptr<const char>(data, [](const char *p) { std::free(const_cast<char *>(p)); });
         bytes._data = data;
@@ -22,7 +23,8 @@ public:
         return bytes;
     }
 
-    static ImageBytes fromByteArray(QByteArray array) {
+    static ImageBytes fromByteArray(QByteArray array)
+    {
         ImageBytes bytes;
         auto shared = std::make_shared<const QByteArray>(std::move(array));
         bytes._data = shared->constData();

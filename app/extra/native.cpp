@@ -21,9 +21,10 @@ namespace {
 const Logger logger{QStringLiteral("ImageExTool")};
 
 QMutex libraryNameLock;
-QString libraryName = QString::fromLatin1(ImageExTool::kDefaultLibraryName);  // guarded by libraryNameLock
+QString libraryName = QString::fromLatin1(ImageExTool::kDefaultLibraryName); // guarded by libraryNameLock
 
-QString currentLibraryName() {
+QString currentLibraryName()
+{
     QMutexLocker lock(&libraryNameLock);
     return libraryName;
 }
@@ -31,18 +32,21 @@ QString currentLibraryName() {
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
-template <typename T>
-using NativeBuffer = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using NativeBuffer = std::unique_ptr<T, FreeDeleter>;
 
 // The native copy of one input; released with free() when the call returns.
-NativeBuffer<uint8_t> nativeCopy(QByteArrayView bytes) {
+NativeBuffer<uint8_t> nativeCopy(QByteArrayView bytes)
+{
     auto *copy = static_cast<uint8_t *>(std::calloc(std::size_t(std::max<qsizetype>(bytes.size(), 1)), 1));
-    if (!copy) throw std::bad_alloc();
-    if (!bytes.isEmpty()) std::memcpy(copy, bytes.data(), std::size_t(bytes.size()));
+    if (!copy)
+        throw std::bad_alloc();
+    if (!bytes.isEmpty())
+        std::memcpy(copy, bytes.data(), std::size_t(bytes.size()));
     return NativeBuffer<uint8_t>(copy);
 }
 
-int32_t nativeLength(QByteArrayView bytes) {
+int32_t nativeLength(QByteArrayView bytes)
+{
     return bytes.size() > INT32_MAX ? INT32_MAX : int32_t(bytes.size());
 }
 
@@ -51,21 +55,26 @@ struct OutSlots {
     NativeBuffer<int32_t> length{static_cast<int32_t *>(std::calloc(1, sizeof(int32_t)))};
     NativeBuffer<char *> message{static_cast<char **>(std::calloc(1, sizeof(char *)))};
     NativeBuffer<char *> metadata{static_cast<char **>(std::calloc(1, sizeof(char *)))};
-    OutSlots() {
-        if (!length || !message || !metadata) throw std::bad_alloc();
+    OutSlots()
+    {
+        if (!length || !message || !metadata)
+            throw std::bad_alloc();
     }
 };
 
 // Copies the engine's string and frees it (the engine malloc()ed it for us).
-QString takeString(char *text) {
-    if (!text) return {};
+QString takeString(char *text)
+{
+    if (!text)
+        return {};
     QString copy = QString::fromUtf8(text);
     std::free(text);
     return copy;
 }
 
 // The result image: adopted without copying and freed with free() by the last reference.
-ImageBytes takeImage(uint8_t *image, int32_t length) {
+ImageBytes takeImage(uint8_t *image, int32_t length)
+{
     if (length < 1) {
         std::free(image);
         return {};
@@ -84,27 +93,32 @@ struct NativeFrame {
     int32_t overlayX, overlayY;
 };
 
-template <typename Fn>
-Fn bind(void *library, const char *name) {
+template <typename Fn> Fn bind(void *library, const char *name)
+{
     void *symbol = dlsym(library, name);
-    if (!symbol) throw EngineLoadError(std::string("engine export missing: ") + name);
+    if (!symbol)
+        throw EngineLoadError(std::string("engine export missing: ") + name);
     return reinterpret_cast<Fn>(symbol);
 }
 
-}  // namespace
+} // namespace
 
-void ImageExTool::setLibraryName(const QString &name) {
+void ImageExTool::setLibraryName(const QString &name)
+{
     QMutexLocker lock(&libraryNameLock);
     libraryName = name;
 }
 
-ImageExTool &ImageExTool::instance() {
+ImageExTool &ImageExTool::instance()
+{
     thread_local std::unique_ptr<ImageExTool> threadInstance;
-    if (!threadInstance) threadInstance.reset(new ImageExTool());
+    if (!threadInstance)
+        threadInstance.reset(new ImageExTool());
     return *threadInstance;
 }
 
-ImageExTool::ImageExTool() {
+ImageExTool::ImageExTool()
+{
     QByteArray name = currentLibraryName().toLocal8Bit();
     _engineLibrary = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!_engineLibrary) {
@@ -133,14 +147,15 @@ ImageExTool::ImageExTool() {
 // instances and adopted result buffers may still be in use.
 ImageExTool::~ImageExTool() = default;
 
-CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, int height, int quality) {
+CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, int height, int quality)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(bytes);
     OutSlots out;
-    uint8_t *image = tool._compressImage(input.get(), nativeLength(bytes), out.length.get(), uint32_t(width),
-                                         uint32_t(height), quality == 0 ? 100 : quality, out.message.get(),
-                                         out.metadata.get());
-    takeString(*out.message);  // read, then dropped: nothing is shown or logged
+    uint8_t *image =
+        tool._compressImage(input.get(), nativeLength(bytes), out.length.get(), uint32_t(width), uint32_t(height),
+                            quality == 0 ? 100 : quality, out.message.get(), out.metadata.get());
+    takeString(*out.message); // read, then dropped: nothing is shown or logged
     QString metadata = takeString(*out.metadata);
     ImageBytes imageBytes = takeImage(image, *out.length);
 
@@ -152,20 +167,22 @@ CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, 
 }
 
 ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
-                                        int canvasHeight, int canvasWidth, QPoint overlayPosition) {
+                                        int canvasHeight, int canvasWidth, QPoint overlayPosition)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> base = nativeCopy(baseImage);
     NativeBuffer<uint8_t> overlay = nativeCopy(overlayImage);
     OutSlots out;
-    uint8_t *image = tool._compositeImages(base.get(), overlay.get(), nativeLength(baseImage), nativeLength(overlayImage),
-                                           out.length.get(), canvasWidth, canvasHeight, x, y, -overlayPosition.x(),
-                                           -overlayPosition.y(), out.message.get());
+    uint8_t *image = tool._compositeImages(base.get(), overlay.get(), nativeLength(baseImage),
+                                           nativeLength(overlayImage), out.length.get(), canvasWidth, canvasHeight, x,
+                                           y, -overlayPosition.x(), -overlayPosition.y(), out.message.get());
     takeString(*out.message);
     return takeImage(image, *out.length);
 }
 
 ImageBytes ImageExTool::applyBlurShadow(int shadowBlur, int cornerRadius, double left, double top, double right,
-                                        double bottom, QByteArrayView bytes, double backgroundBlur) {
+                                        double bottom, QByteArrayView bytes, double backgroundBlur)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(bytes);
     OutSlots out;
@@ -179,7 +196,8 @@ ImageBytes ImageExTool::applyBlurShadow(int shadowBlur, int cornerRadius, double
     return takeImage(image, *out.length);
 }
 
-ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes) {
+ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(bytes);
     OutSlots out;
@@ -187,19 +205,22 @@ ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes) {
     return takeImage(image, *out.length);
 }
 
-ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error) {
+ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(bytes);
     OutSlots out;
-    uint8_t *image = tool._convertHeifToJpeg(input.get(), nativeLength(bytes), quality, out.length.get(),
-                                             out.message.get());
+    uint8_t *image =
+        tool._convertHeifToJpeg(input.get(), nativeLength(bytes), quality, out.length.get(), out.message.get());
     const QString message = takeString(*out.message);
     ImageBytes converted = takeImage(image, *out.length);
-    if (converted.isEmpty() && error) *error = message;
+    if (converted.isEmpty() && error)
+        *error = message;
     return converted;
 }
 
-ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error) {
+ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error)
+{
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(photo);
     NativeBuffer<uint8_t> overlay = nativeCopy(request.overlayPng);
@@ -222,8 +243,12 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
                                              nativeLength(request.overlayPng), out.length.get(), out.message.get());
     const QString message = takeString(*out.message);
     ImageBytes framed = takeImage(image, *out.length);
-    if (framed.isEmpty() && error) *error = message;
+    if (framed.isEmpty() && error)
+        *error = message;
     return framed;
 }
 
-void ImageExTool::shutdownEngine() { instance()._shutdownVips(); }
+void ImageExTool::shutdownEngine()
+{
+    instance()._shutdownVips();
+}

@@ -91,15 +91,16 @@ public:
 private:
     ImageExTool();
 
-    using CompressImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *, uint32_t, uint32_t, int32_t, char **, char **);
+    using CompressImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *, uint32_t, uint32_t, int32_t, char **,
+                                         char **);
     using CompositeImagesFn = uint8_t *(*)(const uint8_t *, const uint8_t *, int32_t, int32_t, int32_t *, int32_t,
                                            int32_t, int32_t, int32_t, int32_t, int32_t, char **);
     using ApplyBlurShadowFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                            int32_t, float, int32_t *, char **);
     using AutoRotateImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *);
     using ConvertHeifToJpegFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t *, char **);
-    using RenderFramedPhotoFn = uint8_t *(*)(const uint8_t *, int32_t, const void *, const uint8_t *, int32_t, int32_t *,
-                                             char **);
+    using RenderFramedPhotoFn = uint8_t *(*)(const uint8_t *, int32_t, const void *, const uint8_t *, int32_t,
+                                             int32_t *, char **);
     using ShutdownVipsFn = void (*)();
 
     void *_engineLibrary = nullptr;

@@ -10,8 +10,7 @@ FileDialogs FileDialogs::native()
 {
     FileDialogs dialogs;
     dialogs.pickPhotos = [](QWidget *parent) -> std::optional<QStringList> {
-        const QStringList files = QFileDialog::getOpenFileNames(
-            parent, {}, {}, photoFileDialogFilter());
+        const QStringList files = QFileDialog::getOpenFileNames(parent, {}, {}, photoFileDialogFilter());
         return files.isEmpty() ? std::nullopt : std::optional(files);
     };
     dialogs.pickFolder = [](QWidget *parent) -> std::optional<QString> {

@@ -15,10 +15,10 @@ namespace {
 QString BorderSettingInfo::*textFieldOf(const QString &key)
 {
     const std::pair<QString, QString BorderSettingInfo::*> fields[] = {
-        {u"cameraBrand"_s, &BorderSettingInfo::cameraBrand},     {u"cameraModel"_s, &BorderSettingInfo::cameraModel},
-        {u"focalLength"_s, &BorderSettingInfo::focalLength},     {u"lensModel"_s, &BorderSettingInfo::lensModel},
-        {u"isoSpeed"_s, &BorderSettingInfo::isoSpeed},           {u"exposureTime"_s, &BorderSettingInfo::exposureTime},
-        {u"fNumber"_s, &BorderSettingInfo::fNumber},             {u"shootDateTime"_s, &BorderSettingInfo::shootDateTime},
+        {u"cameraBrand"_s, &BorderSettingInfo::cameraBrand}, {u"cameraModel"_s, &BorderSettingInfo::cameraModel},
+        {u"focalLength"_s, &BorderSettingInfo::focalLength}, {u"lensModel"_s, &BorderSettingInfo::lensModel},
+        {u"isoSpeed"_s, &BorderSettingInfo::isoSpeed},       {u"exposureTime"_s, &BorderSettingInfo::exposureTime},
+        {u"fNumber"_s, &BorderSettingInfo::fNumber},         {u"shootDateTime"_s, &BorderSettingInfo::shootDateTime},
         {u"gpsInfo"_s, &BorderSettingInfo::gpsInfo},
     };
     for (const auto &[name, field] : fields) {

@@ -85,9 +85,8 @@ void CammeraLogo::_loadAsset()
 OrderedJsonObject CammeraLogo::toJson() const
 {
     return {
-        {u"id"_s, QJsonValue(id)},          {u"assetPath"_s, assetPath}, {u"width"_s, width},
-        {u"height"_s, height},              {u"label"_s, label},         {u"value"_s, value},
-        {u"isCustom"_s, isCustom},
+        {u"id"_s, QJsonValue(id)}, {u"assetPath"_s, assetPath}, {u"width"_s, width},       {u"height"_s, height},
+        {u"label"_s, label},       {u"value"_s, value},         {u"isCustom"_s, isCustom},
     };
 }
 
@@ -104,6 +103,5 @@ CammeraLogoRef CammeraLogo::fromJson(const QJsonObject &object)
         return nullptr;
     if (!std::in_range<int>(*width) || !std::in_range<int>(*height))
         return nullptr;
-    return std::make_shared<CammeraLogo>(*assetPath, *id, *label, *value, int(*width), int(*height),
-                                         isCustom.toBool());
+    return std::make_shared<CammeraLogo>(*assetPath, *id, *label, *value, int(*width), int(*height), isCustom.toBool());
 }

@@ -116,8 +116,7 @@ const QList<CammeraLogoRef> &CameraLogoStore::cameraLogoOptions()
         QList<CammeraLogoRef> table;
         for (const BuiltInLogo &logo : kBuiltInLogos) {
             table.append(std::make_shared<CammeraLogo>(QString::fromUtf8(logo.assetPath),
-                                                       CommonUtils::generateUniqueId(),
-                                                       QString::fromUtf8(logo.label),
+                                                       CommonUtils::generateUniqueId(), QString::fromUtf8(logo.label),
                                                        QString::fromUtf8(logo.value)));
         }
         return table;

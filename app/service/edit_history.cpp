@@ -4,8 +4,7 @@ namespace {
 
 constexpr qint64 kCoalesceMs = 1500;
 
-template <typename Item>
-QList<std::shared_ptr<Item>> deepCopy(const QList<std::shared_ptr<Item>> &items)
+template <typename Item> QList<std::shared_ptr<Item>> deepCopy(const QList<std::shared_ptr<Item>> &items)
 {
     QList<std::shared_ptr<Item>> copies;
     for (const auto &item : items)

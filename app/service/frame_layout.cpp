@@ -291,8 +291,9 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         settings.logoPaintInfoList = {};
         refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
             const QSizeF size = measureText(border.cameraBrand, brandStyle, frameWidth);
-            return std::make_shared<TextWatermark>(u"cameraBrand"_s, brandStyle, border.cameraBrand,
-                                                   QPointF(right - gap - size.width(), bandTop + (d - size.height()) / 2));
+            return std::make_shared<TextWatermark>(
+                u"cameraBrand"_s, brandStyle, border.cameraBrand,
+                QPointF(right - gap - size.width(), bandTop + (d - size.height()) / 2));
         });
     } else {
         removeTextWatermarkByKey(texts, u"cameraBrand"_s);
@@ -339,8 +340,9 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
                                                QPointF(brandX, bandTop + firstRow));
     });
     refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
-        return std::make_shared<TextWatermark>(u"cameraModel"_s, modelStyle, border.cameraModel,
-                                               QPointF(modelX, bandTop + firstRow + (brand.height() - model.height()) / 2));
+        return std::make_shared<TextWatermark>(
+            u"cameraModel"_s, modelStyle, border.cameraModel,
+            QPointF(modelX, bandTop + firstRow + (brand.height() - model.height()) / 2));
     });
     refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
         return std::make_shared<TextWatermark>(u"rightInfo"_s, smallStyle, rightInfo,

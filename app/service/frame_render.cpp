@@ -122,7 +122,8 @@ QByteArray renderFrame(const FrameRenderJob &job)
     // photo goes through no intermediate lossy encoding.
     FramedPhotoRequest request = frameRequest(job.geometry);
     if (job.drawItems) {
-        const WatermarkRaster overlay = _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
+        const WatermarkRaster overlay =
+            _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
         request.overlayPng = overlay.png;
         request.overlayPosition = overlay.position;
     }

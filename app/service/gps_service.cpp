@@ -37,7 +37,7 @@ GpsSettings &settings()
         const std::optional<GpsService::Source> source = GpsService::parseSourceSetting(setting, &baseUrl);
         if (!source) {
             logger.warning(u"LUMORA_PLACE_SERVICE=\"%1\" is neither \"offline\" nor an http(s) address: "
-                             u"place names are looked up offline"_s.arg(setting));
+                           u"place names are looked up offline"_s.arg(setting));
         } else if (*source == GpsService::Source::WebService) {
             initial.source = *source;
             initial.baseUrl = baseUrl;
@@ -86,11 +86,10 @@ void lookUpOffline(const QString &longitude, const QString &latitude, QObject *c
 {
     // Owned by the context: when it goes, so does the answer.
     auto *watcher = new QFutureWatcher<QVariantMap>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, onAnswer = std::move(onAnswer)] {
-                         watcher->deleteLater();
-                         onAnswer(watcher->result());
-                     });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, onAnswer = std::move(onAnswer)] {
+        watcher->deleteLater();
+        onAnswer(watcher->result());
+    });
     // The interface language as it is now, read on this thread.
     watcher->setFuture(QtConcurrent::run(&offlinePool(), offlineAnswer, longitude, latitude, currentLocaleName()));
 }
@@ -179,14 +178,13 @@ QUrl GpsService::requestUrl(const QString &longitude, const QString &latitude)
     if (path.endsWith(u'/'))
         path.chop(1);
     url.setPath(path + u"/service/regeo"_s);
-    const QByteArray query = "longitude=" + QUrl::toPercentEncoding(longitude) +
-                             "&latitude=" + QUrl::toPercentEncoding(latitude);
+    const QByteArray query =
+        "longitude=" + QUrl::toPercentEncoding(longitude) + "&latitude=" + QUrl::toPercentEncoding(latitude);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return url;
 }
 
-void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, QObject *context,
-                            AnswerHandler onAnswer)
+void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, QObject *context, AnswerHandler onAnswer)
 {
     if (!context) {
         logger.warning(u"Location lookup without a receiver: nothing to answer"_s);

@@ -49,8 +49,7 @@ public:
     // near. The search runs on a worker thread, so the first lookup, which
     // reads the place table, does not stall this thread either.
     // Needs a running QCoreApplication.
-    static void getGpsInfo(const QString &longitude, const QString &latitude, QObject *context,
-                           AnswerHandler onAnswer);
+    static void getGpsInfo(const QString &longitude, const QString &latitude, QObject *context, AnswerHandler onAnswer);
 
     // {"data": {"desc": "Unknown"}}
     static QVariantMap fallbackAnswer();

@@ -242,8 +242,8 @@ QStringList catalogueNamesFor(const QString &localeName)
         return {};
     if (language == u"zh"_s) {
         const QString upper = name.toUpper();
-        const bool traditional = upper.contains(u"TW"_s) || upper.contains(u"HK"_s) || upper.contains(u"MO"_s) ||
-                                 upper.contains(u"HANT"_s);
+        const bool traditional =
+            upper.contains(u"TW"_s) || upper.contains(u"HK"_s) || upper.contains(u"MO"_s) || upper.contains(u"HANT"_s);
         return {traditional ? u"zh_TW"_s : u"zh_CN"_s, u"zh"_s};
     }
     QStringList names;

@@ -14,8 +14,7 @@ namespace {
 // The standard texts of the blur card, laid out anew when its options change.
 const QStringList kBlurCardTextKeys = {u"cameraBrand"_s, u"cameraModel"_s, u"rightInfo"_s, u"shootDateTime"_s};
 
-template <typename Item>
-DrawComponentRef findIn(const QList<std::shared_ptr<Item>> &items, const DrawComponent *wanted)
+template <typename Item> DrawComponentRef findIn(const QList<std::shared_ptr<Item>> &items, const DrawComponent *wanted)
 {
     for (const auto &item : items) {
         if (item.get() == wanted)
@@ -238,8 +237,9 @@ void PhotoService::setTemplateOptions(const TemplateOptions &options)
     settings.setOptions({before.templateKey, options.showTemplateTextAndLogo,
                          options.gaussOptionIsDisplayLensParameters, options.gaussOptionIsShootDateTime});
     notifyListeners();
-    const bool blurTextsChanged = options.gaussOptionIsShootDateTime != before.gaussOptionIsShootDateTime ||
-                                  options.gaussOptionIsDisplayLensParameters != before.gaussOptionIsDisplayLensParameters;
+    const bool blurTextsChanged =
+        options.gaussOptionIsShootDateTime != before.gaussOptionIsShootDateTime ||
+        options.gaussOptionIsDisplayLensParameters != before.gaussOptionIsDisplayLensParameters;
     if (blurTextsChanged) {
         for (const QString &key : kBlurCardTextKeys)
             removeTextWatermarkByKey(settings.textWatermarkList, key);

@@ -30,8 +30,7 @@ void IntNotifier::setValue(int value)
     emit valueChanged(value);
 }
 
-PhotoService::PhotoService(QObject *parent)
-    : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
+PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
     _fileSizePool.setMaxThreadCount(1);
     shutdownEngine = &ImageExTool::shutdownEngine;
@@ -240,8 +239,7 @@ RenderOutcome renderOutcome(const FrameRenderJob &job)
 
 // ---------------------------------------------------------------- workers
 
-template <typename Work, typename Done>
-void PhotoService::_runInPool(QThreadPool &pool, Work work, Done done)
+template <typename Work, typename Done> void PhotoService::_runInPool(QThreadPool &pool, Work work, Done done)
 {
     // The worker posts its result itself: a continuation attached to a future
     // that has already ended can be missed, and a missed answer would leave an
@@ -321,13 +319,15 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     const quint64 request = ++_previewRequest;
-    _runInPool(_renderPool, [job] { return renderOutcome(job); }, [this, request, item, finish](const RenderOutcome &outcome) {
-        if (!outcome.error.isEmpty())
-            logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
-        // A newer request (another photo, a template change) supersedes this one.
-        const bool newest = request == _previewRequest;
-        finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest, outcome.error);
-    });
+    _runInPool(
+        _renderPool, [job] { return renderOutcome(job); },
+        [this, request, item, finish](const RenderOutcome &outcome) {
+            if (!outcome.error.isEmpty())
+                logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
+            // A newer request (another photo, a template change) supersedes this one.
+            const bool newest = request == _previewRequest;
+            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest, outcome.error);
+        });
 }
 
 void PhotoService::resetWatermarkData(PhotoService &service)
@@ -390,7 +390,8 @@ void PhotoService::compressImageForThumbnail()
         const PhotoBasicEntity entity = imageList[index]->basicEntity;
         const auto thumbnail = makeThumbnails ? ImageUtils::ThumbnailKind::shown : ImageUtils::ThumbnailKind::none;
         _runInPool(
-            _importPool, [file, entity, thumbnail] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail); },
+            _importPool,
+            [file, entity, thumbnail] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail); },
             [this, batch, index](const ThumbnailResult &result) { _takeImportAnswer(batch, index, result); });
     }
     logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
@@ -480,13 +481,13 @@ QString PhotoService::exportFileName(const ImageDetailInfo &photo)
     return name;
 }
 
-QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme,
-                                      const QDate &exportDate) const
+QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
 {
     QStringList paths;
     QSet<QString> taken;
     for (int index = 0; index < imageList.size(); ++index) {
-        const QString wanted = exportPath(folder, namingScheme, exportDate, exportFileName(*imageList[index]), index + 1);
+        const QString wanted =
+            exportPath(folder, namingScheme, exportDate, exportFileName(*imageList[index]), index + 1);
         QString path = wanted;
         for (int copy = 2; !path.isEmpty() && taken.contains(path.toCaseFolded()); ++copy)
             path = withSuffixBeforeExtension(wanted, u'-' + QString::number(copy));
@@ -590,12 +591,13 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
             job = prepareTemplateImage(photo, true);
         } catch (const std::exception &error) {
             // Reported from the event loop, after the caller has returned, like every other answer.
-            QMetaObject::invokeMethod(this, [report, error = QString::fromUtf8(error.what())] { report(error); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [report, error = QString::fromUtf8(error.what())] { report(error); }, Qt::QueuedConnection);
             continue;
         }
-        _runInPool(_renderPool, [job, path] { return renderAndWrite(job, path); },
-                   [report](const ExportOutcome &outcome) { report(outcome.error); });
+        _runInPool(
+            _renderPool, [job, path] { return renderAndWrite(job, path); },
+            [report](const ExportOutcome &outcome) { report(outcome.error); });
     }
 }
 
@@ -676,26 +678,27 @@ void PhotoService::lookUpAddress(const ImageDetailInfoRef &photo, qint64 customT
     if (photo->borderSettingInfo.gpsInfo.isEmpty() || parts.size() < 2)
         return;
     _pendingLookups.append(customTextId);
-    GpsService::getGpsInfo(parts[0].trimmed(), parts[1].trimmed(), this, [this, customTextId](const QVariantMap &answer) {
-        _pendingLookups.removeAll(customTextId);
-        const QString desc = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-        // The text by its id: an undo may have put a copy of it in place.
-        for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-            for (const CustomTextRef &custom : std::as_const(photo->borderSettingInfo.customTextList)) {
-                if (custom->id != customTextId)
-                    continue;
-                custom->addressLookedUp = true;
-                if (desc.isEmpty())
+    GpsService::getGpsInfo(
+        parts[0].trimmed(), parts[1].trimmed(), this, [this, customTextId](const QVariantMap &answer) {
+            _pendingLookups.removeAll(customTextId);
+            const QString desc = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+            // The text by its id: an undo may have put a copy of it in place.
+            for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
+                for (const CustomTextRef &custom : std::as_const(photo->borderSettingInfo.customTextList)) {
+                    if (custom->id != customTextId)
+                        continue;
+                    custom->addressLookedUp = true;
+                    if (desc.isEmpty())
+                        return;
+                    custom->text = desc;
+                    if (photo == currentItem)
+                        resetWatermarkData(*this);
+                    else
+                        notifyListeners();
                     return;
-                custom->text = desc;
-                if (photo == currentItem)
-                    resetWatermarkData(*this);
-                else
-                    notifyListeners();
-                return;
+                }
             }
-        }
-    });
+        });
 }
 
 // ---------------------------------------------------------------- shutdown

@@ -259,8 +259,7 @@ private:
     void _relayOutTexts();
     // Runs work (which must not throw) on pool; done gets its result on this
     // object's thread.
-    template <typename Work, typename Done>
-    void _runInPool(QThreadPool &pool, Work work, Done done);
+    template <typename Work, typename Done> void _runInPool(QThreadPool &pool, Work work, Done done);
     void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
     void _measureFileSizes(int batch);
     bool _stepHistory(bool forward);

@@ -18,8 +18,7 @@ bool isOfFormat(QByteArrayView bytes, ImageFormat format)
 }
 
 // A reader bound to one format: it never asks other plugins.
-template <typename Use>
-auto withReader(QByteArrayView bytes, ImageFormat format, Use use)
+template <typename Use> auto withReader(QByteArrayView bytes, ImageFormat format, Use use)
 {
     QBuffer buffer;
     buffer.setData(bytes.data(), bytes.size());

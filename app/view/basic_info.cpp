@@ -12,8 +12,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 BasicInfo::BasicInfo(PhotoService &service, QWidget *parent)
-    : QWidget(parent), _service(service), _stack(new QStackedLayout(this)), _loading(new QLabel(S::current().loading())),
-      _lines(new QWidget), _grid(new QGridLayout(_lines))
+    : QWidget(parent), _service(service), _stack(new QStackedLayout(this)),
+      _loading(new QLabel(S::current().loading())), _lines(new QWidget), _grid(new QGridLayout(_lines))
 {
     _loading->setAlignment(Qt::AlignCenter);
     _loading->setObjectName(u"loadingText"_s);

@@ -36,10 +36,10 @@ struct FrameTextField {
 const QList<FrameTextField> &frameTextFields()
 {
     static const QList<FrameTextField> fields = {
-        {u"cameraBrand"_s, &S::cameraBrand},   {u"cameraModel"_s, &S::cameraModel},
-        {u"focalLength"_s, &S::focalLength},   {u"lensModel"_s, &S::lensModel},
-        {u"isoSpeed"_s, &S::isoSpeed},         {u"exposureTime"_s, &S::exposureTime},
-        {u"fNumber"_s, &S::fNumber},           {u"shootDateTime"_s, &S::shootingDate},
+        {u"cameraBrand"_s, &S::cameraBrand}, {u"cameraModel"_s, &S::cameraModel},
+        {u"focalLength"_s, &S::focalLength}, {u"lensModel"_s, &S::lensModel},
+        {u"isoSpeed"_s, &S::isoSpeed},       {u"exposureTime"_s, &S::exposureTime},
+        {u"fNumber"_s, &S::fNumber},         {u"shootDateTime"_s, &S::shootingDate},
     };
     return fields;
 }
@@ -264,9 +264,11 @@ BorderSettings::BorderSettings(PhotoService &service, FileDialogs dialogs, QWidg
     }
     layout->addLayout(_customRows);
     layout->addWidget(_styleEditor);
-    auto *add = new CommonButton(s.labelAddCustomText(), [this] { addCustomText(); }, 120);
+    auto *add = new CommonButton(
+        s.labelAddCustomText(), [this] { addCustomText(); }, 120);
     add->setObjectName(u"addCustomTextButton"_s);
-    auto *revertButton = new CommonButton(s.labelRevert(), [this] { revert(); }, 80);
+    auto *revertButton = new CommonButton(
+        s.labelRevert(), [this] { revert(); }, 80);
     revertButton->setObjectName(u"revertButton"_s);
     auto *buttons = new QWidget;
     auto *buttonLayout = new QHBoxLayout(buttons);
@@ -314,9 +316,9 @@ void BorderSettings::_showLogoPreview()
             panelLogger.severe(u"Logo file read faild!!! Filepath: "_s + _selectLogoOption->assetPath);
     }
     const QSize box = _logoPreview->size() - QSize(30, 0);
-    _logoPreview->setPixmap(pixmap.isNull() ? QPixmap()
-                                            : pixmap.scaled(box.boundedTo(pixmap.size()), Qt::KeepAspectRatio,
-                                                            Qt::SmoothTransformation));
+    _logoPreview->setPixmap(
+        pixmap.isNull() ? QPixmap()
+                        : pixmap.scaled(box.boundedTo(pixmap.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void BorderSettings::_syncCustomTextRows()
@@ -344,8 +346,8 @@ void BorderSettings::_syncCustomTextRows()
             const qint64 id = custom->id;
             connect(field, &QLineEdit::textEdited, this,
                     [this, id](const QString &text) { _service.setCustomText(id, text); });
-            auto *remove = new IconWithHoverEffect(IconWithHoverEffect::Glyph::remove, QColor(0x9E, 0x9E, 0x9E), 16,
-                                                   {3, 3, 3, 3});
+            auto *remove =
+                new IconWithHoverEffect(IconWithHoverEffect::Glyph::remove, QColor(0x9E, 0x9E, 0x9E), 16, {3, 3, 3, 3});
             remove->setObjectName(u"deleteCustomText"_s);
             connect(remove, &IconWithHoverEffect::tapped, this, [this, id] { deleteCustomText(id); });
             const QString label = (custom->type == CustomText::kTypeAddress ? S::current().labelCustomAddress()
@@ -373,7 +375,7 @@ void BorderSettings::_fieldEdited(const QString &key)
 {
     if (key == u"cameraBrand"_s) {
         panelLogger.fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
-                           _fields.value(key)->text());
+                         _fields.value(key)->text());
     }
     _service.setFrameText(key, _fields.value(key)->text());
 }

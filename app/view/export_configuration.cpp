@@ -25,15 +25,17 @@ QList<DropdownOption> getNamingOptions()
 ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dialogs, ExportChoice &choice,
                                          QWidget *parent)
     : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _choice(choice),
-      _savePathField(new CommonTextField(180)),
-      _naming(new CommonDropdown(180)), _progress(new QLabel)
+      _savePathField(new CommonTextField(180)), _naming(new CommonDropdown(180)), _progress(new QLabel)
 {
     const S &s = S::current();
-    auto *selectPhoto = new CommonButton(s.selectPhoto(), [this] { selectPhotos(); }, 80);
+    auto *selectPhoto = new CommonButton(
+        s.selectPhoto(), [this] { selectPhotos(); }, 80);
     selectPhoto->setObjectName(u"selectPhotoButton"_s);
-    auto *browseButton = new CommonButton(s.browse(), [this] { browse(); }, 50);
+    auto *browseButton = new CommonButton(
+        s.browse(), [this] { browse(); }, 50);
     browseButton->setObjectName(u"browseButton"_s);
-    auto *exportButton = new CommonButton(s.executeExport(), [this] { startExport(); }, 80);
+    auto *exportButton = new CommonButton(
+        s.executeExport(), [this] { startExport(); }, 80);
     exportButton->setObjectName(u"exportButton"_s);
     _naming->setOptions(getNamingOptions(), _choice.namingType);
     connect(_naming, &CommonDropdown::valueChosen, this, [this](const QString &value) {

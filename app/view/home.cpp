@@ -45,8 +45,7 @@ QWidget *column(const QList<QPair<QWidget *, int>> &parts, int width)
 
 } // namespace
 
-AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, ExportChoice &exportChoice,
-                         QWidget *parent)
+AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, ExportChoice &exportChoice, QWidget *parent)
     : QWidget(parent), _service(service), _platform(platform)
 {
     setObjectName(u"AppHomePage"_s);
@@ -85,7 +84,8 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     working->addWidget(centre, 1);
     working->addWidget(right);
 
-    auto *listPanel = new CommonPanel(_photoList, s.photoList(), 1, {new PhotoListTitleBarInfo(service)}, Qt::AlignLeft);
+    auto *listPanel =
+        new CommonPanel(_photoList, s.photoList(), 1, {new PhotoListTitleBarInfo(service)}, Qt::AlignLeft);
     listPanel->setFixedHeight(175);
 
     auto *layout = new QVBoxLayout(this);
@@ -134,7 +134,8 @@ void AppHomePage::paintEvent(QPaintEvent *)
 
 void AppHomePage::_refresh()
 {
-    _eye->setGlyph(_service.isShowTemplate ? IconWithHoverEffect::Glyph::eyeOpen : IconWithHoverEffect::Glyph::eyeClosed);
+    _eye->setGlyph(_service.isShowTemplate ? IconWithHoverEffect::Glyph::eyeOpen
+                                           : IconWithHoverEffect::Glyph::eyeClosed);
 }
 
 void AppHomePage::handleDroppedFiles(const QStringList &paths)
@@ -152,7 +153,8 @@ void AppHomePage::handleDroppedFiles(const QStringList &paths)
                            QColor::fromRgba(theme::kWarning));
         return;
     }
-    if (BaseDialog::ask(window(), S::current().messageConfirmImport(int(photos.size())), IconWithHoverEffect::Glyph::info))
+    if (BaseDialog::ask(window(), S::current().messageConfirmImport(int(photos.size())),
+                        IconWithHoverEffect::Glyph::info))
         _service.loadSelectedFiles(photos);
 }
 

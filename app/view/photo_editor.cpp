@@ -166,8 +166,9 @@ void CustomMovedWidget::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
 }
 
 PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
-    : QWidget(parent), _service(service), _scene(new QGraphicsScene(this)), _view(new ZoomableImageWidget(_scene, this)),
-      _zoomLabel(new QLabel(this)), _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
+    : QWidget(parent), _service(service), _scene(new QGraphicsScene(this)),
+      _view(new ZoomableImageWidget(_scene, this)), _zoomLabel(new QLabel(this)),
+      _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
 {
     setObjectName(u"PhotoEditor"_s);
     _content->setObjectName(u"editorContent"_s);

@@ -107,7 +107,7 @@ private:
     QGraphicsPixmapItem *_preview = nullptr;
     QGraphicsTextItem *_noFile = nullptr;
     QByteArray _shownPreview;
-    QString _shownFile; // the photo file the preview shows, when it is no rendered frame
+    QString _shownFile;    // the photo file the preview shows, when it is no rendered frame
     QString _shownFailure; // why the photo shows no preview, when it has none
     QSizeF _previewSize;
     QList<CustomMovedWidget *> _overlays;

@@ -53,9 +53,9 @@ void PhotoTile::paintEvent(QPaintEvent *)
         const QRectF mark(box.center().x() - 16, box.top() + 12, 32, 26);
         painter.setPen(QPen(ink, 2));
         painter.drawRect(mark);
-        painter.drawPolyline(QPolygonF({QPointF(mark.center().x() - 2, mark.top()), QPointF(mark.center().x() + 4, mark.top() + 9),
-                                        QPointF(mark.center().x() - 3, mark.top() + 16),
-                                        QPointF(mark.center().x() + 2, mark.bottom())}));
+        painter.drawPolyline(QPolygonF(
+            {QPointF(mark.center().x() - 2, mark.top()), QPointF(mark.center().x() + 4, mark.top() + 9),
+             QPointF(mark.center().x() - 3, mark.top() + 16), QPointF(mark.center().x() + 2, mark.bottom())}));
         const QRect textBox(box.left(), int(mark.bottom()) + 6, box.width(), box.bottom() - int(mark.bottom()) - 6);
         painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, _placeholder);
         content = box;
@@ -106,13 +106,12 @@ void PhotoList::_refresh()
         const auto photo = _service.photoAt(tile->index());
         const ImageBytes *bytes = photo && photo->thumbnail.imageBytes ? &*photo->thumbnail.imageBytes : nullptr;
         const bool failed = photo && !photo->loadError.isEmpty();
-        tile->show(bytes, failed ? QFileInfo(photo->file).fileName() : S::current().loading(), tile->index() == selected,
-                   failed);
+        tile->show(bytes, failed ? QFileInfo(photo->file).fileName() : S::current().loading(),
+                   tile->index() == selected, failed);
     }
 }
 
-PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *parent)
-    : QLabel(parent), _service(service)
+PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *parent) : QLabel(parent), _service(service)
 {
     setObjectName(u"photoListInfo"_s);
     setContentsMargins(10, 0, 0, 0);

@@ -52,7 +52,8 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     boxLayout->addWidget(_shootingDate, 1, 0);
     boxLayout->addWidget(_lensParameters, 1, 1);
     _optionRow = new CommonTwoCellRow(60, {boxes}, s.labelTemplateSettings() + u':');
-    auto *apply = new CommonButton(s.applyAll(), [this] { applyToAll(); }, 80);
+    auto *apply = new CommonButton(
+        s.applyAll(), [this] { applyToAll(); }, 80);
     apply->setObjectName(u"applyAllButton"_s);
 
     auto *layout = new QVBoxLayout(this);

@@ -18,17 +18,16 @@
 extern "C" {
 #endif
 
-PIXWORK_EXPORT uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength,
-                                      uint32_t width, uint32_t height, int32_t quality, char **outMessage,
-                                      char **outMetadata);
+PIXWORK_EXPORT uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength, uint32_t width,
+                                      uint32_t height, int32_t quality, char **outMessage, char **outMetadata);
 
-PIXWORK_EXPORT uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2,
-                                        int32_t imageData1Size, int32_t imageData2Size, int32_t *outLength,
-                                        int32_t bgWidth, int32_t bgHeight, int32_t targetX, int32_t targetY,
-                                        int32_t srcX, int32_t srcY, char **outMessage);
+PIXWORK_EXPORT uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, int32_t imageData1Size,
+                                        int32_t imageData2Size, int32_t *outLength, int32_t bgWidth, int32_t bgHeight,
+                                        int32_t targetX, int32_t targetY, int32_t srcX, int32_t srcY,
+                                        char **outMessage);
 
-PIXWORK_EXPORT uint8_t *generateBlurImage(const uint8_t *srcImgBytes, int32_t imageSize, float sigma,
-                                          float spareSigma, int32_t *outLength, char **outMessage);
+PIXWORK_EXPORT uint8_t *generateBlurImage(const uint8_t *srcImgBytes, int32_t imageSize, float sigma, float spareSigma,
+                                          int32_t *outLength, char **outMessage);
 
 PIXWORK_EXPORT uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t imageSize, int32_t left, int32_t top,
                                         int32_t right, int32_t bottom, int32_t shadowBlur, int32_t cornerRadius,
@@ -47,16 +46,12 @@ PIXWORK_EXPORT uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imag
 /* The frame templates renderFramedPhoto draws. Bottom and around put the
  * photo on a white canvas (they differ only in the photo's place); blur puts
  * the blurred-background card of applyBlurShadow there. */
-enum {
-    PIXWORK_FRAME_BOTTOM = 0,
-    PIXWORK_FRAME_AROUND = 1,
-    PIXWORK_FRAME_BLUR = 2
-};
+enum { PIXWORK_FRAME_BOTTOM = 0, PIXWORK_FRAME_AROUND = 1, PIXWORK_FRAME_BLUR = 2 };
 
 /* The geometry of one framed photo, in pixels of the upright photo. */
 typedef struct PixworkFrame {
-    int32_t frameTemplate;              /* PIXWORK_FRAME_* */
-    int32_t canvasWidth, canvasHeight;  /* the framed image's size, 1 to 200 megapixels */
+    int32_t frameTemplate;             /* PIXWORK_FRAME_* */
+    int32_t canvasWidth, canvasHeight; /* the framed image's size, 1 to 200 megapixels */
     /* Where the top-left corner of the upright photo (bottom, around) or of
      * the card (blur) lands on the canvas. */
     int32_t photoX, photoY;

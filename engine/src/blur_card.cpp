@@ -34,12 +34,25 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
                                 int shadowBlur, int cornerRadius, double backgroundBlur) {
     if (isReducedRegime(photoWidth, photoHeight)) {
         // The layer follows the photo, not the full canvas: it is stretched to the canvas later.
-        return {std::max(1, photoWidth / kBlurReduction), std::max(1, photoHeight / kBlurReduction),
-                left / kBlurReduction, top / kBlurReduction, right / kBlurReduction, bottom / kBlurReduction,
-                shadowBlur / kBlurReduction, cornerRadius / kBlurReduction, backgroundBlur / kBlurReduction};
+        return {std::max(1, photoWidth / kBlurReduction),
+                std::max(1, photoHeight / kBlurReduction),
+                left / kBlurReduction,
+                top / kBlurReduction,
+                right / kBlurReduction,
+                bottom / kBlurReduction,
+                shadowBlur / kBlurReduction,
+                cornerRadius / kBlurReduction,
+                backgroundBlur / kBlurReduction};
     }
-    return {left + photoWidth + right, top + photoHeight + bottom, left, top, right, bottom,
-            shadowBlur, cornerRadius, backgroundBlur};
+    return {left + photoWidth + right,
+            top + photoHeight + bottom,
+            left,
+            top,
+            right,
+            bottom,
+            shadowBlur,
+            cornerRadius,
+            backgroundBlur};
 }
 
 RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,
@@ -48,8 +61,8 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
     const int photoWidth = photo.width(), photoHeight = photo.height();
     checkMargins(photoWidth, photoHeight, left, top, right, bottom);
     const int canvasWidth = left + photoWidth + right, canvasHeight = top + photoHeight + bottom;
-    WorkingGeometry work = workingGeometry(photoWidth, photoHeight, left, top, right, bottom, shadowBlur, cornerRadius,
-                                           backgroundBlur);
+    WorkingGeometry work =
+        workingGeometry(photoWidth, photoHeight, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
     printLine("applyBlurShadow() 内部 计算 耗时：" + clock.elapsedText() + "\n");
 
     RgbaImage shadow(work.width, work.height);
@@ -73,7 +86,8 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
     const int photoRadius = std::max(0, cornerRadius);
     const int cornerRows = std::min(photoRadius, photoHeight);
     SkipRect photoBody{left, top + cornerRows, photoWidth, photoHeight - 2 * cornerRows};
-    RgbaImage canvas = work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
+    RgbaImage canvas =
+        work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
 
     // Rows are independent; the first touch of the canvas's fresh pages is
@@ -89,7 +103,8 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
             std::uint8_t *out = canvas.row(canvasY);
             bool cornerRow = y < photoRadius || y > photoHeight - photoRadius;
             if (!cornerRow) {
-                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(left + firstX) * 4);
+                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4,
+                          out + std::size_t(left + firstX) * 4);
                 continue;
             }
             for (int x = firstX; x < lastX; ++x) {

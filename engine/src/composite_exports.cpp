@@ -36,13 +36,14 @@ CanvasSize compositeCanvasSize(int bgWidth, int bgHeight, const VImage &target) 
 extern "C" {
 
 uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, int32_t imageData1Size,
-                         int32_t imageData2Size, int32_t *outLength, int32_t bgWidth, int32_t bgHeight,
-                         int32_t targetX, int32_t targetY, int32_t srcX, int32_t srcY, char **outMessage) {
+                         int32_t imageData2Size, int32_t *outLength, int32_t bgWidth, int32_t bgHeight, int32_t targetX,
+                         int32_t targetY, int32_t srcX, int32_t srcY, char **outMessage) {
     return guardExport(
         [&]() -> uint8_t * {
-            printLine("pixwork lib===>compositeImages bgWidth:" + std::to_string(bgWidth) + " bgHeight:" +
-                      std::to_string(bgHeight) + " targetX:" + std::to_string(targetX) + " targetY:" +
-                      std::to_string(targetY) + " srcX:" + std::to_string(srcX) + " srcY:" + std::to_string(srcY) + " \n");
+            printLine("pixwork lib===>compositeImages bgWidth:" + std::to_string(bgWidth) +
+                      " bgHeight:" + std::to_string(bgHeight) + " targetX:" + std::to_string(targetX) +
+                      " targetY:" + std::to_string(targetY) + " srcX:" + std::to_string(srcX) +
+                      " srcY:" + std::to_string(srcY) + " \n");
             ensureVipsStarted();
             LoadedImage target = loadStrict(imageData1, imageData1Size, VIPS_ACCESS_SEQUENTIAL, FailureStep::None);
             LoadedImage overlay = loadStrict(imageData2, imageData2Size, VIPS_ACCESS_SEQUENTIAL, FailureStep::None);
@@ -78,22 +79,27 @@ uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t imageSize, int32_t
     };
     return guardExport(
         [&]() -> uint8_t * {
-            if (!srcImageData || imageSize <= 0) return fail("applyBlurShadow error, the srcImageData can not be empty!");
+            if (!srcImageData || imageSize <= 0)
+                return fail("applyBlurShadow error, the srcImageData can not be empty!");
             DecodedImage photo;
             try {
                 photo = decodeRgba(srcImageData, imageSize);
             } catch (const EngineError &) {
-                return fail("applyBlurShadow error, the srcImageData can not be decode to a image, check the source "
-                            "file's format!");
+                return fail(
+                    "applyBlurShadow error, the srcImageData can not be decode to a image, check the source "
+                    "file's format!");
             }
-            RgbaImage framed = framedImage(photo.pixels, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
+            RgbaImage framed =
+                framedImage(photo.pixels, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
             photo.pixels = RgbaImage();
             EncodedBytes encoded = encodeJpegPremultiplied(std::move(framed), 95, &photo.source);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("applyBlurShadow success!"));
             return encoded.data;
         },
-        [&](const EngineError &error) -> uint8_t * { return fail(std::string("applyBlurShadow error, ") + error.what()); });
+        [&](const EngineError &error) -> uint8_t * {
+            return fail(std::string("applyBlurShadow error, ") + error.what());
+        });
 }
 
 uint8_t *generateBlurImage(const uint8_t *srcImgBytes, int32_t imageSize, float sigma, float /*spareSigma*/,

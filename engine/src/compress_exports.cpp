@@ -140,12 +140,12 @@ std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
 
 extern "C" {
 
-uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength, uint32_t width,
-                       uint32_t height, int32_t quality, char **outMessage, char **outMetadata) {
+uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength, uint32_t width, uint32_t height,
+                       int32_t quality, char **outMessage, char **outMetadata) {
     return guardExport(
         [&]() -> uint8_t * {
-            printLine("pixwork lib===>compressImage width:" + std::to_string(width) + " height:" +
-                      std::to_string(height) + " quality:" + std::to_string(quality) + " \n");
+            printLine("pixwork lib===>compressImage width:" + std::to_string(width) +
+                      " height:" + std::to_string(height) + " quality:" + std::to_string(quality) + " \n");
             int clampedQuality = std::clamp(quality, 10, 100);
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
@@ -220,11 +220,13 @@ uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *o
 }
 
 void initializeVips(void) {
-    guardExport([] { initializeVipsExplicitly(); }, [](const EngineError &error) { printFailureLine(error.reportText()); });
+    guardExport([] { initializeVipsExplicitly(); },
+                [](const EngineError &error) { printFailureLine(error.reportText()); });
 }
 
 void shutdownVips(void) {
-    guardExport([] { shutdownVipsIfInitialized(); }, [](const EngineError &error) { printFailureLine(error.reportText()); });
+    guardExport([] { shutdownVipsIfInitialized(); },
+                [](const EngineError &error) { printFailureLine(error.reportText()); });
 }
 
 }  // extern "C"

@@ -10,12 +10,18 @@ namespace pixwork {
 
 std::string EngineError::reportText() const {
     switch (_step) {
-    case FailureStep::Load: return std::string("加载图片失败: ") + what();
-    case FailureStep::Resize: return std::string("调整图片尺寸失败: ") + what();
-    case FailureStep::Encode: return std::string("图片压缩失败: ") + what();
-    case FailureStep::AutoRotate: return std::string("AutoRotate 处理失败: ") + what();
-    case FailureStep::ExportNative: return std::string("ExportNative 处理失败: ") + what();
-    case FailureStep::None: break;
+        case FailureStep::Load:
+            return std::string("加载图片失败: ") + what();
+        case FailureStep::Resize:
+            return std::string("调整图片尺寸失败: ") + what();
+        case FailureStep::Encode:
+            return std::string("图片压缩失败: ") + what();
+        case FailureStep::AutoRotate:
+            return std::string("AutoRotate 处理失败: ") + what();
+        case FailureStep::ExportNative:
+            return std::string("ExportNative 处理失败: ") + what();
+        case FailureStep::None:
+            break;
     }
     return what();
 }

@@ -18,7 +18,8 @@ class StepClock {
 public:
     StepClock() : _start(std::chrono::steady_clock::now()) {}
     std::string elapsedText() const {
-        return formatElapsed(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - _start));
+        return formatElapsed(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - _start));
     }
 
 private:

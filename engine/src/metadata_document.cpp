@@ -56,10 +56,17 @@ std::string compactJson(const nlohmann::json &value) {
     // "<", ">" and "&" can only occur inside strings of a JSON text.
     for (char c : plain) {
         switch (c) {
-        case '<': escaped += "\\u003c"; break;
-        case '>': escaped += "\\u003e"; break;
-        case '&': escaped += "\\u0026"; break;
-        default: escaped += c;
+            case '<':
+                escaped += "\\u003c";
+                break;
+            case '>':
+                escaped += "\\u003e";
+                break;
+            case '&':
+                escaped += "\\u0026";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;

@@ -78,7 +78,8 @@ Taps lanczosTaps(int targetSize, int sourceSize) {
             result.taps.push_back({u, float(weight)});
         }
         if (sum != 0) {
-            for (std::size_t i = first; i < result.taps.size(); ++i) result.taps[i].weight = float(result.taps[i].weight / sum);
+            for (std::size_t i = first; i < result.taps.size(); ++i)
+                result.taps[i].weight = float(result.taps[i].weight / sum);
         }
         result.spans.push_back({first, result.taps.size() - first});
     }
@@ -156,9 +157,11 @@ RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
 // walks memory in order.
 struct RowAccumulator {
     std::vector<float> r, g, b, a;
-    explicit RowAccumulator(int width) : r(std::size_t(width)), g(std::size_t(width)), b(std::size_t(width)), a(std::size_t(width)) {}
+    explicit RowAccumulator(int width)
+        : r(std::size_t(width)), g(std::size_t(width)), b(std::size_t(width)), a(std::size_t(width)) {}
     void clear(std::size_t first, std::size_t last) {
-        for (std::vector<float> *channel : {&r, &g, &b, &a}) std::fill(channel->begin() + long(first), channel->begin() + long(last), 0.f);
+        for (std::vector<float> *channel : {&r, &g, &b, &a})
+            std::fill(channel->begin() + long(first), channel->begin() + long(last), 0.f);
     }
     // Over opaque rows the alpha weighting cancels out: plain weighted sums, no alpha.
     void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
@@ -290,9 +293,10 @@ RgbaImage blurVertical(const RgbaImage &source, const std::vector<float> &kernel
             }
             std::uint8_t *out = target.row(y);
             for (int x = 0; x < source.width(); ++x) {
-                storeBlurred(out + std::size_t(x) * 4,
-                             {sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)], sums.a[std::size_t(x)]},
-                             weightSum);
+                storeBlurred(
+                    out + std::size_t(x) * 4,
+                    {sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)], sums.a[std::size_t(x)]},
+                    weightSum);
             }
         }
     });
@@ -387,7 +391,9 @@ void RgbaImage::fill(Rgba colour) {
     }
 }
 
-RgbaImage lanczosResize(const RgbaImage &source, int width, int height) { return lanczosResize(source, width, height, {}); }
+RgbaImage lanczosResize(const RgbaImage &source, int width, int height) {
+    return lanczosResize(source, width, height, {});
+}
 
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip) {
     if (width < 0 || height < 0 || source.empty()) return {};
@@ -457,8 +463,8 @@ void fillRoundedRect(RgbaImage &canvas, int x, int y, int width, int height, int
             int covered = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    covered += insideRoundedRect(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples, left, top, right,
-                                                 bottom, r);
+                    covered += insideRoundedRect(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples, left, top,
+                                                 right, bottom, r);
                 }
             }
             if (covered == 0) continue;
@@ -471,8 +477,8 @@ void fillRoundedRect(RgbaImage &canvas, int x, int y, int width, int height, int
 
 bool isOutsideRoundedCorner(int x, int y, int width, int height, int radius) {
     int r = radius;
-    bool inCornerSquare = (x < r && y < r) || (x > width - r && y < r) || (x < r && y > height - r) ||
-                          (x > width - r && y > height - r);
+    bool inCornerSquare =
+        (x < r && y < r) || (x > width - r && y < r) || (x < r && y > height - r) || (x > width - r && y > height - r);
     if (!inCornerSquare) return false;
     auto fartherThanRadius = [&](int cx, int cy) {
         double dx = x - cx, dy = y - cy;

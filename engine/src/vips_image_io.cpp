@@ -18,19 +18,27 @@ ImageFormat sniffFormat(const std::uint8_t *data, std::size_t size) {
     if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return ImageFormat::Gif;
     if (startsWith("BM", 2)) return ImageFormat::Bmp;
     if (startsWith("II*\0", 4) || startsWith("MM\0*", 4)) return ImageFormat::Tiff;
-    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) return ImageFormat::Webp;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
+        return ImageFormat::Webp;
     return ImageFormat::Unknown;
 }
 
 std::string formatName(ImageFormat format) {
     switch (format) {
-    case ImageFormat::Jpeg: return "jpeg";
-    case ImageFormat::Png: return "png";
-    case ImageFormat::Gif: return "gif";
-    case ImageFormat::Bmp: return "bmp";
-    case ImageFormat::Tiff: return "tiff";
-    case ImageFormat::Webp: return "webp";
-    case ImageFormat::Unknown: break;
+        case ImageFormat::Jpeg:
+            return "jpeg";
+        case ImageFormat::Png:
+            return "png";
+        case ImageFormat::Gif:
+            return "gif";
+        case ImageFormat::Bmp:
+            return "bmp";
+        case ImageFormat::Tiff:
+            return "tiff";
+        case ImageFormat::Webp:
+            return "webp";
+        case ImageFormat::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -65,10 +73,10 @@ vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t
                       FailureStep step) {
     const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
     VipsImage *out = nullptr;
-    int status = shrink > 1 ? vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
-                                        "shrink", shrink, nullptr)
-                            : vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access,
-                                        nullptr);
+    int status = shrink > 1
+                     ? vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, "shrink",
+                                 shrink, nullptr)
+                     : vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
     if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
     return vips::VImage(out, vips::STEAL);
 }

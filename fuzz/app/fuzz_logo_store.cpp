@@ -10,8 +10,7 @@
 #include "model/camera_logo_store.h"
 #include "utils/image_utils.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray json(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const CammeraLogoRef &logo : CameraLogoStore::parseLogoList(json)) {
         (void)ImageUtils::getLogoBytesData(*logo);

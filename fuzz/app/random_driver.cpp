@@ -22,41 +22,52 @@ const std::vector<std::string> kSeeds = {
     R"({"id":1})",
 };
 
-const std::vector<std::string> kTokens = {"{", "}", "[", "]", ",", ":", "\"", "null", "true", "1e999", "-0",
-                                          "\"id\"", "\"assetPath\"", "\"width\"", "\"isCustom\"", "\\u0000", "/"};
+const std::vector<std::string> kTokens = {"{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          ",",
+                                          ":",
+                                          "\"",
+                                          "null",
+                                          "true",
+                                          "1e999",
+                                          "-0",
+                                          "\"id\"",
+                                          "\"assetPath\"",
+                                          "\"width\"",
+                                          "\"isCustom\"",
+                                          "\\u0000",
+                                          "/"};
 
-std::string mutate(std::string input, std::mt19937_64 &random)
-{
+std::string mutate(std::string input, std::mt19937_64 &random) {
     const int steps = 1 + int(random() % 8);
     for (int step = 0; step < steps; ++step) {
         const size_t at = input.empty() ? 0 : random() % input.size();
         switch (random() % 5) {
-        case 0:
-            if (!input.empty())
-                input[at] = char(random());
-            break;
-        case 1:
-            input.insert(at, 1, char(random()));
-            break;
-        case 2:
-            if (!input.empty())
-                input.erase(at, 1 + random() % 16);
-            break;
-        case 3:
-            input.insert(at, kTokens[random() % kTokens.size()]);
-            break;
-        default:
-            input.insert(at, kSeeds[random() % kSeeds.size()]);
-            break;
+            case 0:
+                if (!input.empty()) input[at] = char(random());
+                break;
+            case 1:
+                input.insert(at, 1, char(random()));
+                break;
+            case 2:
+                if (!input.empty()) input.erase(at, 1 + random() % 16);
+                break;
+            case 3:
+                input.insert(at, kTokens[random() % kTokens.size()]);
+                break;
+            default:
+                input.insert(at, kSeeds[random() % kSeeds.size()]);
+                break;
         }
     }
     return input;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const long iterations = argc > 1 ? std::atol(argv[1]) : 10000;
     std::mt19937_64 random(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
     for (const std::string &seed : kSeeds)

@@ -46,12 +46,9 @@ TEST(AppLoggingTest, FineLevelOnRequestByEnvironmentOrVerbose)
         LogLevel level;
     };
     const Case cases[] = {
-        {nullptr, {}, LogLevel::Warning},
-        {nullptr, {u"lumora"_s, u"--verbose"_s}, LogLevel::Fine},
-        {"fine", {}, LogLevel::Fine},
-        {"FINE", {}, LogLevel::Fine},
-        {"verbose", {}, LogLevel::Fine},
-        {"warning", {}, LogLevel::Warning},
+        {nullptr, {}, LogLevel::Warning},       {nullptr, {u"lumora"_s, u"--verbose"_s}, LogLevel::Fine},
+        {"fine", {}, LogLevel::Fine},           {"FINE", {}, LogLevel::Fine},
+        {"verbose", {}, LogLevel::Fine},        {"warning", {}, LogLevel::Warning},
         {"", {u"lumora"_s}, LogLevel::Warning},
     };
     const QByteArray previous = qgetenv("LUMORA_LOG");

@@ -79,10 +79,10 @@ protected:
 
 TEST_F(LogoCatalogueTest, BuiltInTableHasSixteenDecodedAssets)
 {
-    const QStringList expectedValues = {u"Others"_s,    u"Canon"_s,      u"Nikon"_s,     u"Sony"_s,
-                                        u"Fujifilm"_s,  u"Leica"_s,      u"Olympus"_s,   u"PanasonicE"_s,
-                                        u"Panasonic"_s, u"Hasselblad"_s, u"Pentax"_s,    u"Sigma"_s,
-                                        u"Ricoh"_s,     u"GoPro"_s,      u"DJI"_s,       u"PhaseOne"_s};
+    const QStringList expectedValues = {u"Others"_s,    u"Canon"_s,      u"Nikon"_s,   u"Sony"_s,
+                                        u"Fujifilm"_s,  u"Leica"_s,      u"Olympus"_s, u"PanasonicE"_s,
+                                        u"Panasonic"_s, u"Hasselblad"_s, u"Pentax"_s,  u"Sigma"_s,
+                                        u"Ricoh"_s,     u"GoPro"_s,      u"DJI"_s,     u"PhaseOne"_s};
     const QList<CammeraLogoRef> &logos = CameraLogoStore::cameraLogoOptions();
     ASSERT_EQ(logos.size(), 16);
     const QRegularExpression sizeInName(u"(\\d+)[-_](\\d+)\\.png$"_s);
@@ -135,7 +135,8 @@ TEST_F(LogoCatalogueTest, StoreContentsThatGiveNoCustomEntries)
 TEST_F(LogoCatalogueTest, TwoStoredEntriesComeLastInTheOptionsWithTheLocalisedMark)
 {
     writeStore("[" + entryJson(u"Xiaomi"_s, 17, u"config/images/Xiaomi_17.png"_s) + "," +
-               "{\"isCustom\":true,\"value\":\"Vivo\",\"label\":\"Vivo\",\"height\":5,\"width\":7,\"assetPath\":\"\",\"id\":18}]");
+               "{\"isCustom\":true,\"value\":\"Vivo\",\"label\":\"Vivo\",\"height\":5,\"width\":7,\"assetPath\":\"\","
+               "\"id\":18}]");
     const QList<CammeraLogoRef> stored = CameraLogoStore::loadLogoList();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[1]->width, 7);
@@ -155,7 +156,8 @@ TEST_F(LogoCatalogueTest, TwoStoredEntriesComeLastInTheOptionsWithTheLocalisedMa
 
 TEST_F(LogoCatalogueTest, MakersMatchTheFirstOptionTheyContain)
 {
-    writeStore("[" + entryJson(u"canonr"_s, 1) + "," + entryJson(u"Xiaomi"_s, 2) + "," + entryJson(u"Xiaomi"_s, 3) + "]");
+    writeStore("[" + entryJson(u"canonr"_s, 1) + "," + entryJson(u"Xiaomi"_s, 2) + "," + entryJson(u"Xiaomi"_s, 3) +
+               "]");
     BorderSettingInfo::loadCameraLogo();
     struct Case {
         std::optional<QString> maker;
@@ -211,12 +213,9 @@ TEST_F(LogoCatalogueTest, CustomImagePathsOutsideTheImageFolderAreNeverRead)
         const char *assetPath;
         bool readable;
     } cases[] = {
-        {"config/images/mine_1.png", true},
-        {"config/images/../../secret.png", false},
-        {"../../../../etc/passwd", false},
-        {"/etc/hostname", false},
-        {"config/images/sub/deeper_1.png", false},
-        {"config/images/fifo_1.png", false},
+        {"config/images/mine_1.png", true},        {"config/images/../../secret.png", false},
+        {"../../../../etc/passwd", false},         {"/etc/hostname", false},
+        {"config/images/sub/deeper_1.png", false}, {"config/images/fifo_1.png", false},
         {"config/images/zero_1.png", false},
     };
     for (const auto &test : cases) {
@@ -259,11 +258,12 @@ TEST_F(LogoCatalogueTest, SavedStoreIsCompactInTheStoresMemberOrderAndReadsBack)
         std::make_shared<CammeraLogo>(u""_s, 6, u"小米"_s, u"Mi"_s, 0, 0, true),
     };
     ASSERT_TRUE(CameraLogoStore::saveLogoList(logos));
-    EXPECT_EQ(readWhole(Constants::cstomLogoDataFile()),
-              u"[{\"id\":5,\"assetPath\":\"config/images/A \\\"b\\\"_5.png\",\"width\":0,\"height\":0,"
-              "\"label\":\"A \\\"b\\\"\",\"value\":\"A \\\"b\\\"\",\"isCustom\":true},"
-              "{\"id\":6,\"assetPath\":\"\",\"width\":0,\"height\":0,\"label\":\"小米\",\"value\":\"Mi\",\"isCustom\":true}]"_s
-                  .toUtf8());
+    EXPECT_EQ(
+        readWhole(Constants::cstomLogoDataFile()),
+        u"[{\"id\":5,\"assetPath\":\"config/images/A \\\"b\\\"_5.png\",\"width\":0,\"height\":0,"
+        "\"label\":\"A \\\"b\\\"\",\"value\":\"A \\\"b\\\"\",\"isCustom\":true},"
+        "{\"id\":6,\"assetPath\":\"\",\"width\":0,\"height\":0,\"label\":\"小米\",\"value\":\"Mi\",\"isCustom\":true}]"_s
+            .toUtf8());
     const QList<CammeraLogoRef> readBack = CameraLogoStore::loadLogoList();
     ASSERT_EQ(readBack.size(), 2);
     EXPECT_EQ(readBack[0]->toJson(), logos[0]->toJson());
@@ -333,12 +333,9 @@ TEST_F(LogoCatalogueTest, DeletingAnEntryNeverDeletesAFileOutsideTheImageFolder)
         bool deleted;
     };
     const Case cases[] = {
-        {outsideAbsolute, false},
-        {u"config/images/../../victim.png"_s, false},
-        {u"../victim.png"_s, false},
-        {u"config/logo_data.json.bak"_s, false},
-        {u"config/images/"_s, false},
-        {u"config/images/own_1.png"_s, true},
+        {outsideAbsolute, false},     {u"config/images/../../victim.png"_s, false},
+        {u"../victim.png"_s, false},  {u"config/logo_data.json.bak"_s, false},
+        {u"config/images/"_s, false}, {u"config/images/own_1.png"_s, true},
     };
     for (const Case &c : cases) {
         const CammeraLogo logo(c.assetPath, 1, u"x"_s, u"x"_s, 0, 0, true);
@@ -362,15 +359,13 @@ TEST_F(LogoCatalogueTest, AStoredBuiltInEntryLoadsOnlyApplicationAssets)
         bool loads;
     };
     const Case cases[] = {
-        {u"assets/camera/logo/Canon_1440_301.png"_s, true},
-        {u"config/images/fake.png"_s, false},
-        {elsewhere.filePath(u"fake.png"_s), false},
-        {u"assets/../config/images/fake.png"_s, false},
+        {u"assets/camera/logo/Canon_1440_301.png"_s, true}, {u"config/images/fake.png"_s, false},
+        {elsewhere.filePath(u"fake.png"_s), false},         {u"assets/../config/images/fake.png"_s, false},
         {u"assets/camera/logo/missing.png"_s, false},
     };
     for (const Case &c : cases) {
-        QJsonObject object{{u"id"_s, 1}, {u"assetPath"_s, c.assetPath}, {u"width"_s, 0}, {u"height"_s, 0},
-                           {u"label"_s, u"x"_s}, {u"value"_s, u"x"_s}, {u"isCustom"_s, false}};
+        QJsonObject object{{u"id"_s, 1},         {u"assetPath"_s, c.assetPath}, {u"width"_s, 0},       {u"height"_s, 0},
+                           {u"label"_s, u"x"_s}, {u"value"_s, u"x"_s},          {u"isCustom"_s, false}};
         const CammeraLogoRef logo = CammeraLogo::fromJson(object);
         ASSERT_TRUE(logo);
         EXPECT_EQ(logo->imageData.has_value(), c.loads) << c.assetPath.toStdString();

@@ -77,7 +77,6 @@ private:
 
 class DesktopSoakTest : public DesktopTestInTestFolder {
 protected:
-
     BorderSettings &panel() { return *home().findChild<BorderSettings *>(); }
 
     // Closes the notices left open (export ends, the custom text limit, ...).
@@ -225,7 +224,8 @@ TEST_F(DesktopSoakTest, ThousandsOfRandomActionsKeepThePanelsAndTheModelInStep)
         case 10:
         case 11: // undo and redo, by key or by button
             if (pick(2))
-                QTest::keyClick(&window, Qt::Key_Z, pick(2) ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+                QTest::keyClick(&window, Qt::Key_Z,
+                                pick(2) ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
             else
                 QTest::mouseClick(pick(2) ? static_cast<QWidget *>(editor.undoButton()) : editor.redoButton(),
                                   Qt::LeftButton);

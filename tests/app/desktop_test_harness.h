@@ -141,7 +141,6 @@ protected:
     std::optional<QStringList> photoAnswer;
 };
 
-
 // The desktop program working in the test's own folder, where the custom
 // logo store lives under config/.
 class DesktopTestInTestFolder : public DesktopTest {

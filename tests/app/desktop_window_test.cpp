@@ -311,9 +311,9 @@ TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
         EXPECT_EQ(notice.message(), u"Export completed!"_s);
     }
     EXPECT_EQ(folderDialogs, 1);
-    EXPECT_EQ(progress, (QStringList{u"33.3% completed, exporting image 1/3 ..."_s,
-                                     u"66.7% completed, exporting image 2/3 ..."_s,
-                                     u"100.0% completed, exporting image 3/3 ..."_s}));
+    EXPECT_EQ(progress,
+              (QStringList{u"33.3% completed, exporting image 1/3 ..."_s, u"66.7% completed, exporting image 2/3 ..."_s,
+                           u"100.0% completed, exporting image 3/3 ..."_s}));
     EXPECT_EQ(service().exportNum, -1) << "confirming the notice hides the progress";
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 3);
 
@@ -529,8 +529,8 @@ TEST(CommonInputNumberWidgetTest, ArrowsStepWithinTheLimits)
         QString expected;
     };
     const Case cases[] = {
-        {u"2.99"_s, true, u"3.0"_s}, {u"3.0"_s, true, u"3.0"_s},  {u"0.21"_s, false, u"0.2"_s},
-        {u"0.2"_s, false, u"0.2"_s}, {u"1"_s, true, u"1.02"_s},   {u"abc"_s, true, u"abc"_s},
+        {u"2.99"_s, true, u"3.0"_s}, {u"3.0"_s, true, u"3.0"_s}, {u"0.21"_s, false, u"0.2"_s},
+        {u"0.2"_s, false, u"0.2"_s}, {u"1"_s, true, u"1.02"_s},  {u"abc"_s, true, u"abc"_s},
     };
     for (const Case &c : cases) {
         CommonInputNumberWidget input(0.2, 3, 0.02, PreserveInputFormatter::unsignedTwoDecimals());
@@ -630,11 +630,8 @@ TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
         QString preselected;
     };
     const Case cases[] = {
-        {{u"zh"_s, u"CN"_s}, u"zh-CN"_s},
-        {{u"zh"_s, u"TW"_s}, u"zh-TW"_s},
-        {{u"zh"_s, u"HK"_s}, u"zh-TW"_s},
-        {{u"fr"_s, u"FR"_s}, u"en"_s},
-        {{u"en"_s, u"US"_s}, u"en"_s},
+        {{u"zh"_s, u"CN"_s}, u"zh-CN"_s}, {{u"zh"_s, u"TW"_s}, u"zh-TW"_s}, {{u"zh"_s, u"HK"_s}, u"zh-TW"_s},
+        {{u"fr"_s, u"FR"_s}, u"en"_s},    {{u"en"_s, u"US"_s}, u"en"_s},
     };
     for (const Case &c : cases) {
         service().locale = c.locale;

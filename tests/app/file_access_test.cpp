@@ -98,7 +98,10 @@ TEST(ImageDecodingTest, ContentIsSniffedFromItsFirstBytes)
         {toByteArray(testing_support::makeTiff(8, 8)), "TIFF"},
         {toByteArray(testing_support::makeBmp(8, 8)), "BMP"},
         {QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), "WebP"},
-        {QByteArray("\0\0\0\x18" "ftypheic", 12), "HEIF"},
+        {QByteArray("\0\0\0\x18"
+                    "ftypheic",
+                    12),
+         "HEIF"},
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "unknown"},
         {"", "unknown"},
     };

@@ -203,8 +203,8 @@ TEST_F(FrameEditingTest, AddressAnswerAfterALanguageChangeReachesTheTextById)
     const qint64 id = current().borderSettingInfo.customTextList[0]->id;
     // The panel that asked goes before the answer comes.
     service().setSystemLocale({u"zh"_s, u"CN"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current().borderSettingInfo.customTextList[0]->text == u"上海市黄浦区"_s; },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return current().borderSettingInfo.customTextList[0]->text == u"上海市黄浦区"_s; }, 5000));
     EXPECT_EQ(panel().customTextField(id)->text(), u"上海市黄浦区"_s);
     EXPECT_EQ(getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, QString::number(id))->text,
               u"上海市黄浦区"_s);
@@ -306,7 +306,8 @@ TEST_F(FrameEditingTest, DeletingACustomTextAsksFirst)
 TEST_F(FrameEditingTest, RevertRestoresTextsCustomTextsAndPositions)
 {
     importAndWait(makePhotos(1));
-    const TextWatermarkRef model = getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    const TextWatermarkRef model =
+        getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s);
     const QPointF defaultPlace = model->position;
     typeInto(panel().field(u"cameraModel"_s), u"edited"_s);
     addCustomText(u"common"_s);
@@ -745,7 +746,7 @@ TEST_F(FrameEditingTest, LongLabelsNoLongerPushTheirFieldsOutOfLine)
         BorderSettings &shown = panel();
         QList<QLineEdit *> fields;
         for (const QString &key : {u"cameraBrand"_s, u"cameraModel"_s, u"focalLength"_s, u"lensModel"_s, u"isoSpeed"_s,
-                                  u"exposureTime"_s, u"fNumber"_s, u"shootDateTime"_s})
+                                   u"exposureTime"_s, u"fNumber"_s, u"shootDateTime"_s})
             fields.append(shown.field(key));
         fields.append(shown.customTextField(current().borderSettingInfo.customTextList[0]->id));
         const int left = fields[0]->mapTo(&shown, QPoint(0, 0)).x();

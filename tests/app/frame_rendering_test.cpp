@@ -38,8 +38,8 @@ protected:
                             {u"FNumber"_s, u"28/10"_s},       {u"ExposureTime"_s, u"1/250"_s},
                             {u"ISOSpeedRatings"_s, u"100"_s}, {u"DateTimeOriginal"_s, u"2023:05:01 12:34:56"_s}};
         tags.insert(exif);
-        entity.initExifData({{u"width"_s, width}, {u"height"_s, height}, {u"exif"_s, tags}}, QDateTime::currentDateTime(),
-                            1, u"/nowhere/photo.jpg"_s);
+        entity.initExifData({{u"width"_s, width}, {u"height"_s, height}, {u"exif"_s, tags}},
+                            QDateTime::currentDateTime(), 1, u"/nowhere/photo.jpg"_s);
         auto photo = std::make_shared<ImageDetailInfo>(u"/nowhere/photo.jpg"_s, entity, ImageThumbnail());
         photo->borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
         photo->borderSettingInfo.initData(photo->basicEntity.showInfoList);
@@ -129,7 +129,8 @@ TEST_F(FrameRenderingTest, WithoutLensTheModelIsLargerAndCentred)
 {
     const ImageDetailInfoRef photo = photoOf(1000, 800, {{u"LensModel"_s, u""_s}});
     initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
-    const TextWatermarkRef model = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    const TextWatermarkRef model =
+        getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
     ASSERT_TRUE(model);
     EXPECT_DOUBLE_EQ(*model->textStyle.fontSize, 25.2);
     const double height = 25.2; // one line, line height factor 1
@@ -154,7 +155,8 @@ TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
     initTemplateTextAndLogo(*photo, canon, 6000, 4540, 540, photo->borderSettingInfo);
     EXPECT_FALSE(getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"cameraBrand"_s));
     ASSERT_EQ(photo->templateSettingInfo.logoPaintInfoList.size(), 1);
-    EXPECT_DOUBLE_EQ(photo->templateSettingInfo.logoPaintInfoList[0]->position.y(), 4000 + (540 - 301 * 1000 / 1440.0) / 2);
+    EXPECT_DOUBLE_EQ(photo->templateSettingInfo.logoPaintInfoList[0]->position.y(),
+                     4000 + (540 - 301 * 1000 / 1440.0) / 2);
 
     // The style editor's scale: the image is re-made at the new height.
     LogoPaintInfoRef item = photo->templateSettingInfo.logoPaintInfoList[0];
@@ -263,7 +265,8 @@ TEST_F(FrameRenderingTest, BlurLayoutRowsFollowTheLensAndDateOptions)
 TEST_F(FrameRenderingTest, CustomTextsAreLaidOutAndKeyedByTheirId)
 {
     const ImageDetailInfoRef photo = photoOf(1000, 800);
-    photo->borderSettingInfo.customTextList.append(std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"hello"_s, 42}));
+    photo->borderSettingInfo.customTextList.append(
+        std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"hello"_s, 42}));
     initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
     const TextWatermarkRef custom = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s);
     ASSERT_TRUE(custom);
@@ -362,7 +365,7 @@ QByteArray framedTheOldWay(const FrameRenderJob &job, const QByteArray &original
     if (g.frameTemplate == FrameTemplate::blur) {
         const int w = g.photoWidth;
         photo = ImageExTool::applyBlurShadow(w / 60, w / 60, g.border, g.blurTop, g.border, g.blurBand, photo.view(),
-                                            w / 20.0);
+                                             w / 20.0);
     }
     const QPoint offset = g.frameTemplate == FrameTemplate::around ? QPoint(-g.photoX, -g.photoY) : QPoint();
     const WatermarkRaster overlay = _createWatermarkImage(job.items, g.frameWidth, g.frameHeight);

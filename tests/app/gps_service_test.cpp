@@ -36,8 +36,9 @@ public:
 
     static QByteArray response(int status, const QByteArray &body)
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) +
+               " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
     }
 
 private:
@@ -105,9 +106,11 @@ TEST_F(GpsServiceTest, AnswersAndTheirAddressTexts)
     };
     const QVariantMap unknown = GpsService::fallbackAnswer();
     const Case cases[] = {
-        {"200 with data", CannedHttpServer::response(200, R"({"data":{"desc":"上海市黄浦区"}})"),
+        {"200 with data",
+         CannedHttpServer::response(200, R"({"data":{"desc":"上海市黄浦区"}})"),
          {{u"data"_s, QVariantMap{{u"desc"_s, u"上海市黄浦区"_s}}}}},
-        {"200 without data", CannedHttpServer::response(200, R"({"status":"0","info":"x"})"),
+        {"200 without data",
+         CannedHttpServer::response(200, R"({"status":"0","info":"x"})"),
          {{u"status"_s, u"0"_s}, {u"info"_s, u"x"_s}}},
         {"204", CannedHttpServer::response(204, ""), unknown},
         {"201 with data", CannedHttpServer::response(201, R"({"data":{"desc":"x"}})"), unknown},

@@ -84,7 +84,7 @@ TEST(LumoraBatchTest, FramesAFolderAndReportsEachFailedPhoto)
     const QString output = dir.filePath(u"out/framed"_s);
 
     const BatchRun run = runBatch({u"--template"_s, u"templateAroundBoder"_s, u"--naming"_s, u"filename_no"_s,
-                              u"--jobs"_s, u"2"_s, u"--output"_s, output, photos.path()});
+                                   u"--jobs"_s, u"2"_s, u"--output"_s, output, photos.path()});
 
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains(u"broken.jpg: "_s)) << run.standardError.toStdString();
@@ -172,9 +172,9 @@ TEST(LumoraBatchTest, SpecialFilesAndUnreadableNamesAreReportedNotSkipped)
     const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), photos.path(), u"/dev/null"_s});
 
     EXPECT_EQ(run.exitCode, 1);
-    for (const QString &expected : {u"fifo.jpg: a FIFO"_s, u"zero.jpg: a device"_s,
-                                    u"dangling.jpg: a dangling symbolic link"_s, u"not valid UTF-8"_s,
-                                    u"/dev/null: a device"_s, u"1 of 6 photos framed"_s})
+    for (const QString &expected :
+         {u"fifo.jpg: a FIFO"_s, u"zero.jpg: a device"_s, u"dangling.jpg: a dangling symbolic link"_s,
+          u"not valid UTF-8"_s, u"/dev/null: a device"_s, u"1 of 6 photos framed"_s})
         EXPECT_TRUE(run.standardError.contains(expected)) << expected.toStdString() << "\n"
                                                           << run.standardError.toStdString();
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 1);
@@ -189,13 +189,12 @@ TEST(LumoraBatchTest, SameNamedPhotosFromTwoCardsAreBothWritten)
     writeBytes(dir.filePath(u"card2/DSC_0001.JPG"_s), testing_support::makeJpeg(240, 320));
     const QString out = dir.filePath(u"out"_s);
 
-    const BatchRun run = runBatch({u"--naming"_s, u"datetime_filename"_s, u"--output"_s, out,
-                                   dir.filePath(u"card1"_s), dir.filePath(u"card2"_s)});
+    const BatchRun run = runBatch({u"--naming"_s, u"datetime_filename"_s, u"--output"_s, out, dir.filePath(u"card1"_s),
+                                   dir.filePath(u"card2"_s)});
 
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     const QString date = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files),
-              (QStringList{date + u"-DSC_0001-2.JPG"_s, date + u"-DSC_0001.JPG"_s}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{date + u"-DSC_0001-2.JPG"_s, date + u"-DSC_0001.JPG"_s}));
     EXPECT_EQ(QImage(out + u'/' + date + u"-DSC_0001.JPG"_s, "JPEG").width(), 320);
     EXPECT_EQ(QImage(out + u'/' + date + u"-DSC_0001-2.JPG"_s, "JPEG").width(), 240);
     EXPECT_TRUE(run.standardError.contains(u"written as "_s + date + u"-DSC_0001-2.JPG"_s))
@@ -265,10 +264,10 @@ TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
         const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, dir.path());
 
         EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-        EXPECT_EQ(QImage(dir.filePath(u"out/"_s) + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u"-zeiss.jpg"_s,
-                         "JPEG")
-                      .size(),
-                  QSize(640, 537));
+        EXPECT_EQ(
+            QImage(dir.filePath(u"out/"_s) + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u"-zeiss.jpg"_s, "JPEG")
+                .size(),
+            QSize(640, 537));
     }
 }
 
@@ -287,8 +286,9 @@ TEST(LumoraBatchTest, PhotoWithATinySideNeverEndsTheRun)
     const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), photos.path()});
 
     EXPECT_TRUE(run.standardError.contains(u" of 4 photos framed"_s)) << run.standardError.toStdString();
-    EXPECT_TRUE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).contains(
-        QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u"-a_good.jpg"_s));
+    EXPECT_TRUE(QDir(dir.filePath(u"out"_s))
+                    .entryList(QDir::Files)
+                    .contains(QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u"-a_good.jpg"_s));
 }
 
 // The terminal shows the program's own lines; the engine's and libvips's
@@ -371,7 +371,8 @@ TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
 TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
 {
     QTemporaryDir dir;
-    const QString withPosition = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    const QString withPosition =
+        QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
     writeBytes(dir.filePath(u"no_position.jpg"_s), testing_support::makeJpeg(320, 240));
 
     const BatchRun run = runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), withPosition,

@@ -83,9 +83,11 @@ const QHash<QString, Accessor> &accessors()
         {u"messageApplyToAll"_s, [](const S &s, const QStringList &) { return s.messageApplyToAll(); }},
         {u"messageChangeTemplateInfo"_s, [](const S &s, const QStringList &) { return s.messageChangeTemplateInfo(); }},
         {u"messageConfirmDelete"_s, [](const S &s, const QStringList &) { return s.messageConfirmDelete(); }},
-        {u"messageConfirmDeleteCustomText"_s, [](const S &s, const QStringList &) { return s.messageConfirmDeleteCustomText(); }},
+        {u"messageConfirmDeleteCustomText"_s,
+         [](const S &s, const QStringList &) { return s.messageConfirmDeleteCustomText(); }},
         {u"messageConfirmExit"_s, [](const S &s, const QStringList &) { return s.messageConfirmExit(); }},
-        {u"messageCustomTextCountNotValid"_s, [](const S &s, const QStringList &) { return s.messageCustomTextCountNotValid(); }},
+        {u"messageCustomTextCountNotValid"_s,
+         [](const S &s, const QStringList &) { return s.messageCustomTextCountNotValid(); }},
         {u"messageExportSuccess"_s, [](const S &s, const QStringList &) { return s.messageExportSuccess(); }},
         {u"messageFailed"_s, [](const S &s, const QStringList &) { return s.messageFailed(); }},
         {u"messageFileTypeRestrict"_s, [](const S &s, const QStringList &) { return s.messageFileTypeRestrict(); }},
@@ -109,10 +111,14 @@ const QHash<QString, Accessor> &accessors()
         {u"templateGaussianBlur"_s, [](const S &s, const QStringList &) { return s.templateGaussianBlur(); }},
         {u"templateSettings"_s, [](const S &s, const QStringList &) { return s.templateSettings(); }},
         {u"title"_s, [](const S &s, const QStringList &) { return s.title(); }},
-        {u"imageListInfo"_s, [](const S &s, const QStringList &a) { return s.imageListInfo(a[0].toInt(), a[1].toInt(), a[2]); }},
-        {u"messageConfirmImport"_s, [](const S &s, const QStringList &a) { return s.messageConfirmImport(a[0].toInt()); }},
-        {u"messageDisplayValueInfo"_s, [](const S &s, const QStringList &a) { return s.messageDisplayValueInfo(a[0]); }},
-        {u"messageExportProcessInfo"_s, [](const S &s, const QStringList &a) { return s.messageExportProcessInfo(a[0], a[1]); }},
+        {u"imageListInfo"_s,
+         [](const S &s, const QStringList &a) { return s.imageListInfo(a[0].toInt(), a[1].toInt(), a[2]); }},
+        {u"messageConfirmImport"_s,
+         [](const S &s, const QStringList &a) { return s.messageConfirmImport(a[0].toInt()); }},
+        {u"messageDisplayValueInfo"_s,
+         [](const S &s, const QStringList &a) { return s.messageDisplayValueInfo(a[0]); }},
+        {u"messageExportProcessInfo"_s,
+         [](const S &s, const QStringList &a) { return s.messageExportProcessInfo(a[0], a[1]); }},
     };
     return table;
 }
@@ -253,8 +259,8 @@ TEST_F(MessageCatalogueTest, InitializeMessagesFindsTheNameItsCanonicalOrItsShor
         bool found;
     };
     const Case cases[] = {
-        {u"en"_s, true}, {u"zh_TW"_s, true}, {u"zh-tw"_s, true}, {u"en_AU"_s, true},
-        {u"ZH-hk"_s, true}, {u"fr"_s, false}, {u"fr_FR"_s, false}, {u""_s, false},
+        {u"en"_s, true},    {u"zh_TW"_s, true}, {u"zh-tw"_s, true},  {u"en_AU"_s, true},
+        {u"ZH-hk"_s, true}, {u"fr"_s, false},   {u"fr_FR"_s, false}, {u""_s, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(initializeMessages(c.name), c.found) << c.name.toStdString();
@@ -269,12 +275,8 @@ TEST(AppLocalizationDelegateTest, SupportsEnglishAndChineseOfAnyRegion)
     };
     const AppLocale en{u"en"_s, {}}, zh{u"zh"_s, {}}, zhTw{u"zh"_s, u"TW"_s};
     const Case cases[] = {
-        {{u"zh"_s, u"CN"_s}, true, zh},
-        {{u"zh"_s, u"TW"_s}, true, zhTw},
-        {{u"zh"_s, u"HK"_s}, true, zh},
-        {{u"en"_s, u"US"_s}, true, en},
-        {{u"en"_s, u"AU"_s}, true, en},
-        {{u"de"_s, u"DE"_s}, false, en},
+        {{u"zh"_s, u"CN"_s}, true, zh},  {{u"zh"_s, u"TW"_s}, true, zhTw}, {{u"zh"_s, u"HK"_s}, true, zh},
+        {{u"en"_s, u"US"_s}, true, en},  {{u"en"_s, u"AU"_s}, true, en},   {{u"de"_s, u"DE"_s}, false, en},
         {{u"fr"_s, u"FR"_s}, false, en},
     };
     for (const Case &c : cases) {

@@ -19,8 +19,8 @@ const QByteArray kInput("\x05payload", 8);
 
 // Every case runs on a thread of its own, so that it gets a fresh instance
 // that opens the library named for it.
-template <typename Body>
-void onFreshThread(const char *libraryName, Body body) {
+template <typename Body> void onFreshThread(const char *libraryName, Body body)
+{
     ImageExTool::setLibraryName(QString::fromLatin1(libraryName));
     std::exception_ptr failure;
     std::thread worker([&] {
@@ -32,15 +32,18 @@ void onFreshThread(const char *libraryName, Body body) {
     });
     worker.join();
     ImageExTool::setLibraryName(QString::fromLatin1(ImageExTool::kDefaultLibraryName));
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-void onRecordingEngine(std::function<void()> body) {
+void onRecordingEngine(std::function<void()> body)
+{
     setRecordingAnswer("{\"exif\":{\"Make\":\"Canon\"},\"format\":\".jpeg\",\"height\":2,\"width\":3}", 4);
     onFreshThread("librecording_engine.so", body);
 }
 
-TEST(ImageExToolArguments, CompressImagePassesQualityZeroAsHundred) {
+TEST(ImageExToolArguments, CompressImagePassesQualityZeroAsHundred)
+{
     for (auto [quality, passed] : {std::pair{0, 100}, std::pair{90, 90}, std::pair{5, 5}}) {
         onRecordingEngine([quality = quality] { ImageExTool::compressImage(kInput, 300, 0, quality); });
         EXPECT_STREQ(recordedCall()->name, "compressImage");
@@ -52,7 +55,8 @@ TEST(ImageExToolArguments, CompressImagePassesQualityZeroAsHundred) {
     }
 }
 
-TEST(ImageExToolArguments, CompositeImagesTakesHeightBeforeWidth) {
+TEST(ImageExToolArguments, CompositeImagesTakesHeightBeforeWidth)
+{
     onRecordingEngine([] { ImageExTool::compositeImages(kInput, 5, 7, QByteArray("ov"), 300, 200); });
     const RecordedCall &call = *recordedCall();
     EXPECT_EQ(call.size, 8);
@@ -65,7 +69,8 @@ TEST(ImageExToolArguments, CompositeImagesTakesHeightBeforeWidth) {
     EXPECT_EQ(call.g, 2) << "overlay length";
 }
 
-TEST(ImageExToolArguments, ApplyBlurShadowTruncatesMargins) {
+TEST(ImageExToolArguments, ApplyBlurShadowTruncatesMargins)
+{
     onRecordingEngine([] { ImageExTool::applyBlurShadow(100, 90, 10.9, 0.5, 10.9, 20.2, kInput, 300.5); });
     const RecordedCall &call = *recordedCall();
     EXPECT_EQ(call.a, 10);
@@ -77,7 +82,8 @@ TEST(ImageExToolArguments, ApplyBlurShadowTruncatesMargins) {
     EXPECT_FLOAT_EQ(call.real, 300.5f);
 }
 
-TEST(ImageExToolArguments, RenderFramedPhotoPassesTheFrameFieldForField) {
+TEST(ImageExToolArguments, RenderFramedPhotoPassesTheFrameFieldForField)
+{
     onRecordingEngine([] {
         FramedPhotoRequest request;
         request.kind = FramedPhotoRequest::Kind::blur;
@@ -110,7 +116,8 @@ TEST(ImageExToolArguments, RenderFramedPhotoPassesTheFrameFieldForField) {
     });
 }
 
-TEST(ImageExToolResults, AdoptsTheImageAndDecodesTheMetadata) {
+TEST(ImageExToolResults, AdoptsTheImageAndDecodesTheMetadata)
+{
     onRecordingEngine([] {
         CompressImageResult result = ImageExTool::compressImage(kInput, 300, 0, 90);
         EXPECT_EQ(result.imageBytes.size(), 4);
@@ -120,7 +127,8 @@ TEST(ImageExToolResults, AdoptsTheImageAndDecodesTheMetadata) {
     });
 }
 
-TEST(ImageExToolResults, GivesAnEmptyArrayForALengthBelowOne) {
+TEST(ImageExToolResults, GivesAnEmptyArrayForALengthBelowOne)
+{
     setRecordingAnswer("{}", 0);
     onFreshThread("librecording_engine.so", [] { EXPECT_TRUE(ImageExTool::autoRotateImage(kInput).isEmpty()); });
     setRecordingAnswer("{}", -1);
@@ -129,7 +137,8 @@ TEST(ImageExToolResults, GivesAnEmptyArrayForALengthBelowOne) {
     });
 }
 
-TEST(ImageExToolResults, ThrowsATypeErrorWhenTheMetadataIsNoObject) {
+TEST(ImageExToolResults, ThrowsATypeErrorWhenTheMetadataIsNoObject)
+{
     for (const char *metadata : {"null", "[1,2]", "\"text\"", "not json"}) {
         setRecordingAnswer(metadata, 0);
         EXPECT_THROW(onFreshThread("librecording_engine.so", [] { ImageExTool::compressImage(kInput, 300, 0, 90); }),
@@ -138,11 +147,13 @@ TEST(ImageExToolResults, ThrowsATypeErrorWhenTheMetadataIsNoObject) {
     }
 }
 
-TEST(ImageExToolLoading, ThrowsTheLoaderErrorForAMissingLibrary) {
+TEST(ImageExToolLoading, ThrowsTheLoaderErrorForAMissingLibrary)
+{
     EXPECT_THROW(onFreshThread("libno_such_engine.so", [] { ImageExTool::autoRotateImage(kInput); }), EngineLoadError);
 }
 
-TEST(ImageExToolLoading, LogsTheLoadLineOnceInEachThread) {
+TEST(ImageExToolLoading, LogsTheLoadLineOnceInEachThread)
+{
     QStringList lines;
     LogSink previous = setLogSink([&](const QString &line) { lines << line; });
     onFreshThread(ImageExTool::kDefaultLibraryName, [] {
@@ -154,10 +165,12 @@ TEST(ImageExToolLoading, LogsTheLoadLineOnceInEachThread) {
     QRegularExpression pattern(
         R"(^FINE: \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}: ImageExTool: DynamicLibrary load complete!$)");
     ASSERT_EQ(lines.size(), 2);
-    for (const QString &line : lines) EXPECT_TRUE(pattern.match(line).hasMatch()) << line.toStdString();
+    for (const QString &line : lines)
+        EXPECT_TRUE(pattern.match(line).hasMatch()) << line.toStdString();
 }
 
-TEST(ImageExToolRealEngine, ThumbnailsARealPhoto) {
+TEST(ImageExToolRealEngine, ThumbnailsARealPhoto)
+{
     testing_support::Bytes photo = testing_support::readFixture("Canon EOS 1000D.jpg");
     QByteArray bytes(reinterpret_cast<const char *>(photo.data()), qsizetype(photo.size()));
     ImageBytes upright = ImageExTool::autoRotateImage(bytes);
@@ -166,13 +179,14 @@ TEST(ImageExToolRealEngine, ThumbnailsARealPhoto) {
     EXPECT_EQ(thumbnail.srcImageInfoMap.value("width").toInt(), 2592);
     EXPECT_EQ(thumbnail.srcImageInfoMap.value("height").toInt(), 3888);
     EXPECT_EQ(thumbnail.srcImageInfoMap.value("exif").toMap().value("Make").toString(), "Canon");
-    testing_support::ImageInfo info =
-        testing_support::inspect(reinterpret_cast<const uint8_t *>(thumbnail.imageBytes.data()), size_t(thumbnail.imageBytes.size()));
+    testing_support::ImageInfo info = testing_support::inspect(
+        reinterpret_cast<const uint8_t *>(thumbnail.imageBytes.data()), size_t(thumbnail.imageBytes.size()));
     EXPECT_EQ(info.width, 300);
     EXPECT_EQ(info.height, 450);
 }
 
-TEST(ImageExToolRealEngine, AnswersBadInputWithoutCrashing) {
+TEST(ImageExToolRealEngine, AnswersBadInputWithoutCrashing)
+{
     QByteArray fiveBytes("\xFF\xD8\xFF\xE0\x00", 5);
     EXPECT_THROW(ImageExTool::compressImage(fiveBytes, 300, 0, 90), EngineTypeError);
     EXPECT_TRUE(ImageExTool::autoRotateImage(fiveBytes).isEmpty());
@@ -181,4 +195,4 @@ TEST(ImageExToolRealEngine, AnswersBadInputWithoutCrashing) {
     EXPECT_TRUE(ImageExTool::compositeImages(fiveBytes, 0, 0, fiveBytes, 100000, 100000).isEmpty());
 }
 
-}  // namespace
+} // namespace

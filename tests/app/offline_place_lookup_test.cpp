@@ -58,11 +58,11 @@ TEST(OfflinePlaceLookupTest, PositionsAroundTheWorldGiveTheirPlace)
         {33.8688, 151.2093, std::nullopt}, // the Pacific east of Japan
         {34.6037, 58.3816, u"Gonābād, Razavi Khorasan Province, Iran"_s},
         // 100 to 500 km from the nearest place: its country alone.
-        {-25.0, 131.0, u"Australia"_s},       // the outback, 326 km from Alice Springs
-        {-18.0, -179.9, u"Fiji"_s},           // across the antimeridian from Suva, 176 km
-        {20.0, -150.0, std::nullopt},         // 533 km off Hawaii
-        {0.0, -160.0, std::nullopt},          // the middle of the Pacific
-        {-48.8767, -123.3933, std::nullopt},  // the point of the ocean farthest from land
+        {-25.0, 131.0, u"Australia"_s},      // the outback, 326 km from Alice Springs
+        {-18.0, -179.9, u"Fiji"_s},          // across the antimeridian from Suva, 176 km
+        {20.0, -150.0, std::nullopt},        // 533 km off Hawaii
+        {0.0, -160.0, std::nullopt},         // the middle of the Pacific
+        {-48.8767, -123.3933, std::nullopt}, // the point of the ocean farthest from land
         {90.0, 0.0, std::nullopt},
         {-90.0, 0.0, std::nullopt},
         {0.0, 180.0, std::nullopt},
@@ -70,7 +70,8 @@ TEST(OfflinePlaceLookupTest, PositionsAroundTheWorldGiveTheirPlace)
     };
     for (const Case &c : cases) {
         const std::optional<QString> desc = OfflinePlaceLookup::describe(c.latitude, c.longitude, u"en"_s);
-        EXPECT_EQ(desc, c.expected) << c.latitude << ", " << c.longitude << " gave " << desc.value_or(u"none"_s).toStdString();
+        EXPECT_EQ(desc, c.expected) << c.latitude << ", " << c.longitude << " gave "
+                                    << desc.value_or(u"none"_s).toStdString();
     }
 }
 
@@ -218,10 +219,9 @@ TEST_F(CatalogueReaderTest, ReadsTheTranslationsAndSearchesLikeGettext)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {u"1"_s, u"zh"_s, u"甲"_s},           {u"2"_s, u"zh"_s, u"丙"_s},
-        {u"1"_s, u"zh_TW"_s, u"乙"_s},        {u"1"_s, u"zh-HK"_s, u"乙"_s},
-        {u"2"_s, u"fr_CA"_s, u"deux"_s},      {u"2"_s, u"fr_FR.UTF-8"_s, u"deux"_s},
-        {u"3"_s, u"zh"_s, std::nullopt},      {u""_s, u"zh"_s, std::nullopt}, // the header is no translation
+        {u"1"_s, u"zh"_s, u"甲"_s},      {u"2"_s, u"zh"_s, u"丙"_s},      {u"1"_s, u"zh_TW"_s, u"乙"_s},
+        {u"1"_s, u"zh-HK"_s, u"乙"_s},   {u"2"_s, u"fr_CA"_s, u"deux"_s}, {u"2"_s, u"fr_FR.UTF-8"_s, u"deux"_s},
+        {u"3"_s, u"zh"_s, std::nullopt}, {u""_s, u"zh"_s, std::nullopt}, // the header is no translation
         {u"1"_s, u"de"_s, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -383,9 +383,11 @@ TEST_F(OfflineGpsServiceTest, NoAnswerReachesAContextThatIsGone)
 
 TEST_F(OfflineGpsServiceTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
 {
-    const std::pair<QString, QString> positions[] = {
-        {u"121.4737"_s, u"31.2304"_s}, {u"151.2093"_s, u"-33.8688"_s}, {u"18.4241"_s, u"-33.9249"_s},
-        {u"-58.3816"_s, u"-34.6037"_s}, {u"-21.9426"_s, u"64.1466"_s}};
+    const std::pair<QString, QString> positions[] = {{u"121.4737"_s, u"31.2304"_s},
+                                                     {u"151.2093"_s, u"-33.8688"_s},
+                                                     {u"18.4241"_s, u"-33.9249"_s},
+                                                     {u"-58.3816"_s, u"-34.6037"_s},
+                                                     {u"-21.9426"_s, u"64.1466"_s}};
     const QStringList expected = {u"Shanghai, China"_s, u"Sydney, New South Wales, Australia"_s,
                                   u"Cape Town, Western Cape, South Africa"_s, u"Buenos Aires, Argentina"_s,
                                   u"Reykjavik, Capital Region, Iceland"_s};
@@ -472,9 +474,9 @@ TEST_F(OfflineGpsServiceTest, LookupsDoNotHoldUpTheCallingThread)
     const double perLookupMs = timer.nsecsElapsed() / 1e6 / kLookups;
     EXPECT_GT(found, 0);
     EXPECT_LT(perLookupMs, 5.0);
-    std::cout << "getGpsInfo call: " << callNs / 1e6 << " ms; first answer (table read included): "
-              << firstAnswerNs / 1e6 << " ms; describe(): " << perLookupMs << " ms per lookup over " << kLookups
-              << " random positions\n";
+    std::cout << "getGpsInfo call: " << callNs / 1e6
+              << " ms; first answer (table read included): " << firstAnswerNs / 1e6
+              << " ms; describe(): " << perLookupMs << " ms per lookup over " << kLookups << " random positions\n";
 }
 
 } // namespace

@@ -204,8 +204,7 @@ TEST(PhotoBasicEntityTest, GpsHemispheresSouthAndWestAreNegative)
         {u"<absent>"_s, u"<absent>"_s, u"31.239847222"_s, u"121.467083333"_s, u"121.467083333, 31.239847222"_s},
     };
     for (const Case &c : cases) {
-        QVariantMap tags = {{u"GPSLatitude"_s, u"31/1 14/1 2345/100"_s},
-                            {u"GPSLongitude"_s, u"121/1 28/1 3/2"_s}};
+        QVariantMap tags = {{u"GPSLatitude"_s, u"31/1 14/1 2345/100"_s}, {u"GPSLongitude"_s, u"121/1 28/1 3/2"_s}};
         if (c.latitudeRef != u"<absent>"_s)
             tags.insert(u"GPSLatitudeRef"_s, c.latitudeRef);
         if (c.longitudeRef != u"<absent>"_s)
@@ -279,7 +278,8 @@ TEST(ConvertToDateTimeTest, ReadsFixedPositionsAndRollsOver)
         {std::nullopt, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PhotoBasicEntity::convertToDateTime(c.text), c.expected) << c.text.value_or(u"<unset>"_s).toStdString();
+        EXPECT_EQ(PhotoBasicEntity::convertToDateTime(c.text), c.expected)
+            << c.text.value_or(u"<unset>"_s).toStdString();
     EXPECT_TRUE(PhotoBasicEntity::convertToDateTime(u"0000:00:00 00:00:00"_s).has_value());
 }
 
@@ -313,11 +313,9 @@ TEST(ConvertToDateTimeTest, ShootingTimeOnDaylightSavingChangeDaysIsTheRecordedT
     };
     const Case cases[] = {
         {u"2024:03:31 12:00:00"_s, u"2024-03-31 12:00:00"_s}, // clocks went forward at 02:00
-        {u"2024:03:31 01:30:00"_s, u"2024-03-31 01:30:00"_s},
-        {u"2024:03:31 23:59:59"_s, u"2024-03-31 23:59:59"_s},
+        {u"2024:03:31 01:30:00"_s, u"2024-03-31 01:30:00"_s}, {u"2024:03:31 23:59:59"_s, u"2024-03-31 23:59:59"_s},
         {u"2024:10:27 12:00:00"_s, u"2024-10-27 12:00:00"_s}, // clocks went back at 03:00
-        {u"2024:10:27 04:15:00"_s, u"2024-10-27 04:15:00"_s},
-        {u"2024:10:27 23:59:60"_s, u"2024-10-28 00:00:00"_s},
+        {u"2024:10:27 04:15:00"_s, u"2024-10-27 04:15:00"_s}, {u"2024:10:27 23:59:60"_s, u"2024-10-28 00:00:00"_s},
     };
     for (const Case &c : cases) {
         const auto date = PhotoBasicEntity::convertToDateTime(c.text);
@@ -333,7 +331,7 @@ TEST(CommonUtilsTest, EvaluatesSimpleFractions)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {u"28/10"_s, 2.8}, {u" 1 / 2 "_s, 0.5}, {u"-3/4"_s, -0.75}, {u"5"_s, std::nullopt},
+        {u"28/10"_s, 2.8},          {u" 1 / 2 "_s, 0.5},      {u"-3/4"_s, -0.75},    {u"5"_s, std::nullopt},
         {u"1/2/3"_s, std::nullopt}, {u"3/0"_s, std::nullopt}, {u""_s, std::nullopt}, {u"a/2"_s, std::nullopt},
     };
     for (const Case &c : cases)
@@ -349,11 +347,24 @@ TEST(CommonUtilsTest, ParsesNumbersWithWhitespaceOnlyAtTheEnds)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {u"1.5"_s, 1.5},          {u" 1.5"_s, 1.5},          {u"1.5 "_s, 1.5},        {u"\t-2.25\n"_s, -2.25},
-        {u"\u00a07\u3000"_s, 7}, {u"+2"_s, 2},              {u".5"_s, 0.5},          {u"5."_s, 5},
-        {u"1e3"_s, 1000},         {u"-0"_s, 0},              {u""_s, std::nullopt},   {u" "_s, std::nullopt},
-        {u"-"_s, std::nullopt},   {u"1 .5"_s, std::nullopt}, {u"1,5"_s, std::nullopt}, {u"2px"_s, std::nullopt},
-        {u"0x10"_s, std::nullopt}, {u"1.5.2"_s, std::nullopt},
+        {u"1.5"_s, 1.5},
+        {u" 1.5"_s, 1.5},
+        {u"1.5 "_s, 1.5},
+        {u"\t-2.25\n"_s, -2.25},
+        {u"\u00a07\u3000"_s, 7},
+        {u"+2"_s, 2},
+        {u".5"_s, 0.5},
+        {u"5."_s, 5},
+        {u"1e3"_s, 1000},
+        {u"-0"_s, 0},
+        {u""_s, std::nullopt},
+        {u" "_s, std::nullopt},
+        {u"-"_s, std::nullopt},
+        {u"1 .5"_s, std::nullopt},
+        {u"1,5"_s, std::nullopt},
+        {u"2px"_s, std::nullopt},
+        {u"0x10"_s, std::nullopt},
+        {u"1.5.2"_s, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseNumber(c.text), c.value) << c.text.toStdString();
@@ -442,8 +453,7 @@ TEST(PhotoBasicEntityFixturesTest, ShowInfoOfEveryFixtureMatchesTheManifestAndEx
         const QJsonObject exif = exiftool.value(QFileInfo(path).fileName());
 
         EXPECT_EQ(showValue(entity, u"fileName"_s), QFileInfo(path).fileName());
-        EXPECT_EQ(showValue(entity, u"fileSize"_s),
-                  convertBytesToXB(photo.uprightSize, TrafficLight::mb) + u" MB"_s);
+        EXPECT_EQ(showValue(entity, u"fileSize"_s), convertBytesToXB(photo.uprightSize, TrafficLight::mb) + u" MB"_s);
         const bool turned = row.orientation == "6" || row.orientation == "8";
         const auto [width, height] = turned ? std::pair(row.height, row.width) : std::pair(row.width, row.height);
         EXPECT_EQ(showValue(entity, u"imageSize"_s), u"%1x%2"_s.arg(width).arg(height));
@@ -453,8 +463,7 @@ TEST(PhotoBasicEntityFixturesTest, ShowInfoOfEveryFixtureMatchesTheManifestAndEx
         EXPECT_EQ(showValue(entity, u"lensModel"_s), lens);
 
         const auto date = PhotoBasicEntity::convertToDateTime(exif.value(u"ExifIFD:DateTimeOriginal"_s).toString());
-        EXPECT_EQ(showValue(entity, u"shootDateTime"_s),
-                  date ? date->toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString());
+        EXPECT_EQ(showValue(entity, u"shootDateTime"_s), date ? date->toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString());
 
         // A void fix (0/0 rationals) reads as an empty text: no location.
         const bool hasGps = exif.value(u"GPS:GPSLatitude"_s).isDouble() && exif.value(u"GPS:GPSLongitude"_s).isDouble();

@@ -20,8 +20,9 @@ namespace {
 ImageDetailInfoRef photoOf(const QString &name, const QString &maker, const QString &model)
 {
     PhotoBasicEntity entity;
-    entity.initExifData({{u"width"_s, 600}, {u"height"_s, 400}, {u"exif"_s, QVariantMap{{u"Make"_s, maker}, {u"Model"_s, model}}}},
-                        QDateTime::currentDateTime(), 1000, u"/photos/"_s + name);
+    entity.initExifData(
+        {{u"width"_s, 600}, {u"height"_s, 400}, {u"exif"_s, QVariantMap{{u"Make"_s, maker}, {u"Model"_s, model}}}},
+        QDateTime::currentDateTime(), 1000, u"/photos/"_s + name);
     return std::make_shared<ImageDetailInfo>(u"/photos/"_s + name, entity, ImageThumbnail());
 }
 
@@ -38,8 +39,8 @@ protected:
     void SetUp() override
     {
         S::load({u"en"_s, {}});
-        service.imageList = {photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s), photoOf(u"b.jpg"_s, u"NIKON CORPORATION"_s, u"Z 6"_s),
-                             photoOf(u"c.jpg"_s, u""_s, u"X"_s)};
+        service.imageList = {photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s),
+                             photoOf(u"b.jpg"_s, u"NIKON CORPORATION"_s, u"Z 6"_s), photoOf(u"c.jpg"_s, u""_s, u"X"_s)};
     }
 
     PhotoService service;
@@ -153,8 +154,10 @@ TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
 {
     select(service, 0);
     for (const ImageDetailInfoRef &photo : service.imageList) {
-        photo->borderSettingInfo.customTextList.append(std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"t"_s, 1}));
-        photo->templateSettingInfo.textWatermarkList.append(std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s));
+        photo->borderSettingInfo.customTextList.append(
+            std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"t"_s, 1}));
+        photo->templateSettingInfo.textWatermarkList.append(
+            std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s));
         photo->templateSettingInfo.logoPaintInfoList.append(std::make_shared<LogoPaintInfo>());
         photo->templateSettingInfo.lineInfoList.append(std::make_shared<LineInfo>());
     }
@@ -237,10 +240,8 @@ TEST_F(PhotoServiceTest, LocaleRules)
         AppLocale expected;
     };
     const Case cases[] = {
-        {{u"fr"_s, u"FR"_s}, {u"en"_s, {}}},
-        {{u"de"_s, {}}, {u"en"_s, {}}},
-        {{u"zh"_s, u"TW"_s}, {u"zh"_s, u"TW"_s}},
-        {{u"zh"_s, u"HK"_s}, {u"zh"_s, u"HK"_s}},
+        {{u"fr"_s, u"FR"_s}, {u"en"_s, {}}},      {{u"de"_s, {}}, {u"en"_s, {}}},
+        {{u"zh"_s, u"TW"_s}, {u"zh"_s, u"TW"_s}}, {{u"zh"_s, u"HK"_s}, {u"zh"_s, u"HK"_s}},
         {{u"en"_s, u"GB"_s}, {u"en"_s, u"GB"_s}},
     };
     for (const Case &c : cases) {
@@ -274,10 +275,13 @@ QString editableState(const ImageDetailInfo &photo)
 {
     const TemplateSettingInfo &settings = photo.templateSettingInfo;
     const TemplateOptions options = settings.options();
-    QStringList parts{options.templateKey, QString::number(options.showTemplateTextAndLogo),
+    QStringList parts{options.templateKey,
+                      QString::number(options.showTemplateTextAndLogo),
                       QString::number(options.gaussOptionIsDisplayLensParameters),
-                      QString::number(options.gaussOptionIsShootDateTime), photo.borderSettingInfo.selectLogo,
-                      photo.borderSettingInfo.cameraBrand, photo.borderSettingInfo.cameraModel};
+                      QString::number(options.gaussOptionIsShootDateTime),
+                      photo.borderSettingInfo.selectLogo,
+                      photo.borderSettingInfo.cameraBrand,
+                      photo.borderSettingInfo.cameraModel};
     for (const CustomTextRef &custom : photo.borderSettingInfo.customTextList)
         parts << custom->type + u'=' + custom->text;
     for (const TextWatermarkRef &text : settings.textWatermarkList) {
@@ -306,7 +310,9 @@ TEST_F(PhotoServiceTest, EveryEditIsOneUndoStepThatPutsThePhotoBack)
         {"custom text", [](PhotoService &s) { ASSERT_TRUE(s.addCustomText(CustomText::kTypeCommon)); }},
         {"template", [](PhotoService &s) { s.setTemplate(TemplateSettingInfo::kTemplateAroundBoder); }},
         {"template options",
-         [](PhotoService &s) { s.setTemplateOptions({TemplateSettingInfo::kTemplateBottomNormal, false, false, true}); }},
+         [](PhotoService &s) {
+             s.setTemplateOptions({TemplateSettingInfo::kTemplateBottomNormal, false, false, true});
+         }},
         {"text style",
          [&](PhotoService &s) {
              s.selectItem(firstText(s).get());

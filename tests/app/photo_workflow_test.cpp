@@ -95,8 +95,10 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
 
 TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
 {
-    importAndWait({fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s), fixture(u"Leica T (Typ 701).jpg"_s)});
-    for (const QString &templateKey : {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
+    importAndWait(
+        {fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s), fixture(u"Leica T (Typ 701).jpg"_s)});
+    for (const QString &templateKey :
+         {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
         service.currentItem = nullptr;
         service.setTemplateForAllImages({templateKey, true});
         const QString folder = dir.filePath(templateKey);
@@ -108,7 +110,8 @@ TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
             const PhotoBasicEntity &entity = service.imageList[i]->basicEntity;
             const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
             const QFileInfo name(entity.fileName);
-            const QString out = folder + u'/' + name.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + name.suffix();
+            const QString out =
+                folder + u'/' + name.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + name.suffix();
             EXPECT_EQ(QImage(out, "JPEG").size(), QSize(g.frameWidth, g.frameHeight)) << out.toStdString();
         }
     }
@@ -226,8 +229,8 @@ TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
         const QString path = dir.filePath(u"turned_%1.jpg"_s.arg(orientation));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(toByteArray(testing_support::makeJpeg(90, 60, {{"exif-ifd0-Software", "Tool 1.0 (build 7)"}},
-                                                         orientation)));
+        file.write(toByteArray(
+            testing_support::makeJpeg(90, 60, {{"exif-ifd0-Software", "Tool 1.0 (build 7)"}}, orientation)));
         paths.append(path);
     }
     for (const QString &path : std::as_const(paths)) {
@@ -319,8 +322,8 @@ TEST_F(PhotoWorkflowTest, AnEditedPhotoExportsWithTheUsersItems)
     exportAndWait(dir.filePath(u"before"_s), u"filename_no"_s);
 
     // The user drags the model text up onto the photo and edits it.
-    const TextWatermarkRef model = getTextWatermarkListByKey(
-        service.currentItem->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+    const TextWatermarkRef model =
+        getTextWatermarkListByKey(service.currentItem->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
     ASSERT_TRUE(model);
     model->position = {400, 100};
     model->textStyle.color = Qt::red;

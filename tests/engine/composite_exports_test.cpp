@@ -101,7 +101,8 @@ TEST(ApplyBlurShadow, WorksAtFullSizeForSmallPhotos) {
     EXPECT_EQ(info.loader, "jpegload_buffer");
     const uint8_t *data = answer.image.get();
     // Inside the photo: its own pixels (JPEG at quality 95 stays close).
-    expectNear(pixelAt(data, size_t(answer.length), 40 + 350, 30 + 250), pixelAt(photo.data(), photo.size(), 350, 250), 6);
+    expectNear(pixelAt(data, size_t(answer.length), 40 + 350, 30 + 250), pixelAt(photo.data(), photo.size(), 350, 250),
+               6);
     expectNear(pixelAt(data, size_t(answer.length), 40 + 60, 30 + 60), pixelAt(photo.data(), photo.size(), 60, 60), 6);
     // Outside a rounded corner: the shadow under the photo, not the photo.
     std::vector<int> corner = pixelAt(data, size_t(answer.length), 40, 30);
@@ -135,8 +136,9 @@ TEST(ApplyBlurShadow, AnswersBadInputWithItsMessages) {
     for (const Bytes &bad : {Bytes(5, 'x'), jpegClaimingSize(60000, 60000)}) {
         EngineAnswer answer = callBlurShadow(bad, {1, 1, 1, 1, 1, 1, 1.f});
         EXPECT_EQ(answer.image, nullptr);
-        EXPECT_EQ(answer.message, "applyBlurShadow error, the srcImageData can not be decode to a image, check the "
-                                  "source file's format!");
+        EXPECT_EQ(answer.message,
+                  "applyBlurShadow error, the srcImageData can not be decode to a image, check the "
+                  "source file's format!");
     }
     EngineAnswer hugeMargins = callBlurShadow(makePng(50, 50, false), {100000, 100000, 100000, 100000, 1, 1, 1.f});
     EXPECT_EQ(hugeMargins.image, nullptr);
@@ -148,7 +150,8 @@ TEST(GenerateBlurImage, KeepsTheInputSize) {
         Bytes input = makeJpeg(width, height);
         int32_t length = 0;
         char *message = nullptr;
-        std::unique_ptr<uint8_t, FreeDeleter> image(generateBlurImage(input.data(), int32_t(input.size()), 4.f, 0.f, &length, &message));
+        std::unique_ptr<uint8_t, FreeDeleter> image(
+            generateBlurImage(input.data(), int32_t(input.size()), 4.f, 0.f, &length, &message));
         ASSERT_NE(image, nullptr);
         EXPECT_STREQ(message, "generateBlurImage success!");
         free(message);
@@ -163,7 +166,8 @@ TEST(GenerateBlurImage, UsesSigmaOneForNonPositiveSigma) {
     auto blurred = [&](float sigma) {
         int32_t length = 0;
         char *message = nullptr;
-        std::unique_ptr<uint8_t, FreeDeleter> image(generateBlurImage(input.data(), int32_t(input.size()), sigma, 7.f, &length, &message));
+        std::unique_ptr<uint8_t, FreeDeleter> image(
+            generateBlurImage(input.data(), int32_t(input.size()), sigma, 7.f, &length, &message));
         free(message);
         return Bytes(image.get(), image.get() + length);
     };
@@ -207,7 +211,8 @@ TEST(EveryExport, SetsLengthZeroOnFailure) {
         const char *name;
         std::function<uint8_t *(int32_t *)> call;
     } cases[] = {
-        {"compressImage", [&](int32_t *length) {
+        {"compressImage",
+         [&](int32_t *length) {
              char *message = nullptr, *metadata = nullptr;
              uint8_t *image = compressImage(bad.data(), int32_t(bad.size()), length, 10, 0, 90, &message, &metadata);
              std::free(message);
@@ -215,40 +220,46 @@ TEST(EveryExport, SetsLengthZeroOnFailure) {
              return image;
          }},
         {"autoRotateImage", [&](int32_t *length) { return autoRotateImage(bad.data(), int32_t(bad.size()), length); }},
-        {"compositeImagesUndecodable", [&](int32_t *length) {
+        {"compositeImagesUndecodable",
+         [&](int32_t *length) {
              char *message = nullptr;
-             uint8_t *image = compositeImages(bad.data(), good.data(), int32_t(bad.size()), int32_t(good.size()), length,
-                                              0, 0, 0, 0, 0, 0, &message);
+             uint8_t *image = compositeImages(bad.data(), good.data(), int32_t(bad.size()), int32_t(good.size()),
+                                              length, 0, 0, 0, 0, 0, 0, &message);
              std::free(message);
              return image;
          }},
-        {"compositeImagesHugeCanvas", [&](int32_t *length) {
+        {"compositeImagesHugeCanvas",
+         [&](int32_t *length) {
              char *message = nullptr;
              uint8_t *image = compositeImages(good.data(), good.data(), int32_t(good.size()), int32_t(good.size()),
                                               length, 100000, 100000, 0, 0, 0, 0, &message);
              std::free(message);
              return image;
          }},
-        {"applyBlurShadowEmpty", [&](int32_t *length) {
+        {"applyBlurShadowEmpty",
+         [&](int32_t *length) {
              char *message = nullptr;
              uint8_t *image = applyBlurShadow(nullptr, 0, 1, 1, 1, 1, 1, 1, 1.f, length, &message);
              std::free(message);
              return image;
          }},
-        {"applyBlurShadowUndecodable", [&](int32_t *length) {
+        {"applyBlurShadowUndecodable",
+         [&](int32_t *length) {
              char *message = nullptr;
              uint8_t *image = applyBlurShadow(bad.data(), int32_t(bad.size()), 1, 1, 1, 1, 1, 1, 1.f, length, &message);
              std::free(message);
              return image;
          }},
-        {"applyBlurShadowHugeMargins", [&](int32_t *length) {
+        {"applyBlurShadowHugeMargins",
+         [&](int32_t *length) {
              char *message = nullptr;
              uint8_t *image = applyBlurShadow(good.data(), int32_t(good.size()), 100000, 100000, 100000, 100000, 1, 1,
                                               1.f, length, &message);
              std::free(message);
              return image;
          }},
-        {"generateBlurImage", [&](int32_t *length) {
+        {"generateBlurImage",
+         [&](int32_t *length) {
              char *message = nullptr;
              return generateBlurImage(bad.data(), int32_t(bad.size()), 2.f, 0.f, length, &message);
          }},
@@ -293,10 +304,10 @@ TEST(ApplyBlurShadow, RefusesMarginsNearTheIntLimits) {
 TEST(ApplyBlurShadow, TakesExtremeRadiiAndBlurs) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
     Bytes photo = makePng(60, 40, false);
-    for (BlurCardArguments arguments : {BlurCardArguments{10, 10, 10, 10, kMax, kMax, 1e30f},
-                                        BlurCardArguments{10, 10, 10, 10, kMin, kMin, -1e30f},
-                                        BlurCardArguments{10, 10, 10, 10, 65536, 10, std::nanf("")},
-                                        BlurCardArguments{-20, -15, -20, -14, 65536, kMax, 65536.f}}) {
+    for (BlurCardArguments arguments :
+         {BlurCardArguments{10, 10, 10, 10, kMax, kMax, 1e30f}, BlurCardArguments{10, 10, 10, 10, kMin, kMin, -1e30f},
+          BlurCardArguments{10, 10, 10, 10, 65536, 10, std::nanf("")},
+          BlurCardArguments{-20, -15, -20, -14, 65536, kMax, 65536.f}}) {
         EngineAnswer answer = callBlurShadow(photo, arguments);
         ASSERT_GT(answer.length, 0) << answer.message;
         EXPECT_EQ(answer.info().width, arguments.left + 60 + arguments.right);

@@ -60,8 +60,9 @@ TEST(CompressImage, ClampsQualityToTenAndHundred) {
 TEST(CompressImage, WritesTheEntryLineBeforeClamping) {
     ::testing::internal::CaptureStdout();
     callCompress(makeJpeg(64, 64), 300, 0, 250);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("pixwork lib===>compressImage width:300 height:0 quality:250 \n"),
-              std::string::npos);
+    EXPECT_NE(
+        ::testing::internal::GetCapturedStdout().find("pixwork lib===>compressImage width:300 height:0 quality:250 \n"),
+        std::string::npos);
 }
 
 TEST(CompressImage, KeepsPngWithAlphaAsPng) {
@@ -147,10 +148,11 @@ TEST(CompressImage, RefusesAnOutputBeyondThePixelLimit) {
 }
 
 TEST(MetadataDocument, IsCompactSortedAndEscaped) {
-    Bytes input = makeJpeg(64, 48, {{"exif-ifd0-Make", "A<B>&C"},
-                                    {"exif-ifd0-Model", "Foo (Bar)"},
-                                    {"exif-ifd2-ExposureTime", "1/100"},
-                                    {"exif-ifd3-GPSLatitude", "35/1 40/1 2914/100"}});
+    Bytes input = makeJpeg(64, 48,
+                           {{"exif-ifd0-Make", "A<B>&C"},
+                            {"exif-ifd0-Model", "Foo (Bar)"},
+                            {"exif-ifd2-ExposureTime", "1/100"},
+                            {"exif-ifd3-GPSLatitude", "35/1 40/1 2914/100"}});
     EngineAnswer answer = callCompress(input, 0, 0, 90);
     ASSERT_GT(answer.length, 0);
     EXPECT_EQ(answer.metadata.rfind("{\"exif\":{", 0), 0u) << answer.metadata;
@@ -235,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Orientations, AutoRotateFixture,
                          ::testing::Values(RotationCase{"Canon EOS 1000D.jpg", 6}, RotationCase{"Nikon D40.jpg", 6},
                                            RotationCase{"Canon PowerShot A85.jpg", 8},
                                            RotationCase{"Leica T (Typ 701).jpg", 8}),
-                         [](const auto &info) { return "orientation" + std::to_string(info.param.orientation) + "_" + std::to_string(info.index); });
+                         [](const auto &info) {
+                             return "orientation" + std::to_string(info.param.orientation) + "_" +
+                                    std::to_string(info.index);
+                         });
 
 TEST(AutoRotateImage, ReencodesAnUprightPhotoUnrotated) {
     Bytes input = makeJpeg(300, 200, {}, 1);
@@ -297,24 +302,23 @@ TEST_P(CompressTinySide, ShortSideBelowEightPixelsIsResizedNotAborted) {
     EXPECT_EQ(doc["height"], c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, CompressTinySide,
-    ::testing::Values(TinySideCase{"jpeg2400x3To300", 2400, 3, false, 300, 0, 300, 1},
-                      TinySideCase{"jpeg2400x3To100", 2400, 3, false, 100, 0, 100, 1},
-                      TinySideCase{"jpeg10000x4To1000", 10000, 4, false, 1000, 0, 1000, 1},
-                      TinySideCase{"jpeg16383x7To500", 16383, 7, false, 500, 0, 500, 1},
-                      TinySideCase{"jpeg16383x7To16", 16383, 7, false, 16, 0, 16, 1},
-                      TinySideCase{"jpeg16383x7Unscaled", 16383, 7, false, 0, 0, 16383, 7},
-                      TinySideCase{"jpeg3x3000LogoHeight100", 3, 3000, false, 0, 100, 1, 100},
-                      TinySideCase{"jpeg3x3000To10x10", 3, 3000, false, 10, 10, 10, 10},
-                      TinySideCase{"png3x3000LogoHeight100", 3, 3000, true, 0, 100, 1, 100},
-                      TinySideCase{"png2400x3To300", 2400, 3, true, 300, 0, 300, 1},
-                      TinySideCase{"jpeg1x1To100", 1, 1, false, 100, 0, 100, 100},
-                      TinySideCase{"png1x1To1", 1, 1, true, 1, 1, 1, 1},
-                      TinySideCase{"jpeg2400x3ToHeight1", 2400, 3, false, 0, 1, 800, 1},
-                      // 80000 x 100 is beyond what a JPEG can hold: a failure with a message.
-                      TinySideCase{"jpeg2400x3ToHeight100", 2400, 3, false, 0, 100, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, CompressTinySide,
+                         ::testing::Values(TinySideCase{"jpeg2400x3To300", 2400, 3, false, 300, 0, 300, 1},
+                                           TinySideCase{"jpeg2400x3To100", 2400, 3, false, 100, 0, 100, 1},
+                                           TinySideCase{"jpeg10000x4To1000", 10000, 4, false, 1000, 0, 1000, 1},
+                                           TinySideCase{"jpeg16383x7To500", 16383, 7, false, 500, 0, 500, 1},
+                                           TinySideCase{"jpeg16383x7To16", 16383, 7, false, 16, 0, 16, 1},
+                                           TinySideCase{"jpeg16383x7Unscaled", 16383, 7, false, 0, 0, 16383, 7},
+                                           TinySideCase{"jpeg3x3000LogoHeight100", 3, 3000, false, 0, 100, 1, 100},
+                                           TinySideCase{"jpeg3x3000To10x10", 3, 3000, false, 10, 10, 10, 10},
+                                           TinySideCase{"png3x3000LogoHeight100", 3, 3000, true, 0, 100, 1, 100},
+                                           TinySideCase{"png2400x3To300", 2400, 3, true, 300, 0, 300, 1},
+                                           TinySideCase{"jpeg1x1To100", 1, 1, false, 100, 0, 100, 100},
+                                           TinySideCase{"png1x1To1", 1, 1, true, 1, 1, 1, 1},
+                                           TinySideCase{"jpeg2400x3ToHeight1", 2400, 3, false, 0, 1, 800, 1},
+                                           // 80000 x 100 is beyond what a JPEG can hold: a failure with a message.
+                                           TinySideCase{"jpeg2400x3ToHeight100", 2400, 3, false, 0, 100, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AutoRotateImage, TurnsTinySidedPhotosUpright) {
     for (auto [width, height] : {std::pair{2400, 3}, std::pair{3, 3000}, std::pair{16383, 7}, std::pair{1, 1}}) {

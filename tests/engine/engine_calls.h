@@ -35,7 +35,8 @@ inline void takeStrings(EngineAnswer &answer, char *message, char *metadata) {
     std::free(metadata);
 }
 
-inline EngineAnswer callCompress(const testing_support::Bytes &input, uint32_t width, uint32_t height, int32_t quality) {
+inline EngineAnswer callCompress(const testing_support::Bytes &input, uint32_t width, uint32_t height,
+                                 int32_t quality) {
     EngineAnswer answer;
     char *message = nullptr, *metadata = nullptr;
     answer.image.reset(compressImage(input.empty() ? nullptr : input.data(), int32_t(input.size()), &answer.length,

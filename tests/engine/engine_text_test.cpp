@@ -13,9 +13,8 @@ namespace {
 
 TEST(FormatElapsed, PrintsTheShortestFormWithItsUnit) {
     const std::pair<std::chrono::nanoseconds, const char *> cases[] = {
-        {0ns, "0s"},           {850ns, "850ns"},          {850us, "850µs"},   {1500ns, "1.5µs"},
-        {12345us, "12.345ms"}, {1500ms, "1.5s"},           {2s, "2s"},         {90s, "1m30s"},
-        {3723s, "1h2m3s"},     {61500ms, "1m1.5s"},
+        {0ns, "0s"},      {850ns, "850ns"}, {850us, "850µs"}, {1500ns, "1.5µs"}, {12345us, "12.345ms"},
+        {1500ms, "1.5s"}, {2s, "2s"},       {90s, "1m30s"},   {3723s, "1h2m3s"}, {61500ms, "1m1.5s"},
     };
     for (auto [elapsed, text] : cases) EXPECT_EQ(formatElapsed(elapsed), text);
 }

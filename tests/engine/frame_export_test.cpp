@@ -147,8 +147,8 @@ TEST(RenderFramedPhoto, MatchesTheOlderExportsForEveryOrientationAndTemplate) {
 TEST(RenderFramedPhoto, ATurnedPhotoLosesOneGenerationOnly) {
     // Grey noise gives the encoder detail to lose, as a real photo does (and
     // none that 4:2:0 chroma alone would lose).
-    vips::VImage texture = (vips::VImage::gaussnoise(300, 200, vips::VImage::option()->set("sigma", 40)) + 128)
-                               .cast(VIPS_FORMAT_UCHAR);
+    vips::VImage texture =
+        (vips::VImage::gaussnoise(300, 200, vips::VImage::option()->set("sigma", 40)) + 128).cast(VIPS_FORMAT_UCHAR);
     vips::VImage pixels = vips::VImage::bandjoin({texture, texture, texture})
                               .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     pixels.set("orientation", 6);
@@ -175,7 +175,7 @@ TEST(RenderFramedPhoto, ATurnedPhotoLosesOneGenerationOnly) {
 
 // The photo turned upright, on white at its place, the overlay blended over it.
 TEST(RenderFramedPhoto, PlacesTheUprightPhotoAndTheOverlay) {
-    const Bytes photo = makeProfiledJpeg(600, 400, 6);  // shown turned 90 degrees clockwise: 400 x 600
+    const Bytes photo = makeProfiledJpeg(600, 400, 6);              // shown turned 90 degrees clockwise: 400 x 600
     PixworkFrame frame = frameFor(PIXWORK_FRAME_AROUND, 400, 600);  // border 8, band 40 high
     const Bytes overlay = makePng(40, 20, true);
     EngineAnswer framed = callRender(photo, &frame, overlay);
@@ -239,14 +239,12 @@ TEST(RenderFramedPhoto, FailuresAnswerNullLengthZeroAndAMessage) {
         {"a negative canvas", photo, true, with([](PixworkFrame &f) { f.canvasHeight = -5; }), overlay},
         {"a canvas beyond the limit", photo, true,
          with([](PixworkFrame &f) { f.canvasWidth = f.canvasHeight = 100000; }), overlay},
-        {"blur margins beyond the limit", photo, true,
-         with([](PixworkFrame &f) {
+        {"blur margins beyond the limit", photo, true, with([](PixworkFrame &f) {
              f.frameTemplate = PIXWORK_FRAME_BLUR;
              f.right = INT32_MAX;
          }),
          overlay},
-        {"blur margins below the photo", photo, true,
-         with([](PixworkFrame &f) {
+        {"blur margins below the photo", photo, true, with([](PixworkFrame &f) {
              f.frameTemplate = PIXWORK_FRAME_BLUR;
              f.left = INT32_MIN;
          }),

@@ -51,7 +51,10 @@ TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
         {"compressImageUnscaled", [&] { callCompress(photo, 0, 0, 90); }},
         {"autoRotateImage", [&] { callAutoRotate(photo); }},
         {"compositeImages", [&] { callComposite(photo, layer, 170, 130, -5, -5); }},
-        {"applyBlurShadow", [&] { callBlurShadow(photo, {4, 4, 4, 8, 2, 6, 3.f}); }},
+        {"applyBlurShadow",
+         [&] {
+             callBlurShadow(photo, {4, 4, 4, 8, 2, 6, 3.f});
+         }},
         {"generateBlurImage", [&] { callGenerateBlur(photo, 4.f); }},
         {"getExif", [&] { std::free(getExif(photo.data(), int32_t(photo.size()))); }},
     };

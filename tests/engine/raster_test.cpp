@@ -33,7 +33,8 @@ TEST(LanczosResize, KeepsAUniformColourUpAndDown) {
         ASSERT_EQ(resized.width(), width);
         ASSERT_EQ(resized.height(), height);
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) ASSERT_TRUE(sameColour(resized.pixel(x, y), {10, 200, 90, 255})) << x << "," << y;
+            for (int x = 0; x < width; ++x)
+                ASSERT_TRUE(sameColour(resized.pixel(x, y), {10, 200, 90, 255})) << x << "," << y;
         }
     }
 }
@@ -107,9 +108,9 @@ struct CornerCase {
 
 TEST(RoundedCorner, FollowsTheCornerTest) {
     const int width = 100, height = 80, radius = 10;
-    const CornerCase cases[] = {{0, 0, true},   {2, 2, true},    {5, 5, false},   {10, 0, false}, {0, 10, false},
-                                {99, 0, true},  {91, 0, true},   {99, 79, true},  {0, 79, true},  {50, 0, false},
-                                {89, 10, false}, {96, 3, false}, {97, 2, true},   {3, 76, false}, {2, 77, true}};
+    const CornerCase cases[] = {{0, 0, true},    {2, 2, true},   {5, 5, false},  {10, 0, false}, {0, 10, false},
+                                {99, 0, true},   {91, 0, true},  {99, 79, true}, {0, 79, true},  {50, 0, false},
+                                {89, 10, false}, {96, 3, false}, {97, 2, true},  {3, 76, false}, {2, 77, true}};
     for (const CornerCase &c : cases) {
         EXPECT_EQ(isOutsideRoundedCorner(c.x, c.y, width, height, radius), c.outside) << c.x << "," << c.y;
     }
@@ -167,8 +168,12 @@ TEST(ParallelRanges, RethrowsAnExceptionOfAnyRangeOnTheCaller) {
             for (int row = first; row < last; ++row) ++done[std::size_t(row)];
         };
         EXPECT_THROW(parallelRanges(kRows, body), std::bad_alloc);
-        std::string answer = guardExport([&]() -> std::string { parallelRanges(kRows, body); return "done"; },
-                                         [](const EngineError &error) { return std::string(error.what()); });
+        std::string answer = guardExport(
+            [&]() -> std::string {
+                parallelRanges(kRows, body);
+                return "done";
+            },
+            [](const EngineError &error) { return std::string(error.what()); });
         EXPECT_EQ(answer, "out of memory");
         for (int row = 0; row < kRows; ++row) EXPECT_LE(done[std::size_t(row)].load(), 2);
     }

@@ -28,7 +28,9 @@ VImage gradient(int width, int height, int bands) {
     VImage b = (r + g) / 2;
     std::vector<VImage> channels = {r, g, b};
     if (bands == 4) channels.push_back(VImage::black(width, height) + 128);
-    VImage image = VImage::bandjoin(channels).cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    VImage image = VImage::bandjoin(channels)
+                       .cast(VIPS_FORMAT_UCHAR)
+                       .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     return image;
 }
 

@@ -46,7 +46,8 @@ AddCustomTextDialog::AddCustomTextDialog(QWidget *parent)
         },
         80);
     confirm->setObjectName(u"confirmButton"_s);
-    auto *cancel = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    auto *cancel = new CommonButton(
+        s.cancel(), [this] { reject(); }, 80);
     cancel->setObjectName(u"cancelButton"_s);
 
     auto *layout = new QVBoxLayout(this);

@@ -31,7 +31,8 @@ QWidget *messageContent(const QString &message, std::optional<IconWithHoverEffec
     QFont font = text->font();
     font.setPixelSize(14);
     const int textWidth = 350 - 2 - 20 - (icon ? 22 : 0) - 20;
-    text->setMinimumHeight(QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, message).height());
+    text->setMinimumHeight(
+        QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, message).height());
     layout->addWidget(text, 1);
     layout->addStretch();
     return content;
@@ -149,7 +150,8 @@ void BaseDialog::openWhenFree(QDialog *dialog)
     // Never over another prompt: a click aimed at it would land on this one.
     if (auto *showing = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         showing && showing != dialog && showing->isVisible()) {
-        connect(showing, &QDialog::finished, dialog, [dialog] { openWhenFree(dialog); }, Qt::QueuedConnection);
+        connect(
+            showing, &QDialog::finished, dialog, [dialog] { openWhenFree(dialog); }, Qt::QueuedConnection);
         return;
     }
     dialog->open();

@@ -41,8 +41,8 @@ public:
     // prompt at a time: while another modal dialog is open the notice waits
     // and opens when that one closes. Deletes itself when closed.
     static BaseDialog *notify(QWidget *parent, const QString &message, std::function<void()> onConfirm = {},
-                       std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt, QColor iconColor = Qt::white);
-
+                              std::optional<IconWithHoverEffect::Glyph> icon = std::nullopt,
+                              QColor iconColor = Qt::white);
 
     QWidget *box() const { return _box; }
     // Opens dialog (window-modal, not blocking) once no other modal dialog is open.

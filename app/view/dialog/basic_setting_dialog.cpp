@@ -25,9 +25,11 @@ BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
     setFixedSize(600, 360);
     const S &s = S::current();
     connect(_dropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::choose);
-    auto *confirmButton = new CommonButton(s.confirm(), [this] { confirm(); }, 80);
+    auto *confirmButton = new CommonButton(
+        s.confirm(), [this] { confirm(); }, 80);
     confirmButton->setObjectName(u"confirmButton"_s);
-    auto *cancelButton = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    auto *cancelButton = new CommonButton(
+        s.cancel(), [this] { reject(); }, 80);
     cancelButton->setObjectName(u"cancelButton"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -36,8 +36,7 @@ QLabel *requiredMark()
 // itself is left as it is.
 bool copyWhole(const QString &source, const QString &target, QString &error)
 {
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() &&
-        QFileInfo::exists(target)) {
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target)) {
         return true;
     }
     const FileContent in = readRegularFile(source, kMaxLogoFileBytes);
@@ -66,17 +65,18 @@ QString logoImageProblem(const QString &path)
 } // namespace
 
 LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs, QWidget *parent)
-    : FramedDialog(parent), _service(service), _dialogs(std::move(dialogs)),
-      _logoList(CameraLogoStore::loadLogoList()), _list(new QListWidget), _preview(new QLabel),
-      _name(new CommonTextField(220)), _value(new CommonTextField(220))
+    : FramedDialog(parent), _service(service), _dialogs(std::move(dialogs)), _logoList(CameraLogoStore::loadLogoList()),
+      _list(new QListWidget), _preview(new QLabel), _name(new CommonTextField(220)), _value(new CommonTextField(220))
 {
     setObjectName(u"LogoSettingDialog"_s);
     setFixedSize(800, 500);
     const S &s = S::current();
 
-    auto *addEntry = new CommonButton(s.add(), [this] { startNewEntry(); }, 113);
+    auto *addEntry = new CommonButton(
+        s.add(), [this] { startNewEntry(); }, 113);
     addEntry->setObjectName(u"addEntryButton"_s);
-    auto *deleteEntry = new CommonButton(s.delete_(), [this] { deleteSelected(); }, 113);
+    auto *deleteEntry = new CommonButton(
+        s.delete_(), [this] { deleteSelected(); }, 113);
     deleteEntry->setObjectName(u"deleteEntryButton"_s);
     addEntry->setIcon(glyphIcon(IconWithHoverEffect::Glyph::add, Qt::white, 14));
     deleteEntry->setIcon(glyphIcon(IconWithHoverEffect::Glyph::remove, Qt::white, 14));
@@ -99,7 +99,8 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     _preview->setFixedSize(240, 72);
     _preview->setAlignment(Qt::AlignCenter);
     _preview->setStyleSheet(u"background: white; color: grey;"_s);
-    auto *selectImageButton = new CommonButton(s.selectImage(), [this] { selectImage(); }, 80);
+    auto *selectImageButton = new CommonButton(
+        s.selectImage(), [this] { selectImage(); }, 80);
     selectImageButton->setObjectName(u"selectImageButton"_s);
     auto *pngHint = new QLabel(s.messageOnlySupportPng());
     pngHint->setFixedWidth(160);
@@ -120,9 +121,11 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     body->addWidget(leftWidget);
     body->addLayout(editor, 1);
 
-    _saveButton = new CommonButton(s.add(), [this] { save(); }, 80);
+    _saveButton = new CommonButton(
+        s.add(), [this] { save(); }, 80);
     _saveButton->setObjectName(u"saveButton"_s);
-    auto *cancel = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    auto *cancel = new CommonButton(
+        s.cancel(), [this] { reject(); }, 80);
     cancel->setObjectName(u"cancelButton"_s);
 
     auto *layout = new QVBoxLayout(this);
@@ -165,8 +168,8 @@ void LogoSettingDialog::_refresh()
 
     QPixmap image;
     if (_selectLogoFile) {
-        image = QPixmap::fromImage(decodeImage(readRegularFile(*_selectLogoFile, kMaxLogoFileBytes).bytes,
-                                               ImageFormat::png));
+        image = QPixmap::fromImage(
+            decodeImage(readRegularFile(*_selectLogoFile, kMaxLogoFileBytes).bytes, ImageFormat::png));
         if (image.isNull())
             logger.severe(u"Logo file read faild!!! Filepath:"_s + QFileInfo(*_selectLogoFile).absoluteFilePath());
     }
@@ -174,8 +177,8 @@ void LogoSettingDialog::_refresh()
         _preview->setPixmap({});
         _preview->setText(S::current().labelNoPicture());
     } else {
-        _preview->setPixmap(image.scaled(QSize(210, 72).boundedTo(image.size()), Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation));
+        _preview->setPixmap(
+            image.scaled(QSize(210, 72).boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }
 
@@ -255,9 +258,9 @@ void LogoSettingDialog::save()
         return;
     }
     const bool adding = _selectedLogo == nullptr;
-    CammeraLogoRef entry = adding ? std::make_shared<CammeraLogo>(QString(), CommonUtils::generateUniqueId(), name,
-                                                                  value, 0, 0, true)
-                                  : _selectedLogo;
+    CammeraLogoRef entry =
+        adding ? std::make_shared<CammeraLogo>(QString(), CommonUtils::generateUniqueId(), name, value, 0, 0, true)
+               : _selectedLogo;
     entry->label = name;
     entry->value = value;
     for (const CammeraLogoRef &other : std::as_const(_logoList)) {
@@ -284,7 +287,7 @@ void LogoSettingDialog::_saveLogoList()
 {
     if (CameraLogoStore::saveLogoList(_logoList))
         logger.fine(u"String written to file successfully. Path:"_s +
-                      QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
+                    QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
     else
         logger.fine(u"Error: the custom logo store could not be written"_s);
     if (_service.currentPhoto())
