@@ -40,13 +40,13 @@ VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, Canv
         VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + 255;
         return white.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     }
-    VImage rgba = toRgba8(image);
-    // An opaque image (a JPEG photo) is its own flattening: the alpha that
-    // toRgba8 adds is 255 everywhere, so the colour bands are taken as they are.
-    VImage flat = image.bands() == 3 && !image.has_alpha()
-                      ? rgba.extract_band(0, VImage::option()->set("n", 3))
-                      : rgba.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
-                            .cast(VIPS_FORMAT_UCHAR);
+    // An opaque image (a JPEG photo) is its own flattening: its colour bands
+    // are taken as they are.
+    VImage colour = toColour8(image);
+    VImage flat = colour.bands() == 3 ? colour
+                                      : toRgba8(colour)
+                                            .flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                                            .cast(VIPS_FORMAT_UCHAR);
     return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
 }
 

@@ -132,7 +132,7 @@ EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::V
     return copyBlob(blob, step);
 }
 
-vips::VImage toRgba8(const vips::VImage &image) {
+vips::VImage toColour8(const vips::VImage &image) {
     vips::VImage rgb = image;
     bool plainColourBands = rgb.bands() >= 3 && rgb.interpretation() == VIPS_INTERPRETATION_MULTIBAND;
     if (plainColourBands) rgb = rgb.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
@@ -144,8 +144,12 @@ vips::VImage toRgba8(const vips::VImage &image) {
         vips::VImage grey = rgb.extract_band(0);
         rgb = vips::VImage::bandjoin({grey, grey, grey, rgb.extract_band(1)});
     }
-    if (rgb.bands() == 3) rgb = rgb.bandjoin_const({255});
     return rgb;
+}
+
+vips::VImage toRgba8(const vips::VImage &image) {
+    vips::VImage colour = toColour8(image);
+    return colour.bands() == 3 ? colour.bandjoin_const({255}) : colour;
 }
 
 }  // namespace pixwork

@@ -56,7 +56,9 @@ struct EncodedBytes {
 // reference more than it hands out, so every such save leaked its bytes.
 EncodedBytes saveToMemory(const vips::VImage &image, ImageFormat format, vips::VOption *options, FailureStep step);
 
-// The image as 8-bit sRGB with an alpha channel, in memory.
+// The image as 8-bit sRGB: three bands, or four when it has an alpha channel.
+vips::VImage toColour8(const vips::VImage &image);
+// The image as 8-bit sRGB with an alpha channel.
 vips::VImage toRgba8(const vips::VImage &image);
 
 }  // namespace pixwork
