@@ -91,6 +91,7 @@ struct NativeFrame {
     int32_t shadowBlur, cornerRadius;
     float backgroundBlur;
     int32_t overlayX, overlayY;
+    int32_t overlayWidth, overlayHeight;
 };
 
 template <typename Fn> Fn bind(void *library, const char *name)
@@ -223,7 +224,14 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
 {
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(photo);
-    NativeBuffer<uint8_t> overlay = nativeCopy(request.overlayPng);
+    // Raw pixels spare the engine a PNG decoding (and the caller its encoding).
+    const QImage pixels = request.overlayPixels.isNull()
+                              ? QImage()
+                              : request.overlayPixels.convertToFormat(QImage::Format_RGBA8888);
+    const QByteArrayView overlayBytes =
+        pixels.isNull() ? QByteArrayView(request.overlayPng)
+                        : QByteArrayView(pixels.constBits(), qsizetype(pixels.width()) * pixels.height() * 4);
+    NativeBuffer<uint8_t> overlay = nativeCopy(overlayBytes);
     const NativeFrame frame{int32_t(request.kind),
                             request.canvasWidth,
                             request.canvasHeight,
@@ -237,10 +245,12 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
                             request.cornerRadius,
                             float(request.backgroundBlur),
                             request.overlayPosition.x(),
-                            request.overlayPosition.y()};
+                            request.overlayPosition.y(),
+                            pixels.width(),
+                            pixels.height()};
     OutSlots out;
     uint8_t *image = tool._renderFramedPhoto(input.get(), nativeLength(photo), &frame, overlay.get(),
-                                             nativeLength(request.overlayPng), out.length.get(), out.message.get());
+                                             nativeLength(overlayBytes), out.length.get(), out.message.get());
     const QString message = takeString(*out.message);
     ImageBytes framed = takeImage(image, *out.length);
     if (framed.isEmpty() && error)

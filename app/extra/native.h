@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QVariantMap>
@@ -39,6 +40,8 @@ struct FramedPhotoRequest {
     int cornerRadius = 0;
     double backgroundBlur = 0;
     QByteArray overlayPng; // empty: no overlay
+    // The overlay as pixels, used instead of overlayPng when not null.
+    QImage overlayPixels;
     QPoint overlayPosition;
 };
 

@@ -73,7 +73,7 @@ WatermarkSnapshot WatermarkSnapshot::of(const ImageDetailInfo &item)
     return snapshot;
 }
 
-WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameWidth, int frameHeight)
+WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight)
 {
     QList<QPair<QImage, QPointF>> images;
     QRectF covered;
@@ -90,7 +90,7 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
         covered |= textBounds(text);
     const QRect area = covered.toAlignedRect().intersected(QRect(0, 0, frameWidth, frameHeight));
     if (area.isEmpty())
-        return {ImageUtils::createEmptyPng(1, 1), QPoint(0, 0)};
+        return {};
 
     QImage raster(area.size(), QImage::Format_ARGB32_Premultiplied);
     raster.setDotsPerMeterX(kPixelSurfaceDotsPerMeter);
@@ -105,7 +105,15 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
         for (const WatermarkSnapshot::Text &text : items.texts)
             paintText(painter, text.text, text.style, text.position);
     }
-    return {encodePng(raster, PngCompression::fast), area.topLeft()};
+    return {raster, area.topLeft()};
+}
+
+WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameWidth, int frameHeight)
+{
+    const WatermarkPixels pixels = paintWatermarks(items, frameWidth, frameHeight);
+    if (pixels.raster.isNull())
+        return {ImageUtils::createEmptyPng(1, 1), QPoint(0, 0)};
+    return {encodePng(pixels.raster, PngCompression::fast), pixels.position};
 }
 
 QByteArray renderFrame(const FrameRenderJob &job)
@@ -122,9 +130,8 @@ QByteArray renderFrame(const FrameRenderJob &job)
     // photo goes through no intermediate lossy encoding.
     FramedPhotoRequest request = frameRequest(job.geometry);
     if (job.drawItems) {
-        const WatermarkRaster overlay =
-            _createWatermarkImage(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
-        request.overlayPng = overlay.png;
+        const WatermarkPixels overlay = paintWatermarks(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
+        request.overlayPixels = overlay.raster;
         request.overlayPosition = overlay.position;
     }
     QString reason;

@@ -4,6 +4,7 @@
 // any thread while the records stay with the user-interface thread.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -57,8 +58,18 @@ struct WatermarkRaster {
     QPoint position;
 };
 
-// Draws the items (logos, then lines, then texts) into a transparent raster
-// clipped to the CW x CH frame. Safe on any thread.
+// The items (logos, then lines, then texts) drawn into a transparent raster
+// clipped to the CW x CH frame, covering only the part they occupy (null when
+// they occupy none); position is that part's top-left corner. Safe on any
+// thread.
+struct WatermarkPixels {
+    QImage raster;
+    QPoint position;
+};
+WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight);
+
+// The same raster as a PNG (a 1 x 1 transparent one when the items occupy
+// nothing).
 WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameWidth, int frameHeight);
 
 // Reads the photo and has the engine frame it in one decode and one encode:

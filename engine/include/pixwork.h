@@ -63,13 +63,18 @@ typedef struct PixworkFrame {
     float backgroundBlur;
     /* Where the overlay's top-left corner lands on the canvas. */
     int32_t overlayX, overlayY;
+    /* Both above 0: the overlay is raw pixels of that size, 8-bit RGBA, not
+     * premultiplied, rows packed (overlaySize is width x height x 4), which
+     * spares an encoding and a decoding. Otherwise it is an encoded image. */
+    int32_t overlayWidth, overlayHeight;
 } PixworkFrame;
 
 /* A framed photo in one decode and one encode: the photo (a JPEG, or any
  * format the engine decodes) is decoded once, turned upright by its EXIF
  * orientation, placed on an opaque white canvas (or, for the blur template,
- * made into the blurred card first), the overlay (a PNG with transparency,
- * optional: null or size 0 draws none) is drawn over it with alpha blending,
+ * made into the blurred card first), the overlay (a PNG with transparency or
+ * raw RGBA pixels, see PixworkFrame; optional: null or size 0 draws none) is
+ * drawn over it with alpha blending,
  * and the result is encoded once as a baseline JPEG of quality 100 with 4:2:0
  * chroma. It carries the photo's colour profile (pixels are not converted),
  * EXIF, XMP and IPTC, with orientation 1 and the canvas's pixel size: the

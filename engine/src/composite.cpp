@@ -54,10 +54,9 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
     Placement at = placement(sx, sy, image, canvas);
     if (!at.coversCanvas) return canvasRgb;
     VImage rgba = toRgba8(image);
-    VImage colour = rgba.extract_band(0, VImage::option()->set("n", 3))
-                        .embed(at.x, at.y, canvas.width, canvas.height, background({0, 0, 0}));
-    VImage alpha = rgba.extract_band(3).embed(at.x, at.y, canvas.width, canvas.height, background({0}));
-    return alpha.ifthenelse(colour, canvasRgb, VImage::option()->set("blend", true));
+    return canvasRgb.composite2(rgba, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", at.x)->set("y", at.y))
+        .extract_band(0, VImage::option()->set("n", 3))
+        .cast(VIPS_FORMAT_UCHAR);
 }
 
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {

@@ -23,7 +23,8 @@ struct CanvasSize {
 vips::VImage targetOnWhite(const vips::VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas);
 
 // image drawn source-over the opaque canvasRgb with its top-left corner at
-// (-sx, -sy): its alpha blends its colour with what lies beneath.
+// (-sx, -sy): its alpha blends its colour with what lies beneath. Only the
+// pixels the image covers are computed; the rest of the canvas passes through.
 vips::VImage overlayOver(const vips::VImage &canvasRgb, const vips::VImage &image, std::int32_t sx, std::int32_t sy,
                          CanvasSize canvas);
 

@@ -66,6 +66,19 @@ VImage blurCard(const VImage &upright, const PixworkFrame &frame, RgbaImage &car
     return premultipliedRgb(card);
 }
 
+// The overlay as the caller passed it: raw RGBA pixels of the frame's
+// overlay size, read in place (the caller keeps them until the call ends), or
+// an encoded image.
+VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
+    if (frame.overlayWidth <= 0 || frame.overlayHeight <= 0) return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL).image;
+    checkPixelCount(frame.overlayWidth, frame.overlayHeight, FailureStep::None);
+    if (std::int64_t(frame.overlayWidth) * frame.overlayHeight * 4 != size) {
+        throw EngineError(FailureStep::None, "the overlay's pixels do not match its size");
+    }
+    return VImage::new_from_memory(const_cast<std::uint8_t *>(data), std::size_t(size), frame.overlayWidth,
+                                   frame.overlayHeight, 4, VIPS_FORMAT_UCHAR);
+}
+
 }  // namespace
 
 extern "C" {
@@ -87,8 +100,8 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             checkPixelCount(frame->canvasWidth, frame->canvasHeight, FailureStep::None);
             CanvasSize canvas{frame->canvasWidth, frame->canvasHeight};
             ensureVipsStarted();
-            std::optional<LoadedImage> overlay;
-            if (overlayData && overlaySize > 0) overlay = loadStrict(overlayData, overlaySize, VIPS_ACCESS_SEQUENTIAL);
+            std::optional<VImage> overlay;
+            if (overlayData && overlaySize > 0) overlay = overlayImage(overlayData, overlaySize, *frame);
             UprightPhoto photo = loadUpright(photoData, photoSize);
             // The photo's metadata on a one-pixel image: the blur card lets go
             // of the decoded photo before it is encoded.
@@ -104,7 +117,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             }
             VImage composite = targetOnWhite(base, drawOffset(frame->photoX), drawOffset(frame->photoY), canvas);
             if (overlay) {
-                composite = overlayOver(composite, overlay->image, drawOffset(frame->overlayX),
+                composite = overlayOver(composite, *overlay, drawOffset(frame->overlayX),
                                         drawOffset(frame->overlayY), canvas);
             }
             EncodedBytes encoded;

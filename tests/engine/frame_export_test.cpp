@@ -210,6 +210,43 @@ TEST(RenderFramedPhoto, PlacesTheUprightPhotoAndTheOverlay) {
 }
 
 // Bad input answers null, length 0 and a message; it never ends the process.
+// The overlay passed as raw RGBA pixels frames exactly as the same pixels
+// passed as a PNG; pixels that do not fill the given size are refused.
+TEST(RenderFramedPhoto, RawOverlayPixelsFrameAsTheirPng) {
+    const int width = 40, height = 20;
+    Bytes pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.insert(pixels.end(), {std::uint8_t(x * 6), std::uint8_t(y * 12), 200, std::uint8_t(x * y % 256)});
+        }
+    }
+    void *encoded = nullptr;
+    std::size_t encodedLength = 0;
+    vips::VImage::new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .write_to_buffer(".png", &encoded, &encodedLength);
+    const Bytes png(static_cast<std::uint8_t *>(encoded), static_cast<std::uint8_t *>(encoded) + encodedLength);
+    g_free(encoded);  // matches write_to_buffer's g_malloc()
+
+    const Bytes photo = makeProfiledJpeg(120, 80, 6);
+    for (int kind : {PIXWORK_FRAME_BOTTOM, PIXWORK_FRAME_AROUND, PIXWORK_FRAME_BLUR}) {
+        SCOPED_TRACE(templateName(kind));
+        const PixworkFrame pngFrame = frameFor(kind, 80, 120);
+        PixworkFrame rawFrame = pngFrame;
+        rawFrame.overlayWidth = width;
+        rawFrame.overlayHeight = height;
+        EngineAnswer fromPng = callRender(photo, &pngFrame, png);
+        EngineAnswer fromPixels = callRender(photo, &rawFrame, pixels);
+        ASSERT_GT(fromPixels.length, 0) << fromPixels.message;
+        EXPECT_EQ(fromPixels.bytes(), fromPng.bytes());
+
+        rawFrame.overlayHeight = height + 1;
+        EngineAnswer mismatched = callRender(photo, &rawFrame, pixels);
+        EXPECT_EQ(mismatched.length, 0);
+        EXPECT_EQ(mismatched.message, "renderFramedPhoto error, the overlay's pixels do not match its size");
+    }
+}
+
 TEST(RenderFramedPhoto, FailuresAnswerNullLengthZeroAndAMessage) {
     const Bytes photo = makeProfiledJpeg(60, 40, 6);
     const Bytes overlay = makePng(10, 10, true);
