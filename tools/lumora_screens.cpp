@@ -45,14 +45,9 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
 {
     service.loadSelectedFiles({photo});
     waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
-    ImageDetailInfo &item = *service.currentItem;
-    service.setSelectTemplateValue(QStringLiteral("templateGaussianBlur"));
-    item.templateSettingInfo.reset();
-    auto address =
-        std::make_shared<CustomText>(CustomText{CustomText::kTypeAddress, S::current().labelCustomAddress(), 2});
-    item.borderSettingInfo.customTextList.append(address);
-    PhotoService::resetWatermarkData(service);
-    service.notifyListeners();
+    service.setTemplate(QStringLiteral("templateGaussianBlur"));
+    service.addCustomText(CustomText::kTypeAddress);
+    const CustomTextRef address = service.currentPhoto()->borderSettingInfo.customTextList.constLast();
     waitFor([&] { return address->text != S::current().labelCustomAddress(); });
     bool framed = false;
     service.createTemplateImageWithSelectItem(false, [&] { framed = true; });
@@ -97,14 +92,14 @@ int main(int argc, char **argv)
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("main.png")));
 
-    // Editing: the model text selected (the style editor shows), a custom text.
-    ImageDetailInfo &photo = *service.currentItem;
-    photo.borderSettingInfo.customTextList.append(
-        std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, QStringLiteral("Summer 2024"), 1}));
-    PhotoService::resetWatermarkData(service);
-    if (!photo.templateSettingInfo.textWatermarkList.isEmpty())
-        photo.templateSettingInfo.selectDrawComponent(photo.templateSettingInfo.textWatermarkList.first());
-    service.notifyListeners();
+    // Editing, as the user would through the service: a custom text, the model
+    // text selected (the style editor shows).
+    service.addCustomText(CustomText::kTypeCommon);
+    service.setCustomText(service.currentPhoto()->borderSettingInfo.customTextList.constLast()->id,
+                          QStringLiteral("Summer 2024"));
+    const auto &texts = service.currentPhoto()->templateSettingInfo.textWatermarkList;
+    if (!texts.isEmpty())
+        service.selectItem(texts.first().get());
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("editing.png")));
     if (auto *panel = window.findChild<BorderSettings *>())
@@ -119,8 +114,7 @@ int main(int argc, char **argv)
     logos->close();
 
     // The blur template, its items over the card.
-    service.setSelectTemplateValue(QStringLiteral("templateGaussianBlur"));
-    photo.templateSettingInfo.reset();
+    service.setTemplate(QStringLiteral("templateGaussianBlur"));
     bool blurred = false;
     service.createTemplateImageWithSelectItem(false, [&] { blurred = true; });
     waitFor([&] { return blurred; });
