@@ -90,6 +90,8 @@ QString LumoraApp::styleSheet()
 {
     return uR"(
 QWidget { color: #D2D2D2; font-size: 12px; }
+QFileDialog, QFileDialog QWidget { color: #202020; }
+QFileDialog QLineEdit, QFileDialog QComboBox { color: #E0E0E0; }
 QLabel#panelTitle, QLabel#dialogTitle { color: white; font-size: 14px; }
 QLabel#dialogMessage { color: white; font-size: 14px; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include "common/common_panel.h"
 #include "common/common_widget.h"
@@ -107,6 +112,39 @@ TEST_F(DesktopTest, SystemSettingsDimTheWindowLikeThePrompts)
     EXPECT_EQ(shade->geometry(), window.rect());
     dialog->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QWidget *>(u"settingsShade"_s); }, 5000));
+}
+
+// The toolkit's own file dialog keeps its light background: its texts must
+// not take the light grey the dark panels use.
+TEST_F(DesktopTest, FileDialogTextsStandOutFromTheirBackground)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    QFileDialog dialog(&window);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    const QList<QWidget *> widgets = dialog.findChildren<QWidget *>();
+    int checked = 0;
+    for (QWidget *widget : widgets) {
+        widget->ensurePolished();
+        const QPalette palette = widget->palette();
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
+            EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5)
+                << label->text().toStdString();
+            ++checked;
+        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            EXPECT_GE(contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3) << "the dialog's labels and its file name field were looked at";
+    dialog.close();
 }
 
 TEST_F(DesktopTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)

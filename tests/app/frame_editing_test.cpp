@@ -434,6 +434,25 @@ TEST_F(FrameEditingTest, LogoDialogListButtonsShowAPlusAndATrashCan)
     }
 }
 
+TEST_F(FrameEditingTest, LogoDialogEditorScrollsWhenItDoesNotFit)
+{
+    LogoSettingDialog dialog(service(), FileDialogs{}, &window);
+    dialog.show();
+    auto *area = dialog.findChild<QScrollArea *>(u"logoEditorArea"_s);
+    ASSERT_TRUE(area);
+    auto *value = dialog.findChild<QLineEdit *>(u"logoValueField"_s);
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(area->widget()->isAncestorOf(value));
+    // As with large system fonts: the editor taller than the room it has.
+    area->setFixedHeight(80);
+    QApplication::processEvents();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    area->ensureWidgetVisible(value);
+    const QPoint inViewport = value->mapTo(area->viewport(), QPoint(0, 0));
+    EXPECT_GE(inViewport.y(), 0);
+    EXPECT_LE(inViewport.y() + value->height(), area->viewport()->height());
+}
+
 TEST_F(FrameEditingTest, LogoDialogNeedsANameAndAValue)
 {
     importAndWait(makePhotos(1));

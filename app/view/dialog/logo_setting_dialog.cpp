@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "common/common_panel.h"
@@ -107,7 +108,15 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     pngHint->setWordWrap(true);
     _name->setObjectName(u"logoNameField"_s);
     _value->setObjectName(u"logoValueField"_s);
-    auto *editor = new QVBoxLayout;
+    // The editor scrolls when the dialog is smaller than its content (large
+    // system fonts, long translated labels).
+    auto *editorArea = new QScrollArea;
+    editorArea->setObjectName(u"logoEditorArea"_s);
+    editorArea->setWidgetResizable(true);
+    editorArea->setFrameShape(QFrame::NoFrame);
+    auto *editorContent = new QWidget;
+    auto *editor = new QVBoxLayout(editorContent);
+    editor->setContentsMargins(0, 0, 0, 0);
     editor->addWidget(_preview, 0, Qt::AlignLeft);
     editor->addSpacing(20);
     editor->addWidget(new CommonTwoCellRow(160, {selectImageButton, pngHint}, s.labelLogoImageSelection() + u':'));
@@ -116,10 +125,11 @@ LogoSettingDialog::LogoSettingDialog(PhotoService &service, FileDialogs dialogs,
     editor->addSpacing(8);
     editor->addWidget(new CommonTwoCellRow(160, {_value, requiredMark()}, s.labelValue() + u':'));
     editor->addStretch();
+    editorArea->setWidget(editorContent);
 
     auto *body = new QHBoxLayout;
     body->addWidget(leftWidget);
-    body->addLayout(editor, 1);
+    body->addWidget(editorArea, 1);
 
     _saveButton = new CommonButton(
         s.add(), [this] { save(); }, 80);
