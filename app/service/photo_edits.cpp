@@ -141,7 +141,7 @@ void PhotoService::chooseLogo(const QString &value)
         return;
     recordEdit();
     BorderSettingInfo &border = currentItem->borderSettingInfo;
-    const CammeraLogoRef option = border.setSelectLogo(value);
+    const CammeraLogoRef option = setBorderSettingInfoLogo(value);
     setShowInfoValue(border, u"cameraMake"_s, value);
     setShowInfoValue(border, u"cameraBrand"_s, option ? option->value : QString());
     _relayOutTexts();

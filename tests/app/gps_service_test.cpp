@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "gps_lookup_helpers.h"
 #include "service/gps_service.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -72,28 +73,9 @@ protected:
     // Runs the event loop until the lookup answers; none if it never does.
     static std::optional<QVariantMap> lookUp(const QString &longitude, const QString &latitude)
     {
-        QObject context;
-        QEventLoop loop;
-        std::optional<QVariantMap> answer;
-        int answers = 0;
-        GpsService::getGpsInfo(longitude, latitude, &context, [&](const QVariantMap &map) {
-            answer = map;
-            ++answers;
-            loop.quit();
-        });
-        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
-        loop.exec();
-        // Give a second answer, if any, the chance to show up.
-        QEventLoop settle;
-        QTimer::singleShot(50ms, &settle, &QEventLoop::quit);
-        settle.exec();
-        EXPECT_LE(answers, 1);
-        return answer;
-    }
-
-    static QString descOf(const QVariantMap &answer)
-    {
-        return answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+        const GpsLookupOutcome outcome = lookUpPlace(longitude, latitude);
+        EXPECT_LE(outcome.answers, 1);
+        return outcome.answer;
     }
 };
 

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <optional>
 
+#include "gps_lookup_helpers.h"
 #include "l10n.h"
 #include "service/gps_service.h"
 #include "service/offline_place_lookup.h"
@@ -25,11 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString descOf(const QVariantMap &answer)
-{
-    return answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-}
 
 TEST(OfflinePlaceLookupTest, TheTableHoldsTheWorldsTowns)
 {
@@ -280,24 +276,10 @@ protected:
     // Runs the event loop until the lookup answers; none if it never does.
     static std::optional<QVariantMap> lookUp(const QString &longitude, const QString &latitude)
     {
-        QObject context;
-        QEventLoop loop;
-        std::optional<QVariantMap> answer;
-        int answers = 0;
-        GpsService::getGpsInfo(longitude, latitude, &context, [&](const QVariantMap &map) {
-            answer = map;
-            ++answers;
-            loop.quit();
-        });
-        EXPECT_EQ(answers, 0) << "the answer must come later, not inside the call";
-        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
-        if (!answer)
-            loop.exec();
-        QEventLoop settle;
-        QTimer::singleShot(50ms, &settle, &QEventLoop::quit);
-        settle.exec();
-        EXPECT_LE(answers, 1);
-        return answer;
+        const GpsLookupOutcome outcome = lookUpPlace(longitude, latitude);
+        EXPECT_EQ(outcome.answersDuringCall, 0) << "the answer must come later, not inside the call";
+        EXPECT_LE(outcome.answers, 1);
+        return outcome.answer;
     }
 };
 
