@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include "vips_image_io.h"
+
 struct FuzzInput {
     const uint8_t *data;
     size_t size;
@@ -67,14 +69,19 @@ struct FuzzInput {
     }
 };
 
+// libvips, started once for every target.
+inline bool vipsStarted() {
+    static bool started = VIPS_INIT("fuzz") == 0;
+    return started;
+}
+
 // With the input's first number odd, an image made here replaces the input's
 // bytes: a JPEG or PNG of 1 to 16383 pixels by 1 to 8 (either way round), so
 // that the short sides the decoder's shrink got wrong are tried on every run.
 // Returns false (and leaves image empty) when the input's bytes are the image.
 inline bool takeSyntheticImage(FuzzInput &input, std::vector<uint8_t> &image) {
     if (input.take(2) == 0) return false;
-    static bool started = VIPS_INIT("fuzz") == 0;
-    if (!started) return false;
+    if (!vipsStarted()) return false;
     int32_t longSide = 1 + input.take(16383), shortSide = 1 + input.take(8);
     bool tall = input.take(2) == 1, png = input.take(2) == 1;
     int width = tall ? shortSide : longSide, height = tall ? longSide : shortSide;
@@ -90,7 +97,7 @@ inline bool takeSyntheticImage(FuzzInput &input, std::vector<uint8_t> &image) {
 }
 
 // The engine refuses images and canvases larger than this.
-constexpr double kEngineAcceptsPixels = 2e8;
+constexpr double kEngineAcceptsPixels = double(pixwork::kMaxImagePixels);
 
 // The width and height the bytes' header declares ({0, 0} when they do not decode).
 struct DeclaredSize {
@@ -98,8 +105,7 @@ struct DeclaredSize {
 };
 
 inline DeclaredSize declaredSize(const uint8_t *bytes, size_t length) {
-    static bool started = VIPS_INIT("fuzz") == 0;
-    if (!started) return {};
+    if (!vipsStarted()) return {};
     VipsImage *header = vips_image_new_from_buffer(bytes, length, "", nullptr);
     if (header == nullptr) {
         vips_error_clear();
