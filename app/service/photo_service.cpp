@@ -16,7 +16,6 @@
 #include "extra/native.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
-#include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/image_utils.h"
 

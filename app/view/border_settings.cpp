@@ -9,7 +9,6 @@
 #include "l10n.h"
 #include "service/frame_layout.h"
 #include "utils/image_decoding.h"
-#include "service/gps_service.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "utils/common_utils.h"

@@ -7,7 +7,6 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
-#include "service/frame_layout.h"
 #include "service/photo_service.h"
 #include "view/dialog/base_dialog.h"
 
