@@ -64,9 +64,7 @@ void PhotoService::selectItem(const DrawComponent *item)
 
 void PhotoService::setItemStyle(const TextStyle &style, const QString &coalesceKey)
 {
-    const auto text =
-        currentItem ? std::dynamic_pointer_cast<TextWatermark>(currentItem->templateSettingInfo.getDrawComponent())
-                    : nullptr;
+    const auto text = std::dynamic_pointer_cast<TextWatermark>(selectedItem());
     if (!text)
         return;
     TextStyle recoloured = text->textStyle;
@@ -82,7 +80,7 @@ void PhotoService::setItemStyle(const TextStyle &style, const QString &coalesceK
 
 void PhotoService::setItemScale(double scale)
 {
-    const DrawComponentRef selected = currentItem ? currentItem->templateSettingInfo.getDrawComponent() : nullptr;
+    const DrawComponentRef selected = selectedItem();
     if (const auto text = std::dynamic_pointer_cast<TextWatermark>(selected)) {
         recordEdit(u"textScale"_s);
         text->textStyle.fontSize = text->standardFontSize * scale;

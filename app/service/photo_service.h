@@ -73,6 +73,11 @@ public:
     std::shared_ptr<const ImageDetailInfo> currentPhoto() const { return currentItem; }
     std::shared_ptr<const ImageDetailInfo> selectedPhoto() const { return getSelectItem(); }
     std::shared_ptr<const ImageDetailInfo> photoAt(qsizetype index) const { return getItem(index); }
+    // The frame item selected on the current photo; null when none is.
+    DrawComponentRef selectedItem() const
+    {
+        return currentItem ? currentItem->templateSettingInfo.getDrawComponent() : nullptr;
+    }
 
     // --- selection ---
     void resetSelectFileIndex() { selectFileIndex = -1; }

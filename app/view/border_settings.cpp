@@ -110,9 +110,7 @@ DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
 
 std::shared_ptr<const TextWatermark> DrawComponentEditor::_selectedText() const
 {
-    const auto current = _service.currentPhoto();
-    return current ? std::dynamic_pointer_cast<const TextWatermark>(current->templateSettingInfo.getDrawComponent())
-                   : nullptr;
+    return std::dynamic_pointer_cast<const TextWatermark>(_service.selectedItem());
 }
 
 bool DrawComponentEditor::showsTextSettings() const
@@ -127,8 +125,7 @@ bool DrawComponentEditor::showsLogoSettings() const
 
 void DrawComponentEditor::_refresh()
 {
-    const DrawComponentRef component =
-        _service.currentPhoto() ? _service.currentPhoto()->templateSettingInfo.getDrawComponent() : nullptr;
+    const DrawComponentRef component = _service.selectedItem();
     const TextWatermarkRef text = std::dynamic_pointer_cast<TextWatermark>(component);
     const LogoPaintInfoRef logo = std::dynamic_pointer_cast<LogoPaintInfo>(component);
     setVisible(text || logo);
@@ -222,9 +219,7 @@ void DrawComponentEditor::setLogoScale(const QString &value)
 {
     editorLogger.fine(u"Try to change value: "_s + value);
     const auto scale = parseNumber(value);
-    const auto current = _service.currentPhoto();
-    const bool logoSelected =
-        current && std::dynamic_pointer_cast<const LogoPaintInfo>(current->templateSettingInfo.getDrawComponent());
+    const bool logoSelected = std::dynamic_pointer_cast<const LogoPaintInfo>(_service.selectedItem()) != nullptr;
     if (!logoSelected || !scale)
         return;
     _service.setItemScale(*scale);
