@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include <glib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine_error.h"
 #include "vips_image_io.h"
@@ -17,11 +22,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLanczosSupport = 3.0;
 
-std::uint8_t clampRound(double value) {
-    auto rounded = static_cast<std::int64_t>(value + 0.5);
-    if (rounded > 255) return 255;
-    if (rounded > 0) return std::uint8_t(rounded);
-    return 0;
+// Rounds half up into 0..255. Clamping first keeps the conversion in range
+// (and a value that is not a number gives 0).
+inline std::uint8_t clampRound(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 255) return 255;
+    return std::uint8_t(int(value + 0.5));
 }
 
 // Whether every pixel is fully opaque, so that resampling may skip the alpha weighting.
@@ -86,35 +92,110 @@ Taps lanczosTaps(int targetSize, int sourceSize) {
     return result;
 }
 
-// Colour weighted by alpha: sums of w*a*c and w*a, then c = sum / alpha sum.
-struct Accumulator {
-    float r = 0, g = 0, b = 0, a = 0;
-    void add(const std::uint8_t *px, float weight) {
-        float wa = px[3] * weight;
-        r += px[0] * wa;
-        g += px[1] * wa;
-        b += px[2] * wa;
-        a += wa;
-    }
-};
+// The four channels of a pixel side by side. Each lane of a sum of Lanes
+// goes through the same multiplications and additions, in the same order, as
+// the sum of that channel alone, so the results are the same to the bit; the
+// processor just does the four channels at once.
+using Lanes = float __attribute__((vector_size(16)));
 
-void storeResampled(std::uint8_t *out, const Accumulator &sum) {
-    if (sum.a == 0) {
+Lanes lanesOf(const std::uint8_t *px) {
+#if defined(__SSE2__)
+    // Four bytes widened to four 32-bit integers and converted together.
+    std::uint32_t packed;
+    std::memcpy(&packed, px, sizeof packed);
+    __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(packed)), zero);
+    return Lanes(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+#else
+    return Lanes{float(px[0]), float(px[1]), float(px[2]), float(px[3])};
+#endif
+}
+
+// Colour weighted by alpha: sums of w*a*c and w*a, then c = sum / alpha sum.
+// The colour is read with 1 in the alpha lane, so that one product by w*a
+// gives both the weighted colour and, in the alpha lane, w*a itself.
+Lanes colourWithUnitAlpha(const std::uint8_t *px) {
+    Lanes lanes = lanesOf(px);
+    lanes[3] = 1.f;
+    return lanes;
+}
+
+void addWeighted(Lanes &sum, const std::uint8_t *px, float weight) {
+    sum += colourWithUnitAlpha(px) * (px[3] * weight);
+}
+
+void storeResampled(std::uint8_t *out, Lanes sum) {
+    if (sum[3] == 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
         return;
     }
-    float inverse = 1.0f / sum.a;
-    out[0] = clampRound(sum.r * inverse);
-    out[1] = clampRound(sum.g * inverse);
-    out[2] = clampRound(sum.b * inverse);
-    out[3] = clampRound(sum.a);
+    float inverse = 1.0f / sum[3];
+    out[0] = clampRound(sum[0] * inverse);
+    out[1] = clampRound(sum[1] * inverse);
+    out[2] = clampRound(sum[2] * inverse);
+    out[3] = clampRound(sum[3]);
 }
 
-void storeOpaque(std::uint8_t *out, float r, float g, float b) {
-    out[0] = clampRound(r);
-    out[1] = clampRound(g);
-    out[2] = clampRound(b);
+inline void storeOpaque(std::uint8_t *out, Lanes sum) {
+    out[0] = clampRound(sum[0]);
+    out[1] = clampRound(sum[1]);
+    out[2] = clampRound(sum[2]);
     out[3] = 255;
+}
+
+// One source row as Lanes, converted once: the taps of neighbouring outputs
+// overlap, so a horizontal pass reads each pixel many times. Opaque rows keep
+// their plain colour; others the colour with unit alpha and, apart, the alpha.
+struct RowLanes {
+    std::vector<Lanes> colour;
+    std::vector<float> alpha;
+    explicit RowLanes(int width) : colour(std::size_t(width)), alpha(std::size_t(width)) {}
+    void read(const std::uint8_t *row, bool opaque) {
+        for (std::size_t x = 0; x < colour.size(); ++x) {
+            const std::uint8_t *px = row + x * 4;
+            colour[x] = opaque ? lanesOf(px) : colourWithUnitAlpha(px);
+            alpha[x] = px[3];
+        }
+    }
+    void addWeighted(Lanes &sum, std::size_t x, float weight) const { sum += colour[x] * (alpha[x] * weight); }
+};
+
+// Sums four outputs side by side, each in its own order of taps, so that each
+// result is what summing it alone gives; four independent sums keep the
+// processor's adders busy where one sum waits on its previous addition.
+constexpr int kOutputsAtOnce = 4;
+
+// One row resampled through taps; add(sum, sourceIndex, weight) accumulates a
+// tap and store(x, sum) writes output x.
+template <typename Add, typename Store>
+void resampleRow(const Taps &taps, int width, Add add, Store store) {
+    auto resampleOne = [&](int x) {
+        Lanes sum{};
+        TapSpan span = taps.spans[std::size_t(x)];
+        for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+            add(sum, std::size_t(taps.taps[i].index), taps.taps[i].weight);
+        }
+        store(x, sum);
+    };
+    int x = 0;
+    for (; x + kOutputsAtOnce <= width; x += kOutputsAtOnce) {
+        const TapSpan *spans = &taps.spans[std::size_t(x)];
+        bool sameLength = std::all_of(spans + 1, spans + kOutputsAtOnce,
+                                      [&](const TapSpan &span) { return span.count == spans[0].count; });
+        if (!sameLength) {
+            for (int k = 0; k < kOutputsAtOnce; ++k) resampleOne(x + k);
+            continue;
+        }
+        Lanes sums[kOutputsAtOnce] = {};
+        for (std::size_t i = 0; i < spans[0].count; ++i) {
+            for (int k = 0; k < kOutputsAtOnce; ++k) {
+                const Tap &tap = taps.taps[spans[k].first + i];
+                add(sums[k], std::size_t(tap.index), tap.weight);
+            }
+        }
+        for (int k = 0; k < kOutputsAtOnce; ++k) store(x + k, sums[k]);
+    }
+    for (; x < width; ++x) resampleOne(x);
 }
 
 RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
@@ -122,31 +203,19 @@ RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
     Taps taps = lanczosTaps(width, source.width());
     bool opaque = isOpaque(source);
     parallelRanges(source.height(), [&](int firstRow, int lastRow) {
+        RowLanes in(source.width());
         for (int y = firstRow; y < lastRow; ++y) {
-            const std::uint8_t *in = source.row(y);
+            in.read(source.row(y), opaque);
             std::uint8_t *out = target.row(y);
             if (opaque) {
-                for (int x = 0; x < width; ++x) {
-                    float r = 0, g = 0, b = 0;
-                    TapSpan span = taps.spans[std::size_t(x)];
-                    for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                        const std::uint8_t *px = in + std::size_t(taps.taps[i].index) * 4;
-                        float weight = taps.taps[i].weight;
-                        r += px[0] * weight;
-                        g += px[1] * weight;
-                        b += px[2] * weight;
-                    }
-                    storeOpaque(out + std::size_t(x) * 4, r, g, b);
-                }
-                continue;
-            }
-            for (int x = 0; x < width; ++x) {
-                Accumulator sum;
-                TapSpan span = taps.spans[std::size_t(x)];
-                for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                    sum.add(in + std::size_t(taps.taps[i].index) * 4, taps.taps[i].weight);
-                }
-                storeResampled(out + std::size_t(x) * 4, sum);
+                resampleRow(
+                    taps, width, [&](Lanes &sum, std::size_t index, float weight) { sum += in.colour[index] * weight; },
+                    [&](int x, Lanes sum) { storeOpaque(out + std::size_t(x) * 4, sum); });
+            } else {
+                resampleRow(
+                    taps, width,
+                    [&](Lanes &sum, std::size_t index, float weight) { in.addWeighted(sum, index, weight); },
+                    [&](int x, Lanes sum) { storeResampled(out + std::size_t(x) * 4, sum); });
             }
         }
     });
@@ -156,31 +225,17 @@ RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
 // Accumulates the columns [first, last) of whole rows, so that the inner loop
 // walks memory in order.
 struct RowAccumulator {
-    std::vector<float> r, g, b, a;
-    explicit RowAccumulator(int width)
-        : r(std::size_t(width)), g(std::size_t(width)), b(std::size_t(width)), a(std::size_t(width)) {}
+    std::vector<Lanes> sums;
+    explicit RowAccumulator(int width) : sums(std::size_t(width)) {}
     void clear(std::size_t first, std::size_t last) {
-        for (std::vector<float> *channel : {&r, &g, &b, &a})
-            std::fill(channel->begin() + long(first), channel->begin() + long(last), 0.f);
+        std::fill(sums.begin() + long(first), sums.begin() + long(last), Lanes{});
     }
     // Over opaque rows the alpha weighting cancels out: plain weighted sums, no alpha.
     void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
-        for (std::size_t x = first; x < last; ++x) {
-            const std::uint8_t *px = row + x * 4;
-            r[x] += px[0] * weight;
-            g[x] += px[1] * weight;
-            b[x] += px[2] * weight;
-        }
+        for (std::size_t x = first; x < last; ++x) sums[x] += lanesOf(row + x * 4) * weight;
     }
     void add(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
-        for (std::size_t x = first; x < last; ++x) {
-            const std::uint8_t *px = row + x * 4;
-            float wa = px[3] * weight;
-            r[x] += px[0] * wa;
-            g[x] += px[1] * wa;
-            b[x] += px[2] * wa;
-            a[x] += wa;
-        }
+        for (std::size_t x = first; x < last; ++x) addWeighted(sums[x], row + x * 4, weight);
     }
 };
 
@@ -217,9 +272,9 @@ RgbaImage resizeVertical(const RgbaImage &source, int height, const SkipRect &sk
                 }
                 for (std::size_t x = first; x < last; ++x) {
                     if (opaque) {
-                        storeOpaque(out + x * 4, sums.r[x], sums.g[x], sums.b[x]);
+                        storeOpaque(out + x * 4, sums.sums[x]);
                     } else {
-                        storeResampled(out + x * 4, {sums.r[x], sums.g[x], sums.b[x], sums.a[x]});
+                        storeResampled(out + x * 4, sums.sums[x]);
                     }
                 }
             }
@@ -240,15 +295,15 @@ std::vector<float> gaussianKernel(double sigma, int side) {
 }
 
 // Blur result: colour weighted by alpha, alpha averaged over the weights that took part.
-void storeBlurred(std::uint8_t *out, const Accumulator &sum, float weightSum) {
-    if (sum.a == 0) {
+void storeBlurred(std::uint8_t *out, Lanes sum, float weightSum) {
+    if (sum[3] == 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
         return;
     }
-    out[0] = clampRound(sum.r / sum.a);
-    out[1] = clampRound(sum.g / sum.a);
-    out[2] = clampRound(sum.b / sum.a);
-    out[3] = clampRound(sum.a / weightSum);
+    out[0] = clampRound(sum[0] / sum[3]);
+    out[1] = clampRound(sum[1] / sum[3]);
+    out[2] = clampRound(sum[2] / sum[3]);
+    out[3] = clampRound(sum[3] / weightSum);
 }
 
 RgbaImage blurHorizontal(const RgbaImage &source, const std::vector<float> &kernel) {
@@ -256,19 +311,36 @@ RgbaImage blurHorizontal(const RgbaImage &source, const std::vector<float> &kern
     RgbaImage target(source.width(), source.height());
     int width = source.width();
     parallelRanges(source.height(), [&](int firstRow, int lastRow) {
+        RowLanes in(width);
         for (int y = firstRow; y < lastRow; ++y) {
-            const std::uint8_t *in = source.row(y);
+            in.read(source.row(y), false);
             std::uint8_t *out = target.row(y);
-            for (int x = 0; x < width; ++x) {
-                int begin = std::max(0, x - radius), end = std::min(width - 1, x + radius);
-                Accumulator sum;
+            int x = 0;
+            while (x < width) {
                 float weightSum = 0;
+                if (x >= radius && x + kOutputsAtOnce - 1 + radius < width) {
+                    // Whole kernels: the same taps at four positions.
+                    Lanes sums[kOutputsAtOnce] = {};
+                    for (int offset = -radius; offset <= radius; ++offset) {
+                        float weight = kernel[std::size_t(std::abs(offset))];
+                        weightSum += weight;
+                        for (int k = 0; k < kOutputsAtOnce; ++k)
+                            in.addWeighted(sums[k], std::size_t(x + k + offset), weight);
+                    }
+                    for (int k = 0; k < kOutputsAtOnce; ++k)
+                        storeBlurred(out + std::size_t(x + k) * 4, sums[k], weightSum);
+                    x += kOutputsAtOnce;
+                    continue;
+                }
+                int begin = std::max(0, x - radius), end = std::min(width - 1, x + radius);
+                Lanes sum{};
                 for (int ix = begin; ix <= end; ++ix) {
                     float weight = kernel[std::size_t(std::abs(x - ix))];
                     weightSum += weight;
-                    sum.add(in + std::size_t(ix) * 4, weight);
+                    in.addWeighted(sum, std::size_t(ix), weight);
                 }
                 storeBlurred(out + std::size_t(x) * 4, sum, weightSum);
+                ++x;
             }
         }
     });
@@ -292,12 +364,7 @@ RgbaImage blurVertical(const RgbaImage &source, const std::vector<float> &kernel
                 sums.add(source.row(iy), weight, 0, width);
             }
             std::uint8_t *out = target.row(y);
-            for (int x = 0; x < source.width(); ++x) {
-                storeBlurred(
-                    out + std::size_t(x) * 4,
-                    {sums.r[std::size_t(x)], sums.g[std::size_t(x)], sums.b[std::size_t(x)], sums.a[std::size_t(x)]},
-                    weightSum);
-            }
+            for (std::size_t x = 0; x < width; ++x) storeBlurred(out + x * 4, sums.sums[x], weightSum);
         }
     });
     return target;

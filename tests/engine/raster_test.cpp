@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <random>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "blur_card.h"
@@ -263,6 +266,167 @@ TEST(BlurCard, RefusesOversizedMarginsAndTakesExtremeRadii) {
     RgbaImage cropped = framedImage(photo, -10, -10, -10, -10, 2, 0, 2);
     EXPECT_EQ(cropped.width(), 30);
     EXPECT_TRUE(sameColour(cropped.pixel(0, 0), {200, 10, 10, 255}));
+}
+
+// Plain sums, one output and one channel at a time in tap order: the passes
+// may do the work in any arrangement, but must give these bytes exactly.
+namespace plain {
+
+std::uint8_t roundedByte(double value) {
+    if (!(value > 0)) return 0;
+    return value >= 255 ? 255 : std::uint8_t(int(value + 0.5));
+}
+
+struct Sum {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// Output i of a pass along one axis: in(j) reads source pixel j on that axis.
+template <typename Read>
+Sum weightedSum(const std::vector<std::pair<int, float>> &taps, Read in) {
+    Sum sum;
+    for (auto [index, weight] : taps) {
+        Rgba px = in(index);
+        float wa = px.a * weight;
+        sum.r += px.r * wa;
+        sum.g += px.g * wa;
+        sum.b += px.b * wa;
+        sum.a += wa;
+    }
+    return sum;
+}
+
+template <typename Read>
+Rgba opaqueSum(const std::vector<std::pair<int, float>> &taps, Read in) {
+    float r = 0, g = 0, b = 0;
+    for (auto [index, weight] : taps) {
+        Rgba px = in(index);
+        r += px.r * weight;
+        g += px.g * weight;
+        b += px.b * weight;
+    }
+    return {roundedByte(r), roundedByte(g), roundedByte(b), 255};
+}
+
+std::vector<std::pair<int, float>> lanczosTaps(int target, int sourceSize, int v) {
+    auto lanczos = [](double x) {
+        auto sinc = [](double t) { return t == 0 ? 1.0 : std::sin(M_PI * t) / (M_PI * t); };
+        x = std::fabs(x);
+        return x < 3 ? sinc(x) * sinc(x / 3) : 0.0;
+    };
+    double ratio = double(sourceSize) / target, scale = std::max(ratio, 1.0), reach = std::ceil(scale * 3);
+    double centre = (v + 0.5) * ratio - 0.5;
+    std::vector<std::pair<int, double>> raw;
+    double total = 0;
+    for (int u = std::max(0, int(std::ceil(centre - reach)));
+         u <= std::min(int(std::ceil(centre + reach)), sourceSize - 1); ++u) {
+        double weight = lanczos((u - centre) / scale);
+        if (weight == 0) continue;
+        total += weight;
+        raw.push_back({u, float(weight)});
+    }
+    std::vector<std::pair<int, float>> taps;
+    for (auto [u, weight] : raw) taps.push_back({u, total != 0 ? float(weight / total) : float(weight)});
+    return taps;
+}
+
+bool isOpaque(const RgbaImage &image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y).a != 255) return false;
+    }
+    return true;
+}
+
+// One Lanczos pass: along x when horizontal, else along y.
+RgbaImage resizePass(const RgbaImage &source, int target, bool horizontal) {
+    RgbaImage out(horizontal ? target : source.width(), horizontal ? source.height() : target);
+    bool opaque = isOpaque(source);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            auto taps = lanczosTaps(target, horizontal ? source.width() : source.height(), horizontal ? x : y);
+            auto read = [&](int i) { return horizontal ? source.pixel(i, y) : source.pixel(x, i); };
+            if (opaque) {
+                out.setPixel(x, y, opaqueSum(taps, read));
+                continue;
+            }
+            Sum sum = weightedSum(taps, read);
+            float inverse = sum.a == 0 ? 0 : 1.0f / sum.a;
+            out.setPixel(x, y,
+                         sum.a == 0 ? Rgba{0, 0, 0, 0}
+                                    : Rgba{roundedByte(sum.r * inverse), roundedByte(sum.g * inverse),
+                                           roundedByte(sum.b * inverse), roundedByte(sum.a)});
+        }
+    }
+    return out;
+}
+
+RgbaImage blurPass(const RgbaImage &source, double sigma, bool horizontal) {
+    int side = horizontal ? source.width() : source.height();
+    int radius = int(std::min(std::ceil(sigma * 3.0), double(side - 1)));
+    RgbaImage out(source.width(), source.height());
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            int at = horizontal ? x : y;
+            std::vector<std::pair<int, float>> taps;
+            float weightSum = 0;
+            for (int i = std::max(0, at - radius); i <= std::min(side - 1, at + radius); ++i) {
+                float weight = float(std::exp(-double(i - at) * (i - at) / (2 * sigma * sigma)));
+                weightSum += weight;
+                taps.push_back({i, weight});
+            }
+            Sum sum = weightedSum(taps, [&](int i) { return horizontal ? source.pixel(i, y) : source.pixel(x, i); });
+            out.setPixel(x, y,
+                         sum.a == 0 ? Rgba{0, 0, 0, 0}
+                                    : Rgba{roundedByte(sum.r / sum.a), roundedByte(sum.g / sum.a),
+                                           roundedByte(sum.b / sum.a), roundedByte(sum.a / weightSum)});
+        }
+    }
+    return out;
+}
+
+}  // namespace plain
+
+RgbaImage noise(int width, int height, bool opaque, unsigned seed) {
+    std::mt19937 random(seed);
+    RgbaImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            auto byte = [&] { return std::uint8_t(random() & 255); };
+            // Some fully transparent pixels, as around a rounded card.
+            std::uint8_t alpha = opaque ? 255 : (random() % 4 == 0 ? 0 : byte());
+            image.setPixel(x, y, {byte(), byte(), byte(), alpha});
+        }
+    }
+    return image;
+}
+
+void expectSameBytes(const RgbaImage &actual, const RgbaImage &expected) {
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            ASSERT_TRUE(sameColour(actual.pixel(x, y), expected.pixel(x, y))) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(RasterPasses, GiveTheBytesOfPlainSumsOneOutputAtATime) {
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        RgbaImage source = noise(37, 23, opaque, opaque ? 1 : 2);
+        for (auto [width, height] : {std::pair{9, 5}, std::pair{101, 61}, std::pair{37, 50}, std::pair{6, 23}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            RgbaImage horizontal = width == source.width() ? source : plain::resizePass(source, width, true);
+            expectSameBytes(lanczosResize(source, width, height),
+                            height == source.height() ? horizontal : plain::resizePass(horizontal, height, false));
+        }
+        for (double sigma : {0.8, 2.5, 9.0}) {
+            SCOPED_TRACE("sigma " + std::to_string(sigma));
+            expectSameBytes(gaussianBlur(source, sigma),
+                            plain::blurPass(plain::blurPass(source, sigma, true), sigma, false));
+        }
+    }
 }
 
 }  // namespace
