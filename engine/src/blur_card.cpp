@@ -55,12 +55,14 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
             backgroundBlur};
 }
 
-RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,
-                      int cornerRadius, double backgroundBlur) {
+CardRows::CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
+                   double backgroundBlur)
+    : _photo(photo), _left(left), _top(top) {
     StepClock clock;
     const int photoWidth = photo.width(), photoHeight = photo.height();
     checkMargins(photoWidth, photoHeight, left, top, right, bottom);
-    const int canvasWidth = left + photoWidth + right, canvasHeight = top + photoHeight + bottom;
+    _width = left + photoWidth + right;
+    _height = top + photoHeight + bottom;
     WorkingGeometry work =
         workingGeometry(photoWidth, photoHeight, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
     printLine("applyBlurShadow() 内部 计算 耗时：" + clock.elapsedText() + "\n");
@@ -79,39 +81,61 @@ RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int 
     }
     printLine("applyBlurShadow() 阴影边框及背景合并 耗时：" + clock.elapsedText() + "\n");
 
-    // Rows the photo covers edge to edge (clear of its rounded corners) are
-    // overwritten below, so the stretch leaves them out.
-    // A radius below zero cuts no corner, as does 0; a radius beyond the photo's
-    // height leaves no row whole.
-    const int photoRadius = std::max(0, cornerRadius);
-    const int cornerRows = std::min(photoRadius, photoHeight);
-    SkipRect photoBody{left, top + cornerRows, photoWidth, photoHeight - 2 * cornerRows};
-    RgbaImage canvas =
-        work.width != canvasWidth ? lanczosResize(merged, canvasWidth, canvasHeight, photoBody) : std::move(merged);
-    printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
+    // A radius below zero cuts no corner, as does 0; a radius beyond the
+    // photo's height leaves no row whole.
+    _photoRadius = std::max(0, cornerRadius);
+    const int cornerRows = std::min(_photoRadius, photoHeight);
+    _photoBody = {left, top + cornerRows, photoWidth, photoHeight - 2 * cornerRows};
+    // The layer is stretched to the card, first along x here, then along y row
+    // by row as rows are asked for; rows under the photo's body are left out.
+    _background = merged.width() == _width ? std::move(merged) : lanczosResize(merged, _width, merged.height());
+    if (_background.height() != _height) _stretch = std::make_unique<VerticalResampler>(_background, _height);
+}
 
+void CardRows::rgbaRows(int firstRow, int lastRow, int firstColumn, int lastColumn,
+                        const std::function<std::uint8_t *(int)> &rowOut) const {
+    if (_stretch) {
+        _stretch->resampleRows(firstRow, lastRow, firstColumn, lastColumn, _photoBody, rowOut);
+    } else {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t *in = _background.row(y);
+            std::copy(in + std::size_t(firstColumn) * 4, in + std::size_t(lastColumn) * 4,
+                      rowOut(y) + std::size_t(firstColumn) * 4);
+        }
+    }
+    for (int y = firstRow; y < lastRow; ++y) drawPhotoRow(y, firstColumn, lastColumn, rowOut(y));
+}
+
+void CardRows::drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::uint8_t *out) const {
+    const int photoWidth = _photo.width(), photoHeight = _photo.height();
+    const int y = canvasY - _top;
+    if (y < 0 || y >= photoHeight) return;
+    // Photo column x lands on canvas column left + x.
+    const int firstX = std::max({0, -_left, firstColumn - _left});
+    const int lastX = std::min({photoWidth, _width - _left, lastColumn - _left});
+    if (firstX >= lastX) return;
+    const std::uint8_t *in = _photo.row(y);
+    bool cornerRow = y < _photoRadius || y > photoHeight - _photoRadius;
+    if (!cornerRow) {
+        std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(_left + firstX) * 4);
+        return;
+    }
+    for (int x = firstX; x < lastX; ++x) {
+        if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, _photoRadius)) continue;
+        std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(_left + x) * 4);
+    }
+}
+
+RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,
+                      int cornerRadius, double backgroundBlur) {
+    StepClock clock;  // the card's own step lines start at the same time
+    CardRows rows(photo, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
+    RgbaImage canvas(rows.width(), rows.height());
+    printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
     // Rows are independent; the first touch of the canvas's fresh pages is
     // much of the cost, so it is shared between the cores.
-    parallelRanges(photoHeight, [&](int firstRow, int lastRow) {
-        for (int y = firstRow; y < lastRow; ++y) {
-            int canvasY = top + y;
-            if (canvasY < 0 || canvasY >= canvas.height()) continue;
-            int firstX = std::max(0, -left), lastX = std::min(photoWidth, canvas.width() - left);
-            if (firstX >= lastX) break;
-            const std::uint8_t *in = photo.row(y);
-            // Photo column x lands on canvas column left + x, which is >= 0 from firstX on.
-            std::uint8_t *out = canvas.row(canvasY);
-            bool cornerRow = y < photoRadius || y > photoHeight - photoRadius;
-            if (!cornerRow) {
-                std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4,
-                          out + std::size_t(left + firstX) * 4);
-                continue;
-            }
-            for (int x = firstX; x < lastX; ++x) {
-                if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, photoRadius)) continue;
-                std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(left + x) * 4);
-            }
-        }
+    parallelRanges(canvas.height(), [&](int firstRow, int lastRow) {
+        rows.rgbaRows(firstRow, lastRow, 0, canvas.width(), [&](int y) { return canvas.row(y); });
     });
     printLine("applyBlurShadow() 填充原图 耗时：" + clock.elapsedText() + "\n");
     return canvas;

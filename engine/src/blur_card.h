@@ -2,6 +2,10 @@
 // The card of the blurred-background frame: a blurred, stretched copy of the
 // photo as background, a soft dark shadow, and the photo with rounded corners.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "raster.h"
 
 namespace pixwork {
@@ -24,6 +28,38 @@ struct WorkingGeometry {
 
 WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int top, int right, int bottom,
                                 int shadowBlur, int cornerRadius, double backgroundBlur);
+
+// The card's rows, each made on request once the small layers (the blurred
+// background and the shadow) are laid out: rows come in any order, on any
+// thread, so an encoder can take them as it goes without the whole card in
+// memory. framedImage assembles the same rows.
+class CardRows {
+public:
+    // The photo must outlive the rows. Throws EngineError for margins whose
+    // card is out of the engine's range.
+    CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
+             double backgroundBlur);
+    CardRows(const CardRows &) = delete;
+    CardRows &operator=(const CardRows &) = delete;
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+
+    // Columns [firstColumn, lastColumn) of rows [firstRow, lastRow) into
+    // rowOut(y), the start of row y's RGBA pixels (colour not premultiplied).
+    void rgbaRows(int firstRow, int lastRow, int firstColumn, int lastColumn,
+                  const std::function<std::uint8_t *(int)> &rowOut) const;
+
+private:
+    void drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::uint8_t *out) const;
+
+    const RgbaImage &_photo;
+    int _left, _top, _width, _height;
+    int _photoRadius;
+    SkipRect _photoBody;                          // rows the photo covers edge to edge: no background under them
+    RgbaImage _background;                        // the background and shadow at the card's width
+    std::unique_ptr<VerticalResampler> _stretch;  // to the card's height, when the layer is smaller
+};
 
 // The framed card of (left + W + right) x (top + H + bottom) pixels, colour not premultiplied.
 RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,

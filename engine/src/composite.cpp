@@ -43,20 +43,37 @@ VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, Canv
     // An opaque image (a JPEG photo) is its own flattening: its colour bands
     // are taken as they are.
     VImage colour = toColour8(image);
-    VImage flat = colour.bands() == 3 ? colour
-                                      : toRgba8(colour)
-                                            .flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
-                                            .cast(VIPS_FORMAT_UCHAR);
+    VImage flat = colour.bands() == 3
+                      ? colour
+                      : toRgba8(colour)
+                            .flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                            .cast(VIPS_FORMAT_UCHAR);
     return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
 }
 
-VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas,
+                   const std::optional<StreamedArea> &streamed) {
     Placement at = placement(sx, sy, image, canvas);
     if (!at.coversCanvas) return canvasRgb;
     VImage rgba = toRgba8(image);
-    return canvasRgb.composite2(rgba, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", at.x)->set("y", at.y))
-        .extract_band(0, VImage::option()->set("n", 3))
-        .cast(VIPS_FORMAT_UCHAR);
+    int left = std::max(0, at.x), top = std::max(0, at.y);
+    int right = std::min(canvas.width, at.x + image.width()), bottom = std::min(canvas.height, at.y + image.height());
+    bool coversStream = streamed && left < streamed->x + streamed->width && streamed->x < right &&
+                        top < streamed->y + streamed->height && streamed->y < bottom;
+    if (coversStream) {
+        // The canvas is read once, as a whole, blended everywhere.
+        return canvasRgb.composite2(rgba, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", at.x)->set("y", at.y))
+            .extract_band(0, VImage::option()->set("n", 3))
+            .cast(VIPS_FORMAT_UCHAR);
+    }
+    // Only the rectangle the image covers is blended and put back; libvips
+    // hands the rest of the canvas on as it is.
+    VImage under = canvasRgb.extract_area(left, top, right - left, bottom - top);
+    VImage over = rgba.extract_area(left - at.x, top - at.y, right - left, bottom - top);
+    VImage blended = under.composite2(over, VIPS_BLEND_MODE_OVER)
+                         .extract_band(0, VImage::option()->set("n", 3))
+                         .cast(VIPS_FORMAT_UCHAR);
+    return canvasRgb.insert(blended, left, top);
 }
 
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {

@@ -7,6 +7,7 @@
 #include <vips/vips8>
 
 #include <cstdint>
+#include <optional>
 
 #include "vips_image_io.h"
 
@@ -22,11 +23,24 @@ struct CanvasSize {
 // covers no canvas pixel leaves the canvas plain white.
 vips::VImage targetOnWhite(const vips::VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas);
 
+// A rectangle of the canvas whose pixels come from a photo decoded as it
+// streams (libvips's sequential access), which can be read only once.
+struct StreamedArea {
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+
+    // Where image lands when drawn with offsets (sx, sy), as targetOnWhite draws it.
+    static StreamedArea of(const vips::VImage &image, std::int32_t sx, std::int32_t sy) {
+        return {-std::int64_t(sx), -std::int64_t(sy), image.width(), image.height()};
+    }
+};
+
 // image drawn source-over the opaque canvasRgb with its top-left corner at
 // (-sx, -sy): its alpha blends its colour with what lies beneath. Only the
-// pixels the image covers are computed; the rest of the canvas passes through.
+// pixels the image covers are blended and the rest of the canvas passes
+// through, unless the image overlaps the streamed area: then the whole
+// canvas goes through the blend, so that the stream is read once.
 vips::VImage overlayOver(const vips::VImage &canvasRgb, const vips::VImage &image, std::int32_t sx, std::int32_t sy,
-                         CanvasSize canvas);
+                         CanvasSize canvas, const std::optional<StreamedArea> &streamed);
 
 // composite encoded in format (PNG, or baseline JPEG of quality 100 with 4:2:0
 // chroma for anything else) with photo's colour profile, EXIF, XMP and IPTC;

@@ -54,7 +54,8 @@ uint8_t *compositeImages(const uint8_t *imageData1, const uint8_t *imageData2, i
                 throw EngineError(FailureStep::None, "unsupported target image type");
             }
             VImage canvasRgb = targetOnWhite(target.image, targetX, targetY, canvas);
-            VImage composite = overlayOver(canvasRgb, overlay.image, srcX, srcY, canvas);
+            VImage composite = overlayOver(canvasRgb, overlay.image, srcX, srcY, canvas,
+                                           StreamedArea::of(target.image, targetX, targetY));
             EncodedBytes encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), target.image, target.format);
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("CompositeImages success!"));

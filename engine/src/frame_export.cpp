@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "blur_card.h"
@@ -56,21 +57,49 @@ std::int32_t drawOffset(std::int32_t position) {
     return -std::clamp(position, -limit, limit);
 }
 
-// The blurred card of the upright photo as premultiplied RGB, as
-// applyBlurShadow builds it, kept in memory: card holds the pixels the
-// returned image reads.
-VImage blurCard(const VImage &upright, const PixworkFrame &frame, RgbaImage &card) {
-    RgbaImage photo = rgbaPixels(upright);
-    card = framedImage(photo, frame.left, frame.top, frame.right, frame.bottom, frame.shadowBlur, frame.cornerRadius,
-                       frame.backgroundBlur);
-    return premultipliedRgb(card);
+// libvips asks for the card's pixels a region at a time, from its worker
+// threads; each region's rows are made by CardRows and packed as
+// premultiplied RGB, as the card is encoded elsewhere.
+int generateCardRegion(VipsRegion *region, void * /*sequence*/, void *cardRows, void * /*unused*/,
+                       gboolean * /*stop*/) {
+    const auto &rows = *static_cast<const CardRows *>(cardRows);
+    const VipsRect &area = region->valid;
+    try {
+        const std::size_t rowBytes = std::size_t(rows.width()) * 4;
+        auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * std::size_t(area.height));
+        auto rowOf = [&](int y) { return rgba.get() + std::size_t(y - area.top) * rowBytes; };
+        rows.rgbaRows(area.top, area.top + area.height, area.left, area.left + area.width, rowOf);
+        for (int y = area.top; y < area.top + area.height; ++y) {
+            premultiplyToRgb(rowOf(y) + std::size_t(area.left) * 4, VIPS_REGION_ADDR(region, area.left, y),
+                             std::size_t(area.width));
+        }
+        return 0;
+    } catch (const std::exception &error) {
+        vips_error("renderFramedPhoto", "%s", error.what());
+        return -1;
+    }
+}
+
+// The blurred card as premultiplied RGB, made while it is encoded: the whole
+// card is never held in memory. rows must outlive every use of the image.
+VImage blurCard(const CardRows &rows) {
+    VipsImage *image = vips_image_new();
+    VImage card(image);  // owns the new image from here
+    vips_image_init_fields(image, rows.width(), rows.height(), 3, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
+                           VIPS_INTERPRETATION_sRGB, 1.0, 1.0);
+    if (vips_image_pipelinev(image, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
+        vips_image_generate(image, nullptr, generateCardRegion, nullptr, const_cast<CardRows *>(&rows), nullptr) != 0) {
+        throw EngineError(FailureStep::Encode, takeVipsErrorText());
+    }
+    return card;
 }
 
 // The overlay as the caller passed it: raw RGBA pixels of the frame's
 // overlay size, read in place (the caller keeps them until the call ends), or
 // an encoded image.
 VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
-    if (frame.overlayWidth <= 0 || frame.overlayHeight <= 0) return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL).image;
+    if (frame.overlayWidth <= 0 || frame.overlayHeight <= 0)
+        return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL).image;
     checkPixelCount(frame.overlayWidth, frame.overlayHeight, FailureStep::None);
     if (std::int64_t(frame.overlayWidth) * frame.overlayHeight * 4 != size) {
         throw EngineError(FailureStep::None, "the overlay's pixels do not match its size");
@@ -107,18 +136,26 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             // of the decoded photo before it is encoded.
             VImage metadata = withPhotoMetadata(VImage::black(1, 1), photo.loaded.image);
 
-            RgbaImage card;  // the blur card's pixels, read by base until the encoding ends
+            // The blur card reads the photo's pixels and its small layers until the encoding ends.
+            RgbaImage photoPixels;
+            std::unique_ptr<CardRows> card;
             VImage base;
             if (frame->frameTemplate == PIXWORK_FRAME_BLUR) {
-                base = blurCard(photo.upright, *frame, card);
+                photoPixels = rgbaPixels(photo.upright);
                 photo = {};
+                card = std::make_unique<CardRows>(photoPixels, frame->left, frame->top, frame->right, frame->bottom,
+                                                  frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur);
+                base = blurCard(*card);
             } else {
                 base = photo.upright;
             }
             VImage composite = targetOnWhite(base, drawOffset(frame->photoX), drawOffset(frame->photoY), canvas);
             if (overlay) {
-                composite = overlayOver(composite, *overlay, drawOffset(frame->overlayX),
-                                        drawOffset(frame->overlayY), canvas);
+                // The blur card is made on request and may be read twice; a photo streams from its decoder.
+                std::optional<StreamedArea> streamed;
+                if (!card) streamed = StreamedArea::of(base, drawOffset(frame->photoX), drawOffset(frame->photoY));
+                composite = overlayOver(composite, *overlay, drawOffset(frame->overlayX), drawOffset(frame->overlayY),
+                                        canvas, streamed);
             }
             EncodedBytes encoded;
             try {

@@ -17,6 +17,22 @@
 
 namespace pixwork {
 
+struct Tap {
+    int index;
+    float weight;
+};
+
+struct TapSpan {
+    std::size_t first;
+    std::size_t count;
+};
+
+// Normalised Lanczos taps for every target coordinate, widened by the reduction factor.
+struct Taps {
+    std::vector<Tap> taps;
+    std::vector<TapSpan> spans;
+};
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -48,22 +64,6 @@ double lanczos(double x) {
     x = std::fabs(x);
     return x < kLanczosSupport ? sinc(x) * sinc(x / kLanczosSupport) : 0.0;
 }
-
-struct Tap {
-    int index;
-    float weight;
-};
-
-struct TapSpan {
-    std::size_t first;
-    std::size_t count;
-};
-
-// Normalised Lanczos taps for every target coordinate, widened by the reduction factor.
-struct Taps {
-    std::vector<Tap> taps;
-    std::vector<TapSpan> spans;
-};
 
 Taps lanczosTaps(int targetSize, int sourceSize) {
     Taps result;
@@ -239,46 +239,23 @@ struct RowAccumulator {
     }
 };
 
-// The column ranges of row y that are computed: all of it, or what lies beside skip.
-std::vector<std::pair<int, int>> columnsToCompute(int y, int width, const SkipRect &skip) {
+// The column ranges of [first, last) in row y that are computed: all of it, or
+// what lies beside skip.
+std::vector<std::pair<int, int>> columnsToCompute(int y, int first, int last, const SkipRect &skip) {
     bool rowSkipped = y >= skip.y && y < skip.y + skip.height && skip.width > 0;
-    if (!rowSkipped) return {{0, width}};
+    if (!rowSkipped) return {{first, last}};
     std::vector<std::pair<int, int>> ranges;
-    int skipFirst = std::clamp(skip.x, 0, width), skipLast = std::clamp(skip.x + skip.width, 0, width);
-    if (skipFirst > 0) ranges.push_back({0, skipFirst});
-    if (skipLast < width) ranges.push_back({skipLast, width});
+    int skipFirst = std::clamp(skip.x, first, last), skipLast = std::clamp(skip.x + skip.width, first, last);
+    if (skipFirst > first) ranges.push_back({first, skipFirst});
+    if (skipLast < last) ranges.push_back({skipLast, last});
     return ranges;
 }
 
 RgbaImage resizeVertical(const RgbaImage &source, int height, const SkipRect &skip) {
     RgbaImage target(source.width(), height);
-    Taps taps = lanczosTaps(height, source.height());
-    bool opaque = isOpaque(source);
+    VerticalResampler resampler(source, height);
     parallelRanges(height, [&](int firstRow, int lastRow) {
-        RowAccumulator sums(source.width());
-        for (int y = firstRow; y < lastRow; ++y) {
-            TapSpan span = taps.spans[std::size_t(y)];
-            std::uint8_t *out = target.row(y);
-            for (auto [firstColumn, lastColumn] : columnsToCompute(y, source.width(), skip)) {
-                auto first = std::size_t(firstColumn), last = std::size_t(lastColumn);
-                sums.clear(first, last);
-                for (std::size_t i = span.first; i < span.first + span.count; ++i) {
-                    const std::uint8_t *row = source.row(taps.taps[i].index);
-                    if (opaque) {
-                        sums.addOpaque(row, taps.taps[i].weight, first, last);
-                    } else {
-                        sums.add(row, taps.taps[i].weight, first, last);
-                    }
-                }
-                for (std::size_t x = first; x < last; ++x) {
-                    if (opaque) {
-                        storeOpaque(out + x * 4, sums.sums[x]);
-                    } else {
-                        storeResampled(out + x * 4, sums.sums[x]);
-                    }
-                }
-            }
-        }
+        resampler.resampleRows(firstRow, lastRow, 0, source.width(), skip, [&](int y) { return target.row(y); });
     });
     return target;
 }
@@ -455,6 +432,39 @@ void RgbaImage::fill(Rgba colour) {
         px[i + 1] = colour.g;
         px[i + 2] = colour.b;
         px[i + 3] = colour.a;
+    }
+}
+
+VerticalResampler::VerticalResampler(const RgbaImage &source, int height)
+    : _source(source), _taps(std::make_unique<Taps>(lanczosTaps(height, source.height()))), _opaque(isOpaque(source)) {}
+
+VerticalResampler::~VerticalResampler() = default;
+
+void VerticalResampler::resampleRows(int firstRow, int lastRow, int firstColumn, int lastColumn, const SkipRect &skip,
+                                     const std::function<std::uint8_t *(int)> &rowOut) const {
+    RowAccumulator sums(_source.width());
+    for (int y = firstRow; y < lastRow; ++y) {
+        TapSpan span = _taps->spans[std::size_t(y)];
+        std::uint8_t *out = rowOut(y);
+        for (auto [computedFirst, computedLast] : columnsToCompute(y, firstColumn, lastColumn, skip)) {
+            auto first = std::size_t(computedFirst), last = std::size_t(computedLast);
+            sums.clear(first, last);
+            for (std::size_t i = span.first; i < span.first + span.count; ++i) {
+                const std::uint8_t *row = _source.row(_taps->taps[i].index);
+                if (_opaque) {
+                    sums.addOpaque(row, _taps->taps[i].weight, first, last);
+                } else {
+                    sums.add(row, _taps->taps[i].weight, first, last);
+                }
+            }
+            for (std::size_t x = first; x < last; ++x) {
+                if (_opaque) {
+                    storeOpaque(out + x * 4, sums.sums[x]);
+                } else {
+                    storeResampled(out + x * 4, sums.sums[x]);
+                }
+            }
+        }
     }
 }
 

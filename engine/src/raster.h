@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <algorithm>
 #include <thread>
@@ -60,6 +61,29 @@ struct SkipRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip);
+
+struct Taps;
+
+// The vertical pass of lanczosResize on its own, row by row: any rows, in any
+// order and on any thread, each exactly as lanczosResize computes it. The
+// source must outlive the resampler.
+class VerticalResampler {
+public:
+    VerticalResampler(const RgbaImage &source, int height);
+    ~VerticalResampler();
+    VerticalResampler(const VerticalResampler &) = delete;
+    VerticalResampler &operator=(const VerticalResampler &) = delete;
+
+    // Columns [firstColumn, lastColumn) of rows [firstRow, lastRow), except
+    // what skip covers, into rowOut(y): the start of row y's RGBA pixels.
+    void resampleRows(int firstRow, int lastRow, int firstColumn, int lastColumn, const SkipRect &skip,
+                      const std::function<std::uint8_t *(int)> &rowOut) const;
+
+private:
+    const RgbaImage &_source;
+    std::unique_ptr<const Taps> _taps;
+    bool _opaque;
+};
 
 // Gaussian blur with standard deviation sigma; weights renormalised at the border.
 // A kernel is never longer than the image's side (farther taps would lie

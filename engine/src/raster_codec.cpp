@@ -22,13 +22,10 @@ DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {
     return {rgbaPixels(loaded.image), loaded.format, loaded.image};
 }
 
-vips::VImage premultipliedRgb(RgbaImage &image) {
-    // Each write lands at or before its read, so the packing needs no second buffer.
-    std::uint8_t *px = image.data();
-    std::size_t pixelCount = image.byteCount() / 4;
+void premultiplyToRgb(const std::uint8_t *rgba, std::uint8_t *rgb, std::size_t pixelCount) {
     for (std::size_t i = 0; i < pixelCount; ++i) {
-        const std::uint8_t *in = px + i * 4;
-        std::uint8_t *out = px + i * 3;
+        const std::uint8_t *in = rgba + i * 4;
+        std::uint8_t *out = rgb + i * 3;
         unsigned alpha = in[3];
         if (alpha == 255) {
             out[0] = in[0];
@@ -40,6 +37,11 @@ vips::VImage premultipliedRgb(RgbaImage &image) {
             out[2] = std::uint8_t((in[2] * alpha + 127) / 255);
         }
     }
+}
+
+vips::VImage premultipliedRgb(RgbaImage &image) {
+    std::size_t pixelCount = image.byteCount() / 4;
+    premultiplyToRgb(image.data(), image.data(), pixelCount);
     try {
         return vips::VImage::new_from_memory(image.data(), pixelCount * 3, image.width(), image.height(), 3,
                                              VIPS_FORMAT_UCHAR);

@@ -23,6 +23,10 @@ DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size);
 // memory; a damaged body fails here with FailureStep::Load.
 RgbaImage rgbaPixels(const vips::VImage &image);
 
+// RGBA pixels as premultiplied RGB (transparent pixels become black). In place
+// is allowed (rgb == rgba): each write lands at or before its read.
+void premultiplyToRgb(const std::uint8_t *rgba, std::uint8_t *rgb, std::size_t pixelCount);
+
 // Packs image's RGBA into premultiplied RGB in place (transparent pixels
 // become black) and returns a libvips image over that memory: image must
 // outlive every use of the result, and holds no RGBA afterwards.

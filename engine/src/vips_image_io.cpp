@@ -53,16 +53,12 @@ void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step) 
     }
 }
 
-namespace {
-
 std::string takeVipsErrorText() {
     std::string text = vips_error_buffer();
     vips_error_clear();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text.empty() ? "unknown libvips error" : text;
 }
-
-}  // namespace
 
 namespace {
 

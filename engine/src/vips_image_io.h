@@ -41,6 +41,10 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
 // A JPEG decoded at 1/shrink of its size (2, 4 or 8) by the decoder itself.
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink);
 
+// libvips's error text (or "unknown libvips error"), trailing newlines removed;
+// the error buffer is cleared.
+std::string takeVipsErrorText();
+
 // Throws when width x height exceeds kMaxImagePixels or either is below 1.
 void checkPixelCount(std::int64_t width, std::int64_t height, FailureStep step);
 
