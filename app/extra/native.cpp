@@ -132,6 +132,7 @@ ImageExTool::ImageExTool()
         bind<void *>(_engineLibrary, "generateBlurImage");
         _applyBlurShadow = bind<ApplyBlurShadowFn>(_engineLibrary, "applyBlurShadow");
         bind<void *>(_engineLibrary, "getExif");
+        _readMetadataDocument = bind<ReadMetadataDocumentFn>(_engineLibrary, "readMetadataDocument");
         _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
         _convertHeifToJpeg = bind<ConvertHeifToJpegFn>(_engineLibrary, "convertHeifToJpeg");
         _renderFramedPhoto = bind<RenderFramedPhotoFn>(_engineLibrary, "renderFramedPhoto");
@@ -165,6 +166,22 @@ CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, 
         throw EngineTypeError("the engine's metadata is not a JSON object: " + metadata.left(200).toStdString());
     }
     return {imageBytes, document.object().toVariantMap()};
+}
+
+QVariantMap ImageExTool::readMetadataDocument(QByteArrayView bytes, QString *error)
+{
+    ImageExTool &tool = instance();
+    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    OutSlots out;
+    const QString metadata =
+        takeString(tool._readMetadataDocument(input.get(), nativeLength(bytes), out.message.get()));
+    const QString message = takeString(*out.message);
+    const QJsonDocument document = QJsonDocument::fromJson(metadata.toUtf8());
+    if (document.isObject())
+        return document.object().toVariantMap();
+    if (error)
+        *error = metadata.isEmpty() ? message : QStringLiteral("the engine's metadata is not a JSON object");
+    return {};
 }
 
 ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,
@@ -225,9 +242,8 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
     ImageExTool &tool = instance();
     NativeBuffer<uint8_t> input = nativeCopy(photo);
     // Raw pixels spare the engine a PNG decoding (and the caller its encoding).
-    const QImage pixels = request.overlayPixels.isNull()
-                              ? QImage()
-                              : request.overlayPixels.convertToFormat(QImage::Format_RGBA8888);
+    const QImage pixels =
+        request.overlayPixels.isNull() ? QImage() : request.overlayPixels.convertToFormat(QImage::Format_RGBA8888);
     const QByteArrayView overlayBytes =
         pixels.isNull() ? QByteArrayView(request.overlayPng)
                         : QByteArrayView(pixels.constBits(), qsizetype(pixels.width()) * pixels.height() * 4);

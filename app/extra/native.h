@@ -67,6 +67,10 @@ public:
     // Quality 0 is passed as 100. Throws EngineTypeError when the engine gives no
     // metadata object (unreadable or unsupported image).
     static CompressImageResult compressImage(QByteArrayView bytes, int width, int height, int quality);
+    // The metadata document of compressImage read from the header alone, the
+    // pixels not decoded. Empty with the engine's reason in error when the
+    // content is not a readable JPEG or PNG.
+    static QVariantMap readMetadataDocument(QByteArrayView bytes, QString *error = nullptr);
     // Note the order: x, y before the overlay; canvas height before width.
     // The overlay's top-left corner lands at overlayPosition (the origin
     // unless a smaller overlay covers only part of the canvas).
@@ -100,6 +104,7 @@ private:
                                            int32_t, int32_t, int32_t, int32_t, int32_t, char **);
     using ApplyBlurShadowFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                            int32_t, float, int32_t *, char **);
+    using ReadMetadataDocumentFn = char *(*)(const uint8_t *, int32_t, char **);
     using AutoRotateImageFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t *);
     using ConvertHeifToJpegFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t *, char **);
     using RenderFramedPhotoFn = uint8_t *(*)(const uint8_t *, int32_t, const void *, const uint8_t *, int32_t,
@@ -110,6 +115,7 @@ private:
     CompressImageFn _compressImage = nullptr;
     CompositeImagesFn _compositeImages = nullptr;
     ApplyBlurShadowFn _applyBlurShadow = nullptr;
+    ReadMetadataDocumentFn _readMetadataDocument = nullptr;
     AutoRotateImageFn _autoRotateImage = nullptr;
     ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
     RenderFramedPhotoFn _renderFramedPhoto = nullptr;

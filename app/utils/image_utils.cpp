@@ -23,8 +23,6 @@ namespace {
 const Logger logger{u"ImageUtils"_s};
 
 constexpr int kThumbnailWidth = 300;
-// Enough for the decoder's smallest shrink: a batch run needs only the metadata.
-constexpr int kMetadataOnlyWidth = 64;
 
 // The metadata document as the upright photo has it: sides in upright
 // order, orientation 1, and the software text shortened as turning a photo
@@ -182,17 +180,27 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     // thumbnail's width.
     const QImageIOHandler::Transformations turn = decodedImageTransformation(file.bytes, ImageFormat::jpeg);
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
-    const int side = thumbnail == ThumbnailKind::shown ? kThumbnailWidth : kMetadataOnlyWidth;
-    const CompressImageResult shrunk =
-        ImageExTool::compressImage(file.bytes, swapsSides ? 0 : side, swapsSides ? side : 0, 90);
-    if (shrunk.imageBytes.isEmpty()) {
-        result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
-        return result;
+    QVariantMap document;
+    if (thumbnail == ThumbnailKind::shown) {
+        const CompressImageResult shrunk = ImageExTool::compressImage(file.bytes, swapsSides ? 0 : kThumbnailWidth,
+                                                                      swapsSides ? kThumbnailWidth : 0, 90);
+        if (shrunk.imageBytes.isEmpty()) {
+            result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
+            return result;
+        }
+        document = shrunk.srcImageInfoMap;
+        result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
+    } else {
+        // Only the metadata: the header is enough, the pixels are decoded when the photo is framed.
+        QString reason;
+        document = ImageExTool::readMetadataDocument(file.bytes, &reason);
+        if (document.isEmpty()) {
+            result.error = u"the image engine cannot read it (damaged or not a JPEG): "_s + reason;
+            return result;
+        }
     }
     // The file size is known once measureUprightFileSize has run.
-    entity.initExifData(uprightDocument(shrunk.srcImageInfoMap, swapsSides), lastModified, std::nullopt, filePath);
-    if (thumbnail == ThumbnailKind::shown)
-        result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
+    entity.initExifData(uprightDocument(document, swapsSides), lastModified, std::nullopt, filePath);
     result.entity = std::move(entity);
     result.stamp = file.stamp;
     return result;

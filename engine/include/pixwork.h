@@ -35,6 +35,12 @@ PIXWORK_EXPORT uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t ima
 
 PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
 
+/* The metadata document compressImage writes to outMetadata ("exif",
+ * "format", "width", "height"), read from the file's header without decoding
+ * its pixels. Null and a message for content that is not a readable JPEG or
+ * PNG (a damaged body is only found when the pixels are decoded). */
+PIXWORK_EXPORT char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **outMessage);
+
 PIXWORK_EXPORT uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength);
 
 /* A HEIF or HEIC photo as a JPEG of the given quality (1 to 100; anything

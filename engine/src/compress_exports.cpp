@@ -1,4 +1,4 @@
-// compressImage, getExif and autoRotateImage: the exports that work through libvips.
+// compressImage, getExif, readMetadataDocument and autoRotateImage: the exports that work through libvips.
 
 #include <vips/vips8>
 
@@ -126,6 +126,9 @@ EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
                         FailureStep::ExportNative);
 }
 
+// The format compressImage answers in: a BMP comes back as PNG.
+ImageFormat answerFormat(ImageFormat loaded) { return loaded == ImageFormat::Bmp ? ImageFormat::Png : loaded; }
+
 std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
     nlohmann::json document = {
         {"exif", exifObject(loaded.image)},
@@ -149,7 +152,7 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             int clampedQuality = std::clamp(quality, 10, 100);
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
-            ImageFormat format = loaded.format == ImageFormat::Bmp ? ImageFormat::Png : loaded.format;
+            ImageFormat format = answerFormat(loaded.format);
             Scale scale = scaleFor(width, height, loaded.image.width(), loaded.image.height());
             VImage image = loaded.format == ImageFormat::Jpeg ? resizedJpeg(imageData, imageSize, loaded.image, scale)
                                                               : resized(loaded.image, scale);
@@ -175,6 +178,27 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             writeSlot(outMessage, mallocString(error.reportText()));
             return nullptr;
         });
+}
+
+char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **outMessage) {
+    auto fail = [&](const std::string &reason) -> char * {
+        writeSlot(outMessage, mallocString(reason));
+        return nullptr;
+    };
+    return guardExport(
+        [&]() -> char * {
+            printLine("pixwork lib===>readMetadataDocument size:" + std::to_string(imageSize) + " \n");
+            if (!imageData || imageSize <= 0) return fail("the image is empty");
+            ensureVipsStarted();
+            LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
+            ImageFormat format = answerFormat(loaded.format);
+            if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
+                return fail("Error image format, only png and jpeg supported!");
+            }
+            writeSlot(outMessage, mallocString("Read metadata done!"));
+            return mallocString(metadataDocument(loaded, format));
+        },
+        [&](const EngineError &error) -> char * { return fail(error.reportText()); });
 }
 
 char *getExif(const uint8_t *imageData, int32_t imageSize) {

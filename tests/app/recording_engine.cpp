@@ -81,6 +81,13 @@ char *getExif(const uint8_t *, int32_t)
     return nullptr;
 }
 
+char *readMetadataDocument(const uint8_t *data, int32_t size, char **outMessage)
+{
+    lastCall = {"readMetadataDocument", size, data ? data[0] : -1};
+    *outMessage = copy("done");
+    return copy("{\"exif\":{},\"format\":\".jpeg\",\"height\":1,\"width\":1}");
+}
+
 uint8_t *autoRotateImage(const uint8_t *data, int32_t size, int32_t *outLength)
 {
     lastCall = {"autoRotateImage", size, data ? data[0] : -1};

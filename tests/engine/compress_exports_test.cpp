@@ -333,4 +333,48 @@ TEST(AutoRotateImage, TurnsTinySidedPhotosUpright) {
     }
 }
 
+struct DocumentAnswer {
+    std::string document, message;
+    bool ok = false;
+};
+
+DocumentAnswer callReadDocument(const Bytes &input) {
+    char *message = nullptr;
+    std::unique_ptr<char, FreeDeleter> text(readMetadataDocument(input.data(), int32_t(input.size()), &message));
+    std::unique_ptr<char, FreeDeleter> messageText(message);
+    return {text ? text.get() : "", message ? message : "", text != nullptr};
+}
+
+TEST(ReadMetadataDocument, IsCompressImagesDocumentForEveryFixture) {
+    for (const ManifestRow &row : readManifest()) {
+        SCOPED_TRACE(row.path);
+        Bytes photo = readFile(fixturesDir() + "/" + row.path);
+        EngineAnswer compressed = callCompress(photo, 64, 0, 90);
+        DocumentAnswer read = callReadDocument(photo);
+        if (compressed.length == 0) continue;  // damaged bodies: see below
+        ASSERT_TRUE(read.ok) << read.message;
+        EXPECT_EQ(read.document, compressed.metadata);
+    }
+}
+
+TEST(ReadMetadataDocument, ReadsTheHeaderOnlyAndRefusesWhatIsNotAJpegOrPng) {
+    Bytes jpeg = makeJpeg(640, 480, {{"exif-ifd0-Make", "Canon"}});
+    Bytes cutBody(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
+    DocumentAnswer header = callReadDocument(cutBody);
+    EXPECT_TRUE(header.ok) << "the pixels are not decoded: " << header.message;
+    EXPECT_NE(header.document.find("\"height\":480,\"width\":640"), std::string::npos) << header.document;
+
+    Bytes noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 131 + 7);
+    for (const Bytes &bad : {Bytes{}, noise, Bytes(jpeg.begin(), jpeg.begin() + 40)}) {
+        DocumentAnswer read = callReadDocument(bad);
+        EXPECT_FALSE(read.ok) << read.document;
+        EXPECT_FALSE(read.message.empty());
+    }
+    char *message = nullptr;
+    EXPECT_EQ(readMetadataDocument(nullptr, 10, &message), nullptr);
+    EXPECT_NE(message, nullptr);
+    free(message);
+}
+
 }  // namespace
