@@ -56,7 +56,7 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
 }
 
 CardRows::CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
-                   double backgroundBlur)
+                   double backgroundBlur, const RgbaImage *photoAtLayerWidth)
     : _photo(photo), _left(left), _top(top) {
     StepClock clock;
     const int photoWidth = photo.width(), photoHeight = photo.height();
@@ -75,7 +75,12 @@ CardRows::CardRows(const RgbaImage &photo, int left, int top, int right, int bot
     shadow = gaussianBlur(shadow, work.shadowSigma);
     RgbaImage merged(shadow.width(), shadow.height());
     if (work.width != photoWidth) {
-        RgbaImage background = gaussianBlur(lanczosResize(photo, work.width, work.height), work.backgroundSigma);
+        // Along x first, then y, as lanczosResize works: the narrowed photo gives the same layer.
+        bool narrowed =
+            photoAtLayerWidth && photoAtLayerWidth->width() == work.width && photoAtLayerWidth->height() == photoHeight;
+        RgbaImage reduced = narrowed ? lanczosResize(*photoAtLayerWidth, work.width, work.height)
+                                     : lanczosResize(photo, work.width, work.height);
+        RgbaImage background = gaussianBlur(reduced, work.backgroundSigma);
         drawOver(merged, background, 0, 0);
         drawOver(merged, shadow, 0, 0);
     }

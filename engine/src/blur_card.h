@@ -35,10 +35,12 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
 // memory. framedImage assembles the same rows.
 class CardRows {
 public:
-    // The photo must outlive the rows. Throws EngineError for margins whose
-    // card is out of the engine's range.
+    // The photo must outlive the rows. photoAtLayerWidth, when given, is the
+    // photo already resampled along x to the layer's width (made while it was
+    // decoded). Throws EngineError for margins whose card is out of the
+    // engine's range.
     CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
-             double backgroundBlur);
+             double backgroundBlur, const RgbaImage *photoAtLayerWidth = nullptr);
     CardRows(const CardRows &) = delete;
     CardRows &operator=(const CardRows &) = delete;
 

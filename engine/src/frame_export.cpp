@@ -141,10 +141,24 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             std::unique_ptr<CardRows> card;
             VImage base;
             if (frame->frameTemplate == PIXWORK_FRAME_BLUR) {
-                photoPixels = rgbaPixels(photo.upright);
+                // A large photo's layer is made at a tenth of its size; that
+                // resampling's first pass runs while the photo is being decoded.
+                const int photoWidth = photo.upright.width(), photoHeight = photo.upright.height();
+                PixelsAndNarrowed decoded;
+                if (isReducedRegime(photoWidth, photoHeight)) {
+                    int layerWidth =
+                        workingGeometry(photoWidth, photoHeight, frame->left, frame->top, frame->right, frame->bottom,
+                                        frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur)
+                            .width;
+                    decoded = rgbaPixelsAndNarrowed(photo.upright, layerWidth);
+                } else {
+                    decoded.pixels = rgbaPixels(photo.upright);
+                }
                 photo = {};
+                photoPixels = std::move(decoded.pixels);
                 card = std::make_unique<CardRows>(photoPixels, frame->left, frame->top, frame->right, frame->bottom,
-                                                  frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur);
+                                                  frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur,
+                                                  decoded.narrowed.empty() ? nullptr : &decoded.narrowed);
                 base = blurCard(*card);
             } else {
                 base = photo.upright;

@@ -200,25 +200,9 @@ void resampleRow(const Taps &taps, int width, Add add, Store store) {
 
 RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
     RgbaImage target(width, source.height());
-    Taps taps = lanczosTaps(width, source.width());
-    bool opaque = isOpaque(source);
-    parallelRanges(source.height(), [&](int firstRow, int lastRow) {
-        RowLanes in(source.width());
-        for (int y = firstRow; y < lastRow; ++y) {
-            in.read(source.row(y), opaque);
-            std::uint8_t *out = target.row(y);
-            if (opaque) {
-                resampleRow(
-                    taps, width, [&](Lanes &sum, std::size_t index, float weight) { sum += in.colour[index] * weight; },
-                    [&](int x, Lanes sum) { storeOpaque(out + std::size_t(x) * 4, sum); });
-            } else {
-                resampleRow(
-                    taps, width,
-                    [&](Lanes &sum, std::size_t index, float weight) { in.addWeighted(sum, index, weight); },
-                    [&](int x, Lanes sum) { storeResampled(out + std::size_t(x) * 4, sum); });
-            }
-        }
-    });
+    HorizontalResampler resampler(source.width(), width, isOpaque(source));
+    parallelRanges(source.height(),
+                   [&](int firstRow, int lastRow) { resampler.resampleRows(source, target, firstRow, lastRow); });
     return target;
 }
 
@@ -432,6 +416,32 @@ void RgbaImage::fill(Rgba colour) {
         px[i + 1] = colour.g;
         px[i + 2] = colour.b;
         px[i + 3] = colour.a;
+    }
+}
+
+HorizontalResampler::HorizontalResampler(int sourceWidth, int width, bool opaque)
+    : _sourceWidth(sourceWidth),
+      _width(width),
+      _taps(std::make_unique<Taps>(lanczosTaps(width, sourceWidth))),
+      _opaque(opaque) {}
+
+HorizontalResampler::~HorizontalResampler() = default;
+
+void HorizontalResampler::resampleRows(const RgbaImage &source, RgbaImage &target, int firstRow, int lastRow) const {
+    RowLanes in(_sourceWidth);
+    for (int y = firstRow; y < lastRow; ++y) {
+        in.read(source.row(y), _opaque);
+        std::uint8_t *out = target.row(y);
+        if (_opaque) {
+            resampleRow(
+                *_taps, _width, [&](Lanes &sum, std::size_t index, float weight) { sum += in.colour[index] * weight; },
+                [&](int x, Lanes sum) { storeOpaque(out + std::size_t(x) * 4, sum); });
+        } else {
+            resampleRow(
+                *_taps, _width,
+                [&](Lanes &sum, std::size_t index, float weight) { in.addWeighted(sum, index, weight); },
+                [&](int x, Lanes sum) { storeResampled(out + std::size_t(x) * 4, sum); });
+        }
     }
 }
 

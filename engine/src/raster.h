@@ -64,6 +64,25 @@ RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect
 
 struct Taps;
 
+// The horizontal pass of lanczosResize on its own, row by row: rows of a
+// source sourceWidth wide resampled to width, each exactly as lanczosResize
+// computes it for a source that is wholly opaque (opaque true) or not.
+class HorizontalResampler {
+public:
+    HorizontalResampler(int sourceWidth, int width, bool opaque);
+    ~HorizontalResampler();
+    HorizontalResampler(const HorizontalResampler &) = delete;
+    HorizontalResampler &operator=(const HorizontalResampler &) = delete;
+
+    // Rows [firstRow, lastRow) of source into the same rows of target.
+    void resampleRows(const RgbaImage &source, RgbaImage &target, int firstRow, int lastRow) const;
+
+private:
+    int _sourceWidth, _width;
+    std::unique_ptr<const Taps> _taps;
+    bool _opaque;
+};
+
 // The vertical pass of lanczosResize on its own, row by row: any rows, in any
 // order and on any thread, each exactly as lanczosResize computes it. The
 // source must outlive the resampler.

@@ -1,5 +1,10 @@
 #include "raster_codec.h"
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "photo_metadata.h"
 #include "vips_runtime.h"
 
@@ -14,6 +19,117 @@ RgbaImage rgbaPixels(const vips::VImage &image) {
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::Load, error.what());
     }
+}
+
+namespace {
+
+// Rows of an image as its decoder hands them over, top to bottom.
+class ArrivingRows {
+public:
+    void arrived(int rowsSoFar) {
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _ready = rowsSoFar;
+        }
+        _changed.notify_one();
+    }
+    void finish(bool succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _finished = true;
+            _succeeded = succeeded;
+        }
+        _changed.notify_one();
+    }
+    // Waits until more than `after` rows have arrived or the decoder has
+    // finished; returns the rows that have arrived.
+    int waitBeyond(int after) {
+        std::unique_lock<std::mutex> lock(_lock);
+        _changed.wait(lock, [&] { return _ready > after || _finished; });
+        return _ready;
+    }
+    bool finished() {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _finished;
+    }
+    bool succeeded() {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _succeeded;
+    }
+
+private:
+    std::mutex _lock;
+    std::condition_variable _changed;
+    int _ready = 0;
+    bool _finished = false, _succeeded = false;
+};
+
+struct RowCopy {
+    RgbaImage &pixels;
+    ArrivingRows &arriving;
+};
+
+// libvips's disc sink hands over each strip of rows once, in order.
+int copyArrivedRows(VipsRegion *region, VipsRect *area, void *context) {
+    auto &copy = *static_cast<RowCopy *>(context);
+    const std::size_t length = std::size_t(area->width) * 4;
+    for (int y = area->top; y < area->top + area->height; ++y) {
+        std::memcpy(copy.pixels.row(y) + std::size_t(area->left) * 4, VIPS_REGION_ADDR(region, area->left, y), length);
+    }
+    copy.arriving.arrived(area->top + area->height);
+    return 0;
+}
+
+}  // namespace
+
+PixelsAndNarrowed rgbaPixelsAndNarrowed(const vips::VImage &image, int narrowWidth) {
+    vips::VImage rgba;
+    try {
+        vips::VImage colour = toColour8(image);
+        if (colour.bands() != 3) {
+            RgbaImage pixels = rgbaPixels(image);
+            RgbaImage narrowed = lanczosResize(pixels, narrowWidth, pixels.height());
+            return {std::move(pixels), std::move(narrowed)};
+        }
+        rgba = colour.bandjoin_const({255});
+    } catch (const vips::VError &error) {
+        throw EngineError(FailureStep::Load, error.what());
+    }
+    const int height = rgba.height();
+    PixelsAndNarrowed out{RgbaImage(rgba.width(), height), RgbaImage(narrowWidth, height)};
+    HorizontalResampler resampler(rgba.width(), narrowWidth, true);
+    ArrivingRows arriving;
+    RowCopy copy{out.pixels, arriving};
+    std::string failure;
+    std::thread decoder([&] {
+        bool succeeded = vips_sink_disc(rgba.get_image(), copyArrivedRows, &copy) == 0;
+        if (!succeeded) failure = takeVipsErrorText();
+        arriving.finish(succeeded);
+    });
+    struct Joiner {
+        std::thread &thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{decoder};  // a failure below still waits for the decoder, which writes into out
+
+    int done = 0;
+    while (done < height) {
+        int ready = arriving.waitBeyond(done);
+        if (ready <= done) break;  // the decoder stopped short
+        if (arriving.finished()) {
+            // Decoding is over: the rest is shared between the cores.
+            parallelRanges(ready - done, [&](int first, int last) {
+                resampler.resampleRows(out.pixels, out.narrowed, done + first, done + last);
+            });
+        } else {
+            resampler.resampleRows(out.pixels, out.narrowed, done, ready);
+        }
+        done = ready;
+    }
+    decoder.join();
+    if (!arriving.succeeded()) throw EngineError(FailureStep::Load, failure);
+    return out;
 }
 
 DecodedImage decodeRgba(const std::uint8_t *data, std::int32_t size) {

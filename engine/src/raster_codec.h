@@ -27,6 +27,17 @@ RgbaImage rgbaPixels(const vips::VImage &image);
 // is allowed (rgb == rgba): each write lands at or before its read.
 void premultiplyToRgb(const std::uint8_t *rgba, std::uint8_t *rgb, std::size_t pixelCount);
 
+// The pixels of a loaded image as RGBA together with its rows resampled
+// along x to narrowWidth, as lanczosResize's horizontal pass makes them. For
+// an opaque image the resampling runs on the calling thread while libvips is
+// still decoding, row by row as the rows arrive; an image with an alpha
+// channel is decoded first. A damaged body fails with FailureStep::Load.
+struct PixelsAndNarrowed {
+    RgbaImage pixels;
+    RgbaImage narrowed;
+};
+PixelsAndNarrowed rgbaPixelsAndNarrowed(const vips::VImage &image, int narrowWidth);
+
 // Packs image's RGBA into premultiplied RGB in place (transparent pixels
 // become black) and returns a libvips image over that memory: image must
 // outlive every use of the result, and holds no RGBA afterwards.

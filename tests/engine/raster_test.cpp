@@ -16,6 +16,10 @@
 #include "engine_error.h"
 #include "export_guard.h"
 #include "raster.h"
+#include "raster_codec.h"
+#include "test_images.h"
+#include "vips_image_io.h"
+#include "vips_runtime.h"
 
 using namespace pixwork;
 
@@ -426,6 +430,39 @@ TEST(RasterPasses, GiveTheBytesOfPlainSumsOneOutputAtATime) {
             expectSameBytes(gaussianBlur(source, sigma),
                             plain::blurPass(plain::blurPass(source, sigma, true), sigma, false));
         }
+    }
+}
+
+// Decoding an image and narrowing its rows at once gives what decoding and
+// then resampling give, whichever path the image takes.
+TEST(DecodeWithNarrowedRows, GivesThePixelsAndTheHorizontalPassOfLanczosResize) {
+    ensureVipsStarted();
+    struct Case {
+        const char *name;
+        testing_support::Bytes bytes;
+    };
+    for (const Case &item : {Case{"opaque JPEG in many strips", testing_support::makeJpeg(1203, 917)},
+                             Case{"PNG with alpha", testing_support::makePng(301, 77, true)}}) {
+        SCOPED_TRACE(item.name);
+        LoadedImage loaded = loadStrict(item.bytes.data(), std::int32_t(item.bytes.size()), VIPS_ACCESS_SEQUENTIAL);
+        PixelsAndNarrowed both = rgbaPixelsAndNarrowed(loaded.image, 120);
+        LoadedImage again = loadStrict(item.bytes.data(), std::int32_t(item.bytes.size()), VIPS_ACCESS_SEQUENTIAL);
+        RgbaImage pixels = rgbaPixels(again.image);
+        expectSameBytes(both.pixels, pixels);
+        expectSameBytes(both.narrowed, lanczosResize(pixels, 120, pixels.height()));
+    }
+}
+
+TEST(DecodeWithNarrowedRows, ADamagedBodyFailsAsALoadErrorAndNeverHangs) {
+    ensureVipsStarted();
+    testing_support::Bytes jpeg = testing_support::makeJpeg(1200, 900);
+    testing_support::Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+    LoadedImage loaded = loadStrict(cut.data(), std::int32_t(cut.size()), VIPS_ACCESS_SEQUENTIAL);
+    try {
+        rgbaPixelsAndNarrowed(loaded.image, 120);
+        FAIL() << "a damaged body decoded";
+    } catch (const EngineError &error) {
+        EXPECT_EQ(error.step(), FailureStep::Load) << error.what();
     }
 }
 
