@@ -116,7 +116,7 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
     return {encodePng(pixels.raster, PngCompression::fast), pixels.position};
 }
 
-QByteArray renderFrame(const FrameRenderJob &job)
+ImageBytes renderFrame(const FrameRenderJob &job)
 {
     if (job.expectedStamp && regularFileStamp(job.filePath) != job.expectedStamp)
         throw FrameRenderError("changed since import: import again");
@@ -138,5 +138,5 @@ QByteArray renderFrame(const FrameRenderJob &job)
     const ImageBytes framed = ImageExTool::renderFramedPhoto(file.bytes, request, &reason);
     if (framed.isEmpty())
         throw FrameRenderError("the image engine could not frame the photo: " + reason.toStdString());
-    return framed.toByteArray();
+    return framed;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "extra/image_bytes.h"
 #include "model/text_style.h"
 #include "service/frame_geometry.h"
 #include "utils/file_access.h"
@@ -77,4 +78,4 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
 // when asked. Safe on
 // any thread; throws FrameRenderError when the file cannot be read, is no
 // longer the file that was imported, or the engine gives no image.
-QByteArray renderFrame(const FrameRenderJob &job);
+ImageBytes renderFrame(const FrameRenderJob &job);

@@ -191,7 +191,7 @@ QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, boo
     const FrameRenderJob job = prepareTemplateImage(*item, isExport);
     if (refreshWatermark)
         return {};
-    return renderFrame(job);
+    return renderFrame(job).toByteArray();
 }
 
 namespace {
@@ -207,7 +207,7 @@ QString withSuffixBeforeExtension(const QString &name, const QString &suffix)
 }
 
 struct RenderOutcome {
-    QByteArray bytes;
+    ImageBytes bytes; // the engine's own buffer: an export writes it without a copy
     QString error;
 };
 
@@ -325,7 +325,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
                 logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
             // A newer request (another photo, a template change) supersedes this one.
             const bool newest = request == _previewRequest;
-            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes) : std::nullopt, newest, outcome.error);
+            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes.toByteArray()) : std::nullopt, newest, outcome.error);
         });
 }
 

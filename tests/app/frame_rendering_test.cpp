@@ -403,7 +403,7 @@ TEST_F(FrameRenderingTest, ExportsMatchTheOlderPathForEveryOrientationAndTemplat
             photo->templateSettingInfo.setSelectTemplateValue(key);
             photo->templateSettingInfo.reset();
             const FrameRenderJob job = service.prepareTemplateImage(*photo, true);
-            const QByteArray framed = renderFrame(job);
+            const QByteArray framed = renderFrame(job).toByteArray();
             const QByteArray before = framedTheOldWay(job, original, orientation);
             ASSERT_FALSE(before.isEmpty());
 
