@@ -55,11 +55,11 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
             backgroundBlur};
 }
 
-CardRows::CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
-                   double backgroundBlur, const RgbaImage *photoAtLayerWidth)
+CardRows::CardRows(const PixelRows &photo, const RgbaImage &layerSource, int left, int top, int right, int bottom,
+                   int shadowBlur, int cornerRadius, double backgroundBlur)
     : _photo(photo), _left(left), _top(top) {
     StepClock clock;
-    const int photoWidth = photo.width(), photoHeight = photo.height();
+    const int photoWidth = photo.width, photoHeight = photo.height;
     checkMargins(photoWidth, photoHeight, left, top, right, bottom);
     _width = left + photoWidth + right;
     _height = top + photoHeight + bottom;
@@ -75,11 +75,9 @@ CardRows::CardRows(const RgbaImage &photo, int left, int top, int right, int bot
     shadow = gaussianBlur(shadow, work.shadowSigma);
     RgbaImage merged(shadow.width(), shadow.height());
     if (work.width != photoWidth) {
-        // Along x first, then y, as lanczosResize works: the narrowed photo gives the same layer.
-        bool narrowed =
-            photoAtLayerWidth && photoAtLayerWidth->width() == work.width && photoAtLayerWidth->height() == photoHeight;
-        RgbaImage reduced = narrowed ? lanczosResize(*photoAtLayerWidth, work.width, work.height)
-                                     : lanczosResize(photo, work.width, work.height);
+        // Along x first, then y, as lanczosResize works: a source already
+        // at the layer's width gives the same layer.
+        RgbaImage reduced = lanczosResize(layerSource, work.width, work.height);
         RgbaImage background = gaussianBlur(reduced, work.backgroundSigma);
         drawOver(merged, background, 0, 0);
         drawOver(merged, shadow, 0, 0);
@@ -112,7 +110,7 @@ void CardRows::rgbaRows(int firstRow, int lastRow, int firstColumn, int lastColu
 }
 
 void CardRows::drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::uint8_t *out) const {
-    const int photoWidth = _photo.width(), photoHeight = _photo.height();
+    const int photoWidth = _photo.width, photoHeight = _photo.height;
     const int y = canvasY - _top;
     if (y < 0 || y >= photoHeight) return;
     // Photo column x lands on canvas column left + x.
@@ -120,21 +118,29 @@ void CardRows::drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::u
     const int lastX = std::min({photoWidth, _width - _left, lastColumn - _left});
     if (firstX >= lastX) return;
     const std::uint8_t *in = _photo.row(y);
+    auto copyPixel = [&](int x) {
+        const std::uint8_t *px = in + std::size_t(x) * std::size_t(_photo.channels);
+        std::uint8_t *to = out + std::size_t(_left + x) * 4;
+        to[0] = px[0];
+        to[1] = px[1];
+        to[2] = px[2];
+        to[3] = _photo.channels == 4 ? px[3] : 255;
+    };
     bool cornerRow = y < _photoRadius || y > photoHeight - _photoRadius;
-    if (!cornerRow) {
+    if (!cornerRow && _photo.channels == 4) {
         std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(_left + firstX) * 4);
         return;
     }
     for (int x = firstX; x < lastX; ++x) {
-        if (isOutsideRoundedCorner(x, y, photoWidth, photoHeight, _photoRadius)) continue;
-        std::copy(in + std::size_t(x) * 4, in + std::size_t(x) * 4 + 4, out + std::size_t(_left + x) * 4);
+        if (cornerRow && isOutsideRoundedCorner(x, y, photoWidth, photoHeight, _photoRadius)) continue;
+        copyPixel(x);
     }
 }
 
 RgbaImage framedImage(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur,
                       int cornerRadius, double backgroundBlur) {
     StepClock clock;  // the card's own step lines start at the same time
-    CardRows rows(photo, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
+    CardRows rows(PixelRows::of(photo), photo, left, top, right, bottom, shadowBlur, cornerRadius, backgroundBlur);
     RgbaImage canvas(rows.width(), rows.height());
     printLine("applyBlurShadow() Resize 耗时：" + clock.elapsedText() + "\n");
     // Rows are independent; the first touch of the canvas's fresh pages is

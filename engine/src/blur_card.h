@@ -35,12 +35,13 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
 // memory. framedImage assembles the same rows.
 class CardRows {
 public:
-    // The photo must outlive the rows. photoAtLayerWidth, when given, is the
-    // photo already resampled along x to the layer's width (made while it was
-    // decoded). Throws EngineError for margins whose card is out of the
-    // engine's range.
-    CardRows(const RgbaImage &photo, int left, int top, int right, int bottom, int shadowBlur, int cornerRadius,
-             double backgroundBlur, const RgbaImage *photoAtLayerWidth = nullptr);
+    // The photo's pixels must outlive the rows. The background layer is
+    // resampled from layerSource: the photo itself (as RGBA), or the photo
+    // already resampled along x to the layer's width, as it is when it was
+    // made while the photo was decoded. Throws EngineError for margins whose
+    // card is out of the engine's range.
+    CardRows(const PixelRows &photo, const RgbaImage &layerSource, int left, int top, int right, int bottom,
+             int shadowBlur, int cornerRadius, double backgroundBlur);
     CardRows(const CardRows &) = delete;
     CardRows &operator=(const CardRows &) = delete;
 
@@ -55,7 +56,7 @@ public:
 private:
     void drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::uint8_t *out) const;
 
-    const RgbaImage &_photo;
+    PixelRows _photo;
     int _left, _top, _width, _height;
     int _photoRadius;
     SkipRect _photoBody;                          // rows the photo covers edge to edge: no background under them

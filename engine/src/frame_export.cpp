@@ -137,28 +137,31 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             VImage metadata = withPhotoMetadata(VImage::black(1, 1), photo.loaded.image);
 
             // The blur card reads the photo's pixels and its small layers until the encoding ends.
-            RgbaImage photoPixels;
+            DecodedPhoto photoPixels;
             std::unique_ptr<CardRows> card;
             VImage base;
             if (frame->frameTemplate == PIXWORK_FRAME_BLUR) {
                 // A large photo's layer is made at a tenth of its size; that
                 // resampling's first pass runs while the photo is being decoded.
                 const int photoWidth = photo.upright.width(), photoHeight = photo.upright.height();
-                PixelsAndNarrowed decoded;
+                RgbaImage layerSource;
                 if (isReducedRegime(photoWidth, photoHeight)) {
                     int layerWidth =
                         workingGeometry(photoWidth, photoHeight, frame->left, frame->top, frame->right, frame->bottom,
                                         frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur)
                             .width;
-                    decoded = rgbaPixelsAndNarrowed(photo.upright, layerWidth);
+                    PhotoAndNarrowed decoded = decodeAndNarrow(photo.upright, layerWidth);
+                    photoPixels = std::move(decoded.photo);
+                    layerSource = std::move(decoded.narrowed);
                 } else {
-                    decoded.pixels = rgbaPixels(photo.upright);
+                    photoPixels.rgba = rgbaPixels(photo.upright);
+                    photoPixels.width = photoWidth;
+                    photoPixels.height = photoHeight;
                 }
                 photo = {};
-                photoPixels = std::move(decoded.pixels);
-                card = std::make_unique<CardRows>(photoPixels, frame->left, frame->top, frame->right, frame->bottom,
-                                                  frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur,
-                                                  decoded.narrowed.empty() ? nullptr : &decoded.narrowed);
+                card = std::make_unique<CardRows>(
+                    photoPixels.rows(), layerSource.empty() ? photoPixels.rgba : layerSource, frame->left, frame->top,
+                    frame->right, frame->bottom, frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur);
                 base = blurCard(*card);
             } else {
                 base = photo.upright;

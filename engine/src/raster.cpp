@@ -157,6 +157,14 @@ struct RowLanes {
             alpha[x] = px[3];
         }
     }
+    // Three bytes a pixel, opaque: the alpha lane is never read.
+    void readRgb(const std::uint8_t *row) {
+        for (std::size_t x = 0; x < colour.size(); ++x) {
+            const std::uint8_t *px = row + x * 3;
+            colour[x] = Lanes{float(px[0]), float(px[1]), float(px[2]), 255.f};
+            alpha[x] = 255.f;
+        }
+    }
     void addWeighted(Lanes &sum, std::size_t x, float weight) const { sum += colour[x] * (alpha[x] * weight); }
 };
 
@@ -201,8 +209,9 @@ void resampleRow(const Taps &taps, int width, Add add, Store store) {
 RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
     RgbaImage target(width, source.height());
     HorizontalResampler resampler(source.width(), width, isOpaque(source));
-    parallelRanges(source.height(),
-                   [&](int firstRow, int lastRow) { resampler.resampleRows(source, target, firstRow, lastRow); });
+    parallelRanges(source.height(), [&](int firstRow, int lastRow) {
+        resampler.resampleRows(PixelRows::of(source), target, firstRow, lastRow);
+    });
     return target;
 }
 
@@ -427,10 +436,14 @@ HorizontalResampler::HorizontalResampler(int sourceWidth, int width, bool opaque
 
 HorizontalResampler::~HorizontalResampler() = default;
 
-void HorizontalResampler::resampleRows(const RgbaImage &source, RgbaImage &target, int firstRow, int lastRow) const {
+void HorizontalResampler::resampleRows(const PixelRows &source, RgbaImage &target, int firstRow, int lastRow) const {
     RowLanes in(_sourceWidth);
     for (int y = firstRow; y < lastRow; ++y) {
-        in.read(source.row(y), _opaque);
+        if (source.channels == 3) {
+            in.readRgb(source.row(y));
+        } else {
+            in.read(source.row(y), _opaque);
+        }
         std::uint8_t *out = target.row(y);
         if (_opaque) {
             resampleRow(

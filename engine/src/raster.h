@@ -62,11 +62,23 @@ struct SkipRect {
 };
 RgbaImage lanczosResize(const RgbaImage &source, int width, int height, SkipRect skip);
 
+// Read access to pixels held elsewhere: RGBA, or RGB (three bytes a pixel)
+// for an image that is wholly opaque.
+struct PixelRows {
+    const std::uint8_t *data = nullptr;
+    int width = 0, height = 0;
+    int channels = 4;
+
+    static PixelRows of(const RgbaImage &image) { return {image.data(), image.width(), image.height(), 4}; }
+    const std::uint8_t *row(int y) const { return data + std::size_t(y) * std::size_t(width) * std::size_t(channels); }
+};
+
 struct Taps;
 
 // The horizontal pass of lanczosResize on its own, row by row: rows of a
 // source sourceWidth wide resampled to width, each exactly as lanczosResize
-// computes it for a source that is wholly opaque (opaque true) or not.
+// computes it for a source that is wholly opaque (opaque true) or not. An RGB
+// source is opaque.
 class HorizontalResampler {
 public:
     HorizontalResampler(int sourceWidth, int width, bool opaque);
@@ -75,7 +87,7 @@ public:
     HorizontalResampler &operator=(const HorizontalResampler &) = delete;
 
     // Rows [firstRow, lastRow) of source into the same rows of target.
-    void resampleRows(const RgbaImage &source, RgbaImage &target, int firstRow, int lastRow) const;
+    void resampleRows(const PixelRows &source, RgbaImage &target, int firstRow, int lastRow) const;
 
 private:
     int _sourceWidth, _width;

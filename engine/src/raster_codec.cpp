@@ -65,16 +65,18 @@ private:
 };
 
 struct RowCopy {
-    RgbaImage &pixels;
+    std::uint8_t *pixels;
+    std::size_t rowBytes;
     ArrivingRows &arriving;
 };
 
 // libvips's disc sink hands over each strip of rows once, in order.
 int copyArrivedRows(VipsRegion *region, VipsRect *area, void *context) {
     auto &copy = *static_cast<RowCopy *>(context);
-    const std::size_t length = std::size_t(area->width) * 4;
+    const std::size_t pixelBytes = std::size_t(VIPS_IMAGE_SIZEOF_PEL(region->im));
     for (int y = area->top; y < area->top + area->height; ++y) {
-        std::memcpy(copy.pixels.row(y) + std::size_t(area->left) * 4, VIPS_REGION_ADDR(region, area->left, y), length);
+        std::memcpy(copy.pixels + std::size_t(y) * copy.rowBytes + std::size_t(area->left) * pixelBytes,
+                    VIPS_REGION_ADDR(region, area->left, y), std::size_t(area->width) * pixelBytes);
     }
     copy.arriving.arrived(area->top + area->height);
     return 0;
@@ -82,27 +84,34 @@ int copyArrivedRows(VipsRegion *region, VipsRect *area, void *context) {
 
 }  // namespace
 
-PixelsAndNarrowed rgbaPixelsAndNarrowed(const vips::VImage &image, int narrowWidth) {
-    vips::VImage rgba;
+PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth) {
+    vips::VImage colour;
     try {
-        vips::VImage colour = toColour8(image);
-        if (colour.bands() != 3) {
-            RgbaImage pixels = rgbaPixels(image);
-            RgbaImage narrowed = lanczosResize(pixels, narrowWidth, pixels.height());
-            return {std::move(pixels), std::move(narrowed)};
-        }
-        rgba = colour.bandjoin_const({255});
+        colour = toColour8(image);
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::Load, error.what());
     }
-    const int height = rgba.height();
-    PixelsAndNarrowed out{RgbaImage(rgba.width(), height), RgbaImage(narrowWidth, height)};
-    HorizontalResampler resampler(rgba.width(), narrowWidth, true);
+    if (colour.bands() != 3) {
+        PhotoAndNarrowed out;
+        out.photo.rgba = rgbaPixels(image);
+        out.photo.width = out.photo.rgba.width();
+        out.photo.height = out.photo.rgba.height();
+        out.narrowed = lanczosResize(out.photo.rgba, narrowWidth, out.photo.height);
+        return out;
+    }
+    const int width = colour.width(), height = colour.height();
+    PhotoAndNarrowed out;
+    out.photo.rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(width) * std::size_t(height) * 3);
+    out.photo.width = width;
+    out.photo.height = height;
+    out.narrowed = RgbaImage(narrowWidth, height);
+    const PixelRows rows = out.photo.rows();
+    HorizontalResampler resampler(width, narrowWidth, true);
     ArrivingRows arriving;
-    RowCopy copy{out.pixels, arriving};
+    RowCopy copy{out.photo.rgb.get(), std::size_t(width) * 3, arriving};
     std::string failure;
     std::thread decoder([&] {
-        bool succeeded = vips_sink_disc(rgba.get_image(), copyArrivedRows, &copy) == 0;
+        bool succeeded = vips_sink_disc(colour.get_image(), copyArrivedRows, &copy) == 0;
         if (!succeeded) failure = takeVipsErrorText();
         arriving.finish(succeeded);
     });
@@ -120,10 +129,10 @@ PixelsAndNarrowed rgbaPixelsAndNarrowed(const vips::VImage &image, int narrowWid
         if (arriving.finished()) {
             // Decoding is over: the rest is shared between the cores.
             parallelRanges(ready - done, [&](int first, int last) {
-                resampler.resampleRows(out.pixels, out.narrowed, done + first, done + last);
+                resampler.resampleRows(rows, out.narrowed, done + first, done + last);
             });
         } else {
-            resampler.resampleRows(out.pixels, out.narrowed, done, ready);
+            resampler.resampleRows(rows, out.narrowed, done, ready);
         }
         done = ready;
     }

@@ -2,6 +2,7 @@
 // Decoding to and encoding from RgbaImage, with libvips as the codec.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "raster.h"
@@ -27,16 +28,25 @@ RgbaImage rgbaPixels(const vips::VImage &image);
 // is allowed (rgb == rgba): each write lands at or before its read.
 void premultiplyToRgb(const std::uint8_t *rgba, std::uint8_t *rgb, std::size_t pixelCount);
 
-// The pixels of a loaded image as RGBA together with its rows resampled
-// along x to narrowWidth, as lanczosResize's horizontal pass makes them. For
-// an opaque image the resampling runs on the calling thread while libvips is
-// still decoding, row by row as the rows arrive; an image with an alpha
-// channel is decoded first. A damaged body fails with FailureStep::Load.
-struct PixelsAndNarrowed {
-    RgbaImage pixels;
+// A decoded photo: three bytes a pixel when it is opaque, else RGBA.
+struct DecodedPhoto {
+    RgbaImage rgba;                       // a photo with an alpha channel
+    std::unique_ptr<std::uint8_t[]> rgb;  // an opaque photo
+    int width = 0, height = 0;
+
+    PixelRows rows() const { return rgb ? PixelRows{rgb.get(), width, height, 3} : PixelRows::of(rgba); }
+};
+
+// The pixels of a loaded image together with its rows resampled along x to
+// narrowWidth, as lanczosResize's horizontal pass makes them. For an opaque
+// image the resampling runs on the calling thread while libvips is still
+// decoding, row by row as the rows arrive; an image with an alpha channel is
+// decoded first. A damaged body fails with FailureStep::Load.
+struct PhotoAndNarrowed {
+    DecodedPhoto photo;
     RgbaImage narrowed;
 };
-PixelsAndNarrowed rgbaPixelsAndNarrowed(const vips::VImage &image, int narrowWidth);
+PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth);
 
 // Packs image's RGBA into premultiplied RGB in place (transparent pixels
 // become black) and returns a libvips image over that memory: image must

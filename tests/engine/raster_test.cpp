@@ -445,10 +445,19 @@ TEST(DecodeWithNarrowedRows, GivesThePixelsAndTheHorizontalPassOfLanczosResize) 
                              Case{"PNG with alpha", testing_support::makePng(301, 77, true)}}) {
         SCOPED_TRACE(item.name);
         LoadedImage loaded = loadStrict(item.bytes.data(), std::int32_t(item.bytes.size()), VIPS_ACCESS_SEQUENTIAL);
-        PixelsAndNarrowed both = rgbaPixelsAndNarrowed(loaded.image, 120);
+        PhotoAndNarrowed both = decodeAndNarrow(loaded.image, 120);
         LoadedImage again = loadStrict(item.bytes.data(), std::int32_t(item.bytes.size()), VIPS_ACCESS_SEQUENTIAL);
         RgbaImage pixels = rgbaPixels(again.image);
-        expectSameBytes(both.pixels, pixels);
+        PixelRows rows = both.photo.rows();
+        ASSERT_EQ(rows.width, pixels.width());
+        ASSERT_EQ(rows.height, pixels.height());
+        for (int y = 0; y < rows.height; ++y) {
+            for (int x = 0; x < rows.width; ++x) {
+                const std::uint8_t *px = rows.row(y) + std::size_t(x) * std::size_t(rows.channels);
+                Rgba decoded{px[0], px[1], px[2], rows.channels == 4 ? px[3] : std::uint8_t(255)};
+                ASSERT_TRUE(sameColour(decoded, pixels.pixel(x, y))) << "pixel " << x << "," << y;
+            }
+        }
         expectSameBytes(both.narrowed, lanczosResize(pixels, 120, pixels.height()));
     }
 }
@@ -459,7 +468,7 @@ TEST(DecodeWithNarrowedRows, ADamagedBodyFailsAsALoadErrorAndNeverHangs) {
     testing_support::Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
     LoadedImage loaded = loadStrict(cut.data(), std::int32_t(cut.size()), VIPS_ACCESS_SEQUENTIAL);
     try {
-        rgbaPixelsAndNarrowed(loaded.image, 120);
+        decodeAndNarrow(loaded.image, 120);
         FAIL() << "a damaged body decoded";
     } catch (const EngineError &error) {
         EXPECT_EQ(error.step(), FailureStep::Load) << error.what();
