@@ -382,20 +382,24 @@ int main(int argc, char **argv)
 
     // What a batch holds must not grow with its length: the peak for 40
     // photos stays within a tenth of the peak for 10.
-    const auto batchPeakMegabytes = [&](int count) {
+    const auto batchPeakMegabytes = [&](int count, const QString &templateKey) {
         const QString folder = work.filePath(u"batch_%1"_s.arg(count));
-        QDir().mkpath(folder);
-        for (int i = 1; i <= count; ++i) {
-            const QString name = folder + u"/photo_%1.jpg"_s.arg(i, 2, 10, QChar(u'0'));
-            ::link(QFile::encodeName(photoPath).constData(), QFile::encodeName(name).constData());
+        if (QDir().mkpath(folder) && QDir(folder).isEmpty()) {
+            for (int i = 1; i <= count; ++i) {
+                const QString name = folder + u"/photo_%1.jpg"_s.arg(i, 2, 10, QChar(u'0'));
+                ::link(QFile::encodeName(photoPath).constData(), QFile::encodeName(name).constData());
+            }
         }
-        const ChildRun run = runChild({batch, u"--jobs"_s, u"2"_s, u"--output"_s, folder + u"_out"_s, folder});
+        const ChildRun run = runChild({batch, u"--jobs"_s, u"2"_s, u"--template"_s, templateKey, u"--output"_s,
+                                       folder + u"_out"_s, folder});
         return run.peakKilobytes / 1024.0;
     };
-    const double peak10 = batchPeakMegabytes(10);
-    const double peak40 = batchPeakMegabytes(40);
+    const double peak10 = batchPeakMegabytes(10, u"templateBottomNormal"_s);
+    const double peak40 = batchPeakMegabytes(40, u"templateBottomNormal"_s);
     std::printf("lumora-batch --jobs 2 peak memory: 10 photos %.0f MB, 40 photos %.0f MB: %.2fx (target <= 1.10x)\n",
                 peak10, peak40, peak40 / peak10);
+    std::printf("  the same 40 photos on the blur card: %.0f MB (target <= 600 MB)\n",
+                batchPeakMegabytes(40, u"templateGaussianBlur"_s));
 
     QElapsedTimer importClock;
     importClock.start();

@@ -1,6 +1,8 @@
 #include "composite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "photo_metadata.h"
@@ -29,6 +31,34 @@ Placement placement(std::int32_t sx, std::int32_t sy, const VImage &image, Canva
     bool covers = x < canvas.width && x + image.width() > 0 && y < canvas.height && y + image.height() > 0;
     if (!covers) return {};
     return {int(x), int(y), true};
+}
+
+// Gaps of fully transparent columns narrower than this are blended along
+// with their neighbours: fewer, wider pieces cost less than many thin ones.
+constexpr int kColumnGapBridged = 64;
+
+// The column ranges [first, last) of an 8-bit RGBA image held in memory in
+// which some pixel is not fully transparent.
+std::vector<std::pair<int, int>> visibleColumns(const VImage &rgbaInMemory) {
+    const int width = rgbaInMemory.width(), height = rgbaInMemory.height();
+    const auto *pixels = static_cast<const std::uint8_t *>(rgbaInMemory.data());
+    std::vector<bool> shows(std::size_t(width), false);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *row = pixels + std::size_t(y) * std::size_t(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            if (row[std::size_t(x) * 4 + 3] != 0) shows[std::size_t(x)] = true;
+        }
+    }
+    std::vector<std::pair<int, int>> ranges;
+    for (int x = 0; x < width; ++x) {
+        if (!shows[std::size_t(x)]) continue;
+        if (!ranges.empty() && x - ranges.back().second < kColumnGapBridged) {
+            ranges.back().second = x + 1;
+        } else {
+            ranges.push_back({x, x + 1});
+        }
+    }
+    return ranges;
 }
 
 }  // namespace
@@ -66,14 +96,21 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
             .extract_band(0, VImage::option()->set("n", 3))
             .cast(VIPS_FORMAT_UCHAR);
     }
-    // Only the rectangle the image covers is blended and put back; libvips
-    // hands the rest of the canvas on as it is.
-    VImage under = canvasRgb.extract_area(left, top, right - left, bottom - top);
-    VImage over = rgba.extract_area(left - at.x, top - at.y, right - left, bottom - top);
-    VImage blended = under.composite2(over, VIPS_BLEND_MODE_OVER)
-                         .extract_band(0, VImage::option()->set("n", 3))
-                         .cast(VIPS_FORMAT_UCHAR);
-    return canvasRgb.insert(blended, left, top);
+    // Only the columns of the covered rectangle where the image shows are
+    // blended and put back; libvips hands the rest of the canvas on as it is.
+    // A fully transparent pixel leaves the canvas as it was, so the result is
+    // that of blending the whole rectangle.
+    const int width = right - left, height = bottom - top;
+    VImage over = rgba.extract_area(left - at.x, top - at.y, width, height).copy_memory();
+    VImage result = canvasRgb;
+    for (auto [first, last] : visibleColumns(over)) {
+        VImage under = canvasRgb.extract_area(left + first, top, last - first, height);
+        VImage blended = under.composite2(over.extract_area(first, 0, last - first, height), VIPS_BLEND_MODE_OVER)
+                             .extract_band(0, VImage::option()->set("n", 3))
+                             .cast(VIPS_FORMAT_UCHAR);
+        result = result.insert(blended, left + first, top);
+    }
+    return result;
 }
 
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {

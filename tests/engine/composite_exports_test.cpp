@@ -1,6 +1,7 @@
 // compositeImages, applyBlurShadow and generateBlurImage through the public C interface.
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 #include <chrono>
 #include <cmath>
@@ -369,6 +370,47 @@ TEST(CompositeImages, TakesOffsetsNearTheIntLimits) {
         EXPECT_EQ(answer.info().width, 50);
         expectNear(pixelAt(answer.image.get(), size_t(answer.length), 20, 20), kWhite, 0);
     }
+}
+
+// Fully transparent stretches of an overlay leave the canvas as it is, so
+// blending only where the overlay shows must give the bytes of blending it all.
+TEST(CompositeImages, AnOverlayWithTransparentGapsBlendsAsAWholeOverlayWould) {
+    using vips::VImage;
+    VImage target = (VImage::black(60, 40, VImage::option()->set("bands", 3)) + 90).cast(VIPS_FORMAT_UCHAR);
+    VImage overlay = VImage::black(380, 60, VImage::option()->set("bands", 4)).copy_memory();
+    struct Blob {
+        int x, width;
+        std::vector<double> rgba;
+    };
+    for (const Blob &blob : {Blob{5, 15, {200, 30, 30, 40}}, Blob{150, 10, {20, 160, 60, 128}},
+                             Blob{300, 70, {10, 10, 10, 255}}, Blob{379, 1, {0, 0, 250, 7}}}) {
+        overlay.draw_rect(blob.rgba, blob.x, 10, blob.width, 40, VImage::option()->set("fill", true));
+    }
+    overlay = overlay.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    auto png = [](const VImage &image) {
+        VipsBlob *blob = nullptr;
+        image.pngsave_buffer(VImage::option()->set("buffer", &blob));
+        std::size_t length = 0;
+        auto *data = static_cast<const std::uint8_t *>(vips_blob_get(blob, &length));
+        Bytes bytes(data, data + length);
+        vips_area_unref(VIPS_AREA(blob));
+        return bytes;
+    };
+    EngineAnswer answer = callComposite(png(target), png(overlay), 400, 200, 0, 0, -10, -120);
+    ASSERT_GT(answer.length, 0) << answer.message;
+
+    VImage expected = target
+                          .embed(0, 0, 400, 200,
+                                 VImage::option()
+                                     ->set("extend", VIPS_EXTEND_BACKGROUND)
+                                     ->set("background", std::vector<double>{255, 255, 255}))
+                          .composite2(overlay, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", 10)->set("y", 120))
+                          .extract_band(0, VImage::option()->set("n", 3))
+                          .cast(VIPS_FORMAT_UCHAR);
+    VImage actual = VImage::new_from_buffer(answer.image.get(), std::size_t(answer.length), "");
+    ASSERT_EQ(actual.width(), 400);
+    ASSERT_EQ(actual.height(), 200);
+    EXPECT_EQ((actual.extract_band(0, VImage::option()->set("n", 3)) - expected).abs().max(), 0.0);
 }
 
 }  // namespace
