@@ -9,11 +9,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <variant>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "l10n.h"
@@ -216,6 +219,15 @@ bool askedForVerbose(int argc, char **argv)
     return false;
 }
 
+// The C library gives every thread that allocates its own heap arena, up to
+// eight per core; the image library's worker threads would each keep freed
+// photo-sized buffers in theirs, and the peak would grow with the length of
+// the batch. An arena per photo in flight keeps it to what the jobs hold.
+void limitMallocArenas(int jobs)
+{
+    mallopt(M_ARENA_MAX, std::max(2, jobs));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,6 +264,7 @@ int main(int argc, char **argv)
     registerApplicationFonts();
     S::load({u"en"_s, {}});
 
+    limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
     PhotoService service;
     service.autoSelectFirstPhoto = false;
     service.makeThumbnails = false;
