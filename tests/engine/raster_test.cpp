@@ -162,6 +162,17 @@ TEST(BlurCard, NegativeCornerRadiusLeavesNoUnpaintedRows) {
     EXPECT_TRUE(sameColour(card.pixel(100, 60), {200, 10, 10, 255})) << "no corner is cut";
 }
 
+// Margins that crop a large photo to exactly the reduced layer's width: the
+// card still has the height its margins give, the layer stretched along y.
+TEST(BlurCard, ACardAsWideAsItsReducedLayerHasItsFullHeight) {
+    RgbaImage photo = uniform(1000, 800, {30, 90, 200, 255});
+    RgbaImage card = framedImage(photo, -450, 20, -450, 30, 5, 0, 10);
+    ASSERT_EQ(card.width(), 100);
+    ASSERT_EQ(card.height(), 850);
+    EXPECT_EQ(card.pixel(50, 849).a, 255) << "the last row shows the stretched background";
+    EXPECT_TRUE(sameColour(card.pixel(50, 400), {30, 90, 200, 255})) << "the photo's middle";
+}
+
 // An exception in a parallelRanges thread (a failed allocation) once called
 // std::terminate: it now reaches the caller, and through the export guard
 // becomes the export's failure answer.
