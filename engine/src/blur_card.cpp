@@ -102,8 +102,7 @@ void CardRows::rgbaRows(int firstRow, int lastRow, int firstColumn, int lastColu
     } else {
         for (int y = firstRow; y < lastRow; ++y) {
             const std::uint8_t *in = _background.row(y);
-            std::copy(in + std::size_t(firstColumn) * 4, in + std::size_t(lastColumn) * 4,
-                      rowOut(y) + std::size_t(firstColumn) * 4);
+            std::copy(in + std::size_t(firstColumn) * 4, in + std::size_t(lastColumn) * 4, rowOut(y));
         }
     }
     for (int y = firstRow; y < lastRow; ++y) drawPhotoRow(y, firstColumn, lastColumn, rowOut(y));
@@ -120,7 +119,7 @@ void CardRows::drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::u
     const std::uint8_t *in = _photo.row(y);
     auto copyPixel = [&](int x) {
         const std::uint8_t *px = in + std::size_t(x) * std::size_t(_photo.channels);
-        std::uint8_t *to = out + std::size_t(_left + x) * 4;
+        std::uint8_t *to = out + std::size_t(_left + x - firstColumn) * 4;
         to[0] = px[0];
         to[1] = px[1];
         to[2] = px[2];
@@ -128,7 +127,8 @@ void CardRows::drawPhotoRow(int canvasY, int firstColumn, int lastColumn, std::u
     };
     bool cornerRow = y < _photoRadius || y > photoHeight - _photoRadius;
     if (!cornerRow && _photo.channels == 4) {
-        std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4, out + std::size_t(_left + firstX) * 4);
+        std::copy(in + std::size_t(firstX) * 4, in + std::size_t(lastX) * 4,
+                  out + std::size_t(_left + firstX - firstColumn) * 4);
         return;
     }
     for (int x = firstX; x < lastX; ++x) {

@@ -49,7 +49,8 @@ public:
     int height() const { return _height; }
 
     // Columns [firstColumn, lastColumn) of rows [firstRow, lastRow) into
-    // rowOut(y), the start of row y's RGBA pixels (colour not premultiplied).
+    // rowOut(y), where column firstColumn of row y goes, the row's RGBA
+    // pixels following it (colour not premultiplied).
     void rgbaRows(int firstRow, int lastRow, int firstColumn, int lastColumn,
                   const std::function<std::uint8_t *(int)> &rowOut) const;
 

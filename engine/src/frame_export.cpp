@@ -65,13 +65,12 @@ int generateCardRegion(VipsRegion *region, void * /*sequence*/, void *cardRows, 
     const auto &rows = *static_cast<const CardRows *>(cardRows);
     const VipsRect &area = region->valid;
     try {
-        const std::size_t rowBytes = std::size_t(rows.width()) * 4;
+        const std::size_t rowBytes = std::size_t(area.width) * 4;
         auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * std::size_t(area.height));
         auto rowOf = [&](int y) { return rgba.get() + std::size_t(y - area.top) * rowBytes; };
         rows.rgbaRows(area.top, area.top + area.height, area.left, area.left + area.width, rowOf);
         for (int y = area.top; y < area.top + area.height; ++y) {
-            premultiplyToRgb(rowOf(y) + std::size_t(area.left) * 4, VIPS_REGION_ADDR(region, area.left, y),
-                             std::size_t(area.width));
+            premultiplyToRgb(rowOf(y), VIPS_REGION_ADDR(region, area.left, y), std::size_t(area.width));
         }
         return 0;
     } catch (const std::exception &error) {

@@ -218,18 +218,21 @@ RgbaImage resizeHorizontal(const RgbaImage &source, int width) {
 // Accumulates the columns [first, last) of whole rows, so that the inner loop
 // walks memory in order.
 struct RowAccumulator {
-    std::vector<Lanes> sums;
-    explicit RowAccumulator(int width) : sums(std::size_t(width)) {}
-    void clear(std::size_t first, std::size_t last) {
-        std::fill(sums.begin() + long(first), sums.begin() + long(last), Lanes{});
-    }
+    // Sums for the columns [origin, origin + width).
+    explicit RowAccumulator(int width, int origin = 0) : _sums(std::size_t(width)), _origin(std::size_t(origin)) {}
+    Lanes &at(std::size_t x) { return _sums[x - _origin]; }
+    void clear(std::size_t first, std::size_t last) { std::fill(&at(first), &at(first) + (last - first), Lanes{}); }
     // Over opaque rows the alpha weighting cancels out: plain weighted sums, no alpha.
     void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
-        for (std::size_t x = first; x < last; ++x) sums[x] += lanesOf(row + x * 4) * weight;
+        for (std::size_t x = first; x < last; ++x) at(x) += lanesOf(row + x * 4) * weight;
     }
     void add(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
-        for (std::size_t x = first; x < last; ++x) addWeighted(sums[x], row + x * 4, weight);
+        for (std::size_t x = first; x < last; ++x) addWeighted(at(x), row + x * 4, weight);
     }
+
+private:
+    std::vector<Lanes> _sums;
+    std::size_t _origin;
 };
 
 // The column ranges of [first, last) in row y that are computed: all of it, or
@@ -334,7 +337,7 @@ RgbaImage blurVertical(const RgbaImage &source, const std::vector<float> &kernel
                 sums.add(source.row(iy), weight, 0, width);
             }
             std::uint8_t *out = target.row(y);
-            for (std::size_t x = 0; x < width; ++x) storeBlurred(out + x * 4, sums.sums[x], weightSum);
+            for (std::size_t x = 0; x < width; ++x) storeBlurred(out + x * 4, sums.at(x), weightSum);
         }
     });
     return target;
@@ -465,10 +468,10 @@ VerticalResampler::~VerticalResampler() = default;
 
 void VerticalResampler::resampleRows(int firstRow, int lastRow, int firstColumn, int lastColumn, const SkipRect &skip,
                                      const std::function<std::uint8_t *(int)> &rowOut) const {
-    RowAccumulator sums(_source.width());
+    RowAccumulator sums(lastColumn - firstColumn, firstColumn);
     for (int y = firstRow; y < lastRow; ++y) {
         TapSpan span = _taps->spans[std::size_t(y)];
-        std::uint8_t *out = rowOut(y);
+        std::uint8_t *out = rowOut(y);  // where column firstColumn goes
         for (auto [computedFirst, computedLast] : columnsToCompute(y, firstColumn, lastColumn, skip)) {
             auto first = std::size_t(computedFirst), last = std::size_t(computedLast);
             sums.clear(first, last);
@@ -481,10 +484,11 @@ void VerticalResampler::resampleRows(int firstRow, int lastRow, int firstColumn,
                 }
             }
             for (std::size_t x = first; x < last; ++x) {
+                std::uint8_t *pixel = out + (x - std::size_t(firstColumn)) * 4;
                 if (_opaque) {
-                    storeOpaque(out + x * 4, sums.sums[x]);
+                    storeOpaque(pixel, sums.at(x));
                 } else {
-                    storeResampled(out + x * 4, sums.sums[x]);
+                    storeResampled(pixel, sums.at(x));
                 }
             }
         }

@@ -106,7 +106,8 @@ public:
     VerticalResampler &operator=(const VerticalResampler &) = delete;
 
     // Columns [firstColumn, lastColumn) of rows [firstRow, lastRow), except
-    // what skip covers, into rowOut(y): the start of row y's RGBA pixels.
+    // what skip covers, into rowOut(y): where column firstColumn of row y
+    // goes, the row's RGBA pixels following it.
     void resampleRows(int firstRow, int lastRow, int firstColumn, int lastColumn, const SkipRect &skip,
                       const std::function<std::uint8_t *(int)> &rowOut) const;
 
