@@ -114,6 +114,7 @@ PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth) {
         bool succeeded = vips_sink_disc(colour.get_image(), copyArrivedRows, &copy) == 0;
         if (!succeeded) failure = takeVipsErrorText();
         arriving.finish(succeeded);
+        vips_thread_shutdown();  // libvips's buffers of this thread, which ends here
     });
     struct Joiner {
         std::thread &thread;

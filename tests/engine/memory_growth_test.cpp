@@ -30,6 +30,31 @@ struct Export {
     std::function<void()> call;
 };
 
+void render(const Bytes &photo, PixworkFrame frame, std::vector<std::uint8_t> &overlay) {
+    frame.overlayWidth = 40, frame.overlayHeight = 10, frame.overlayX = 3, frame.overlayY = frame.canvasHeight - 12;
+    int32_t length = 0;
+    char *message = nullptr;
+    std::free(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, overlay.data(), int32_t(overlay.size()),
+                                &length, &message));
+    std::free(message);
+}
+
+void renderBlurCard(const Bytes &photo, std::vector<std::uint8_t> &overlay) {
+    PixworkFrame frame{};
+    frame.frameTemplate = PIXWORK_FRAME_BLUR;
+    frame.left = frame.right = frame.top = 20, frame.bottom = 40;
+    frame.shadowBlur = frame.cornerRadius = 10, frame.backgroundBlur = 30.f;
+    frame.canvasWidth = 1040, frame.canvasHeight = 120;
+    render(photo, frame, overlay);
+}
+
+void renderBottom(const Bytes &photo, std::vector<std::uint8_t> &overlay) {
+    PixworkFrame frame{};
+    frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
+    frame.canvasWidth = 160, frame.canvasHeight = 150;
+    render(photo, frame, overlay);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMORA_OWN_ALLOCATOR 1
 #elif defined(__has_feature)
@@ -46,6 +71,8 @@ TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
     constexpr long long kMostGrowthPerCall = 2048;  // each leak was the encoded image, 5 KB and more here
     Bytes photo = makeJpeg(160, 120, {{"exif-ifd0-Make", "Canon"}});
     Bytes layer = makePng(160, 120, true);
+    Bytes widePhoto = makeJpeg(1000, 60);
+    std::vector<std::uint8_t> overlay(40 * 10 * 4, 128);
     Export exports[] = {
         {"compressImage", [&] { callCompress(photo, 120, 0, 90); }},
         {"compressImageUnscaled", [&] { callCompress(photo, 0, 0, 90); }},
@@ -57,6 +84,15 @@ TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
          }},
         {"generateBlurImage", [&] { callGenerateBlur(photo, 4.f); }},
         {"getExif", [&] { std::free(getExif(photo.data(), int32_t(photo.size()))); }},
+        {"readMetadataDocument",
+         [&] {
+             char *message = nullptr;
+             std::free(readMetadataDocument(photo.data(), int32_t(photo.size()), &message));
+             std::free(message);
+         }},
+        // A photo wide enough for the card's reduced layer, made while the photo is decoded.
+        {"renderFramedPhotoBlur", [&] { renderBlurCard(widePhoto, overlay); }},
+        {"renderFramedPhotoBottom", [&] { renderBottom(photo, overlay); }},
     };
     exports[0].call();  // starts libvips, whose implicit start sets the operation cache
     // The cache keeps up to 100 operations with their images: it would hide a
