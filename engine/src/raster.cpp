@@ -221,7 +221,9 @@ struct RowAccumulator {
     // Sums for the columns [origin, origin + width).
     explicit RowAccumulator(int width, int origin = 0) : _sums(std::size_t(width)), _origin(std::size_t(origin)) {}
     Lanes &at(std::size_t x) { return _sums[x - _origin]; }
-    void clear(std::size_t first, std::size_t last) { std::fill(&at(first), &at(first) + (last - first), Lanes{}); }
+    void clear(std::size_t first, std::size_t last) {
+        std::fill(_sums.begin() + long(first - _origin), _sums.begin() + long(last - _origin), Lanes{});
+    }
     // Over opaque rows the alpha weighting cancels out: plain weighted sums, no alpha.
     void addOpaque(const std::uint8_t *row, float weight, std::size_t first, std::size_t last) {
         for (std::size_t x = first; x < last; ++x) at(x) += lanesOf(row + x * 4) * weight;
