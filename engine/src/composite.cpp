@@ -36,6 +36,7 @@ Placement placement(std::int32_t sx, std::int32_t sy, const VImage &image, Canva
 // Gaps of fully transparent columns narrower than this are blended along
 // with their neighbours: fewer, wider pieces cost less than many thin ones.
 constexpr int kColumnGapBridged = 64;
+constexpr std::size_t kMostColumnRanges = 16;
 
 // The column ranges [first, last) of an 8-bit RGBA image held in memory in
 // which some pixel is not fully transparent.
@@ -58,6 +59,9 @@ std::vector<std::pair<int, int>> visibleColumns(const VImage &rgbaInMemory) {
             ranges.push_back({x, x + 1});
         }
     }
+    // Each range is one more step in the canvas's pipeline: past a handful,
+    // one range from the first to the last is cheaper.
+    if (ranges.size() > kMostColumnRanges) return {{ranges.front().first, ranges.back().second}};
     return ranges;
 }
 

@@ -195,8 +195,10 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 return fail("Error image format, only png and jpeg supported!");
             }
+            char *document = mallocString(metadataDocument(loaded, format));
+            if (!document) return fail("out of memory");
             writeSlot(outMessage, mallocString("Read metadata done!"));
-            return mallocString(metadataDocument(loaded, format));
+            return document;
         },
         [&](const EngineError &error) -> char * { return fail(error.reportText()); });
 }

@@ -110,9 +110,15 @@ PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth) {
     ArrivingRows arriving;
     RowCopy copy{out.photo.rgb.get(), std::size_t(width) * 3, arriving};
     std::string failure;
-    std::thread decoder([&] {
+    std::thread decoder([&]() noexcept {
         bool succeeded = vips_sink_disc(colour.get_image(), copyArrivedRows, &copy) == 0;
-        if (!succeeded) failure = takeVipsErrorText();
+        if (!succeeded) {
+            try {
+                failure = takeVipsErrorText();
+            } catch (...) {
+                // no memory left for the text: the failure is still reported
+            }
+        }
         arriving.finish(succeeded);
         vips_thread_shutdown();  // libvips's buffers of this thread, which ends here
     });
@@ -138,7 +144,10 @@ PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth) {
         done = ready;
     }
     decoder.join();
-    if (!arriving.succeeded()) throw EngineError(FailureStep::Load, failure);
+    if (!arriving.succeeded()) throw EngineError(FailureStep::Load, failure.empty() ? "the decoder failed" : failure);
+    if (done < height) {
+        throw EngineError(FailureStep::Load, "the decoder stopped after " + std::to_string(done) + " rows");
+    }
     return out;
 }
 

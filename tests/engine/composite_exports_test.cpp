@@ -376,17 +376,26 @@ TEST(CompositeImages, TakesOffsetsNearTheIntLimits) {
 // blending only where the overlay shows must give the bytes of blending it all.
 TEST(CompositeImages, AnOverlayWithTransparentGapsBlendsAsAWholeOverlayWould) {
     using vips::VImage;
-    VImage target = (VImage::black(60, 40, VImage::option()->set("bands", 3)) + 90).cast(VIPS_FORMAT_UCHAR);
-    VImage overlay = VImage::black(380, 60, VImage::option()->set("bands", 4)).copy_memory();
     struct Blob {
         int x, width;
         std::vector<double> rgba;
     };
-    for (const Blob &blob : {Blob{5, 15, {200, 30, 30, 40}}, Blob{150, 10, {20, 160, 60, 128}},
-                             Blob{300, 70, {10, 10, 10, 255}}, Blob{379, 1, {0, 0, 250, 7}}}) {
-        overlay.draw_rect(blob.rgba, blob.x, 10, blob.width, 40, VImage::option()->set("fill", true));
-    }
-    overlay = overlay.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    struct Case {
+        const char *name;
+        int width;
+        std::vector<Blob> blobs;
+    };
+    std::vector<Blob> manyThinOnes;  // more separate ranges than are blended one by one
+    for (int x = 0; x < 1400; x += 70) manyThinOnes.push_back({x, 1, {40, 40, 200, 90}});
+    const Case cases[] = {
+        {"a few blobs, one in the last column",
+         380,
+         {{5, 15, {200, 30, 30, 40}},
+          {150, 10, {20, 160, 60, 128}},
+          {300, 70, {10, 10, 10, 255}},
+          {379, 1, {0, 0, 250, 7}}}},
+        {"many thin stripes", 1400, manyThinOnes},
+    };
     auto png = [](const VImage &image) {
         VipsBlob *blob = nullptr;
         image.pngsave_buffer(VImage::option()->set("buffer", &blob));
@@ -396,21 +405,32 @@ TEST(CompositeImages, AnOverlayWithTransparentGapsBlendsAsAWholeOverlayWould) {
         vips_area_unref(VIPS_AREA(blob));
         return bytes;
     };
-    EngineAnswer answer = callComposite(png(target), png(overlay), 400, 200, 0, 0, -10, -120);
-    ASSERT_GT(answer.length, 0) << answer.message;
+    VImage target = (VImage::black(60, 40, VImage::option()->set("bands", 3)) + 90).cast(VIPS_FORMAT_UCHAR);
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const int canvasWidth = item.width + 20;
+        VImage overlay = VImage::black(item.width, 60, VImage::option()->set("bands", 4)).copy_memory();
+        for (const Blob &blob : item.blobs) {
+            overlay.draw_rect(blob.rgba, blob.x, 10, blob.width, 40, VImage::option()->set("fill", true));
+        }
+        overlay =
+            overlay.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        EngineAnswer answer = callComposite(png(target), png(overlay), canvasWidth, 200, 0, 0, -10, -120);
+        ASSERT_GT(answer.length, 0) << answer.message;
 
-    VImage expected = target
-                          .embed(0, 0, 400, 200,
-                                 VImage::option()
-                                     ->set("extend", VIPS_EXTEND_BACKGROUND)
-                                     ->set("background", std::vector<double>{255, 255, 255}))
-                          .composite2(overlay, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", 10)->set("y", 120))
-                          .extract_band(0, VImage::option()->set("n", 3))
-                          .cast(VIPS_FORMAT_UCHAR);
-    VImage actual = VImage::new_from_buffer(answer.image.get(), std::size_t(answer.length), "");
-    ASSERT_EQ(actual.width(), 400);
-    ASSERT_EQ(actual.height(), 200);
-    EXPECT_EQ((actual.extract_band(0, VImage::option()->set("n", 3)) - expected).abs().max(), 0.0);
+        VImage expected = target
+                              .embed(0, 0, canvasWidth, 200,
+                                     VImage::option()
+                                         ->set("extend", VIPS_EXTEND_BACKGROUND)
+                                         ->set("background", std::vector<double>{255, 255, 255}))
+                              .composite2(overlay, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", 10)->set("y", 120))
+                              .extract_band(0, VImage::option()->set("n", 3))
+                              .cast(VIPS_FORMAT_UCHAR);
+        VImage actual = VImage::new_from_buffer(answer.image.get(), std::size_t(answer.length), "");
+        ASSERT_EQ(actual.width(), canvasWidth);
+        ASSERT_EQ(actual.height(), 200);
+        EXPECT_EQ((actual.extract_band(0, VImage::option()->set("n", 3)) - expected).abs().max(), 0.0);
+    }
 }
 
 }  // namespace
