@@ -325,7 +325,8 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
                 logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
             // A newer request (another photo, a template change) supersedes this one.
             const bool newest = request == _previewRequest;
-            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes.toByteArray()) : std::nullopt, newest, outcome.error);
+            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes.toByteArray()) : std::nullopt, newest,
+                   outcome.error);
         });
 }
 

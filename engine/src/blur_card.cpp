@@ -34,15 +34,13 @@ WorkingGeometry workingGeometry(int photoWidth, int photoHeight, int left, int t
                                 int shadowBlur, int cornerRadius, double backgroundBlur) {
     if (isReducedRegime(photoWidth, photoHeight)) {
         // The layer follows the photo, not the full canvas: it is stretched to the canvas later.
-        return {std::max(1, photoWidth / kBlurReduction),
-                std::max(1, photoHeight / kBlurReduction),
-                left / kBlurReduction,
-                top / kBlurReduction,
-                right / kBlurReduction,
-                bottom / kBlurReduction,
-                shadowBlur / kBlurReduction,
-                cornerRadius / kBlurReduction,
-                backgroundBlur / kBlurReduction};
+        return {
+            reducedLayerWidth(photoWidth),   std::max(1, photoHeight / kBlurReduction),
+            left / kBlurReduction,           top / kBlurReduction,
+            right / kBlurReduction,          bottom / kBlurReduction,
+            shadowBlur / kBlurReduction,     cornerRadius / kBlurReduction,
+            backgroundBlur / kBlurReduction,
+        };
     }
     return {left + photoWidth + right,
             top + photoHeight + bottom,

@@ -2,6 +2,7 @@
 // The card of the blurred-background frame: a blurred, stretched copy of the
 // photo as background, a soft dark shadow, and the photo with rounded corners.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,10 @@ constexpr int kBlurReduction = 10;
 inline bool isReducedRegime(int width, int height) {
     return width >= kReducedRegimeSide || height >= kReducedRegimeSide;
 }
+
+// The width of a reduced regime's layer for a photo of that width (the
+// layer follows the photo, not the card).
+inline int reducedLayerWidth(int photoWidth) { return std::max(1, photoWidth / kBlurReduction); }
 
 // The layer on which the shadow and the background are laid out.
 struct WorkingGeometry {

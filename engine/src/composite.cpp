@@ -65,6 +65,14 @@ std::vector<std::pair<int, int>> visibleColumns(const VImage &rgbaInMemory) {
     return ranges;
 }
 
+// rgba drawn source-over the opaque base (placed by options' x and y), as
+// opaque 8-bit RGB again.
+VImage opaqueOver(const VImage &base, const VImage &rgba, vips::VOption *options) {
+    return base.composite2(rgba, VIPS_BLEND_MODE_OVER, options)
+        .extract_band(0, VImage::option()->set("n", 3))
+        .cast(VIPS_FORMAT_UCHAR);
+}
+
 }  // namespace
 
 // Over opaque white, source-over is flattening onto white.
@@ -96,9 +104,7 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
                         top < streamed->y + streamed->height && streamed->y < bottom;
     if (coversStream) {
         // The canvas is read once, as a whole, blended everywhere.
-        return canvasRgb.composite2(rgba, VIPS_BLEND_MODE_OVER, VImage::option()->set("x", at.x)->set("y", at.y))
-            .extract_band(0, VImage::option()->set("n", 3))
-            .cast(VIPS_FORMAT_UCHAR);
+        return opaqueOver(canvasRgb, rgba, VImage::option()->set("x", at.x)->set("y", at.y));
     }
     // Only the columns of the covered rectangle where the image shows are
     // blended and put back; libvips hands the rest of the canvas on as it is.
@@ -109,9 +115,7 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
     VImage result = canvasRgb;
     for (auto [first, last] : visibleColumns(over)) {
         VImage under = canvasRgb.extract_area(left + first, top, last - first, height);
-        VImage blended = under.composite2(over.extract_area(first, 0, last - first, height), VIPS_BLEND_MODE_OVER)
-                             .extract_band(0, VImage::option()->set("n", 3))
-                             .cast(VIPS_FORMAT_UCHAR);
+        VImage blended = opaqueOver(under, over.extract_area(first, 0, last - first, height), VImage::option());
         result = result.insert(blended, left + first, top);
     }
     return result;

@@ -143,24 +143,19 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
                 // A large photo's layer is made at a tenth of its size; that
                 // resampling's first pass runs while the photo is being decoded.
                 const int photoWidth = photo.upright.width(), photoHeight = photo.upright.height();
-                RgbaImage layerSource;
+                RgbaImage narrowed;
                 if (isReducedRegime(photoWidth, photoHeight)) {
-                    int layerWidth =
-                        workingGeometry(photoWidth, photoHeight, frame->left, frame->top, frame->right, frame->bottom,
-                                        frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur)
-                            .width;
-                    PhotoAndNarrowed decoded = decodeAndNarrow(photo.upright, layerWidth);
+                    PhotoAndNarrowed decoded = decodeAndNarrow(photo.upright, reducedLayerWidth(photoWidth));
                     photoPixels = std::move(decoded.photo);
-                    layerSource = std::move(decoded.narrowed);
+                    narrowed = std::move(decoded.narrowed);
                 } else {
                     photoPixels.rgba = rgbaPixels(photo.upright);
-                    photoPixels.width = photoWidth;
-                    photoPixels.height = photoHeight;
                 }
                 photo = {};
-                card = std::make_unique<CardRows>(
-                    photoPixels.rows(), layerSource.empty() ? photoPixels.rgba : layerSource, frame->left, frame->top,
-                    frame->right, frame->bottom, frame->shadowBlur, frame->cornerRadius, frame->backgroundBlur);
+                const RgbaImage &layerSource = narrowed.empty() ? photoPixels.rgba : narrowed;
+                card = std::make_unique<CardRows>(photoPixels.rows(), layerSource, frame->left, frame->top,
+                                                  frame->right, frame->bottom, frame->shadowBlur, frame->cornerRadius,
+                                                  frame->backgroundBlur);
                 base = blurCard(*card);
             } else {
                 base = photo.upright;

@@ -94,9 +94,7 @@ PhotoAndNarrowed decodeAndNarrow(const vips::VImage &image, int narrowWidth) {
     if (colour.bands() != 3) {
         PhotoAndNarrowed out;
         out.photo.rgba = rgbaPixels(image);
-        out.photo.width = out.photo.rgba.width();
-        out.photo.height = out.photo.rgba.height();
-        out.narrowed = lanczosResize(out.photo.rgba, narrowWidth, out.photo.height);
+        out.narrowed = lanczosResize(out.photo.rgba, narrowWidth, out.photo.rgba.height());
         return out;
     }
     const int width = colour.width(), height = colour.height();

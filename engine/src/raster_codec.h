@@ -31,8 +31,8 @@ void premultiplyToRgb(const std::uint8_t *rgba, std::uint8_t *rgb, std::size_t p
 // A decoded photo: three bytes a pixel when it is opaque, else RGBA.
 struct DecodedPhoto {
     RgbaImage rgba;                       // a photo with an alpha channel
-    std::unique_ptr<std::uint8_t[]> rgb;  // an opaque photo
-    int width = 0, height = 0;
+    std::unique_ptr<std::uint8_t[]> rgb;  // an opaque photo,
+    int width = 0, height = 0;            // of this size
 
     PixelRows rows() const { return rgb ? PixelRows{rgb.get(), width, height, 3} : PixelRows::of(rgba); }
 };
