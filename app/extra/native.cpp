@@ -92,6 +92,8 @@ struct NativeFrame {
     float backgroundBlur;
     int32_t overlayX, overlayY;
     int32_t overlayWidth, overlayHeight;
+    int32_t metadata;
+    int32_t encoding;
 };
 
 template <typename Fn> Fn bind(void *library, const char *name)
@@ -263,7 +265,9 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
                             request.overlayPosition.x(),
                             request.overlayPosition.y(),
                             pixels.width(),
-                            pixels.height()};
+                            pixels.height(),
+                            int32_t(request.metadata),
+                            request.reencode ? 1 : 0};
     OutSlots out;
     uint8_t *image = tool._renderFramedPhoto(input.get(), nativeLength(photo), &frame, overlay.get(),
                                              nativeLength(overlayBytes), out.length.get(), out.message.get());

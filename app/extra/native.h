@@ -43,6 +43,11 @@ struct FramedPhotoRequest {
     // The overlay as pixels, used instead of overlayPng when not null.
     QImage overlayPixels;
     QPoint overlayPosition;
+    // What the framed file keeps of the photo's metadata (the colour profile always).
+    enum class Metadata { all = 0, noLocation = 1, none = 2 };
+    Metadata metadata = Metadata::all;
+    // Decode and encode the whole frame even where the photo's own JPEG data could be kept.
+    bool reencode = false;
 };
 
 struct CompressImageResult {

@@ -73,7 +73,20 @@ typedef struct PixworkFrame {
      * premultiplied, rows packed (overlaySize is width x height x 4), which
      * spares an encoding and a decoding. Otherwise it is an encoded image. */
     int32_t overlayWidth, overlayHeight;
+    /* What the framed file keeps of the photo's metadata: PIXWORK_METADATA_*. */
+    int32_t metadata;
+    /* PIXWORK_ENCODING_*: keep the photo's own JPEG data wherever the frame
+     * allows it, or decode and encode the whole frame at quality 100. */
+    int32_t encoding;
 } PixworkFrame;
+
+/* PixworkFrame.metadata. ALL keeps EXIF, XMP and IPTC; NO_LOCATION removes
+ * the GPS data and the location fields of XMP and IPTC; NONE removes EXIF, XMP
+ * and IPTC. The colour profile is always kept. */
+enum { PIXWORK_METADATA_ALL = 0, PIXWORK_METADATA_NO_LOCATION = 1, PIXWORK_METADATA_NONE = 2 };
+
+/* PixworkFrame.encoding. */
+enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
 
 /* A framed photo in one decode and one encode: the photo (a JPEG, or any
  * format the engine decodes) is decoded once, turned upright by its EXIF
