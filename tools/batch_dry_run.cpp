@@ -29,6 +29,9 @@ DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QStri
     QJsonObject line{{u"input"_s, photo.file}, {u"output"_s, outputPath}};
     bool failed = false;
     try {
+        // What the real run finds before rendering, the dry run finds too.
+        if (const QString problem = PhotoService::exportWriteProblem(outputPath); !problem.isEmpty())
+            throw FrameRenderError(problem.toStdString());
         const FrameRenderJob job = service.prepareTemplateImage(photo, true);
         line.insert(u"template"_s, photo.templateSettingInfo.selectValue());
         line.insert(u"width"_s, job.geometry.frameWidth);

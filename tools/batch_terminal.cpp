@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,15 +15,26 @@ namespace {
 
 constexpr qint64 kLogRotateBytes = qint64(4) << 20;
 
+// The log, opened only when it is (or becomes) a regular file: a FIFO there
+// would block the start for ever, and a link would send the lines anywhere.
 int openLog(const QString &path)
 {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
         return -1;
-    if (QFileInfo(path).size() > kLogRotateBytes) {
-        QFile::remove(path + u".1"_s);
-        QFile::rename(path, path + u".1"_s);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kLogRotateBytes)
+        ::rename(name.constData(), name + ".1");
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
     }
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Writes to a regular file never wait; the flag only guarded the open.
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
 }
 
 } // namespace
@@ -49,9 +61,11 @@ BatchTerminal::BatchTerminal(bool verbose, const QString &logPath)
                 ::close(copy);
         return;
     }
+    // Without a log file the diagnostics stay on the terminal's error
+    // stream, and off its output, which carries the dry run's lines.
     int log = openLog(logPath);
     if (log < 0)
-        log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        log = ::dup(terminalErr);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(log, STDOUT_FILENO);
@@ -71,8 +85,33 @@ BatchTerminal::~BatchTerminal()
 
 void BatchTerminal::error(const QString &line) const
 {
-    std::fprintf(_err, "lumora-batch: %s\n", qPrintable(line));
+    std::fprintf(_err, "lumora-batch: %s\n", terminalText(line).constData());
     std::fflush(_err);
+}
+
+void BatchTerminal::line(const QString &line) const
+{
+    std::fprintf(_err, "%s\n", terminalText(line).constData());
+    std::fflush(_err);
+}
+
+QByteArray terminalText(const QString &text)
+{
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    qsizetype plainFrom = 0; // start of the run of plain characters not yet copied
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t code = text[index].unicode();
+        // C0 and C1 controls and DEL: a file name's ESC, BEL or CR would
+        // otherwise drive the terminal.
+        if (code >= 0x20 && !(code >= 0x7F && code < 0xA0))
+            continue;
+        escaped += QStringView(text).sliced(plainFrom, index - plainFrom).toUtf8();
+        escaped += "\\x" + QByteArray::number(int(code), 16).rightJustified(2, '0');
+        plainFrom = index + 1;
+    }
+    escaped += QStringView(text).sliced(plainFrom).toUtf8();
+    return escaped;
 }
 
 ProgressLine::ProgressLine(const BatchTerminal &terminal, int total)

@@ -3,6 +3,7 @@
 // engine and libvips write diagnostics to the process's standard streams;
 // those go to a log file unless the user asks to see them.
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -24,6 +25,8 @@ public:
 
     // "lumora-batch: <line>" on the terminal's error stream.
     void error(const QString &line) const;
+    // The line as it is on the terminal's error stream.
+    void line(const QString &line) const;
 
     // The log file of a run: in the application-data folder, the previous
     // one kept beside it once it grows past a few megabytes.
@@ -34,6 +37,11 @@ private:
     FILE *_err = stderr;
     bool _errIsTerminal = false;
 };
+
+// text for a terminal line: control characters (ESC, BEL, CR, ...) written
+// as \x1b and so on, so that a file name or a reason cannot move the cursor,
+// clear the screen or set the window's title.
+QByteArray terminalText(const QString &text);
 
 // One line on the terminal, redrawn in place: done/total, rate, time left.
 class ProgressLine {

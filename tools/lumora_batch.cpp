@@ -23,6 +23,7 @@
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "service/gps_service.h"
+#include "utils/app_logging.h"
 #include "utils/common_utils.h"
 #include "utils/file_access.h"
 #include "utils/photo_files.h"
@@ -37,11 +38,30 @@ namespace {
 const QStringList kTemplates = {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s};
 const QStringList kNamingSchemes = {u"datetime_filename"_s, u"filename_no"_s};
 
+struct MetadataChoice {
+    QString name;
+    ExportMetadata metadata;
+};
+const QList<MetadataChoice> kMetadataChoices = {
+    {u"all"_s, ExportMetadata::all},
+    {u"no-location"_s, ExportMetadata::noLocation},
+    {u"none"_s, ExportMetadata::none},
+};
+
+// More photos in flight than this only holds more of them in memory at once:
+// the cores are busy long before.
+constexpr int kJobsPerCore = 4;
+int maxJobs()
+{
+    return kJobsPerCore * std::max(1, QThread::idealThreadCount());
+}
+
 struct BatchOptions {
     TemplateOptions frame;
     QString namingScheme = kNamingSchemes[0];
     bool dryRun = false;
     bool place = false;
+    ExportMetadata metadata = ExportMetadata::all;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -69,6 +89,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         "read, framed or written, or there was no photo at all; 2 for a usage error (an unknown option, a "
         "bad value, a missing argument)."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption templateOption(u"template"_s,
                                             u"Frame template: templateBottomNormal (a white band below, the "
                                             "default), templateAroundBoder (a white border around) or "
@@ -83,8 +104,18 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption dateOption(u"shooting-date"_s, u"Blur template: show the shooting date."_s);
     const QCommandLineOption noLensOption(u"no-lens-parameters"_s,
                                           u"Blur template: leave out the line of exposure values."_s);
-    const QCommandLineOption jobsOption(u"jobs"_s, u"Photos read and framed at once (default: the number of cores)."_s,
-                                        u"N"_s);
+    const QCommandLineOption jobsOption(
+        u"jobs"_s,
+        u"Photos read and framed at once (default: the number of cores; at most %1 per core, here %2: more "
+        "would only hold more photos in memory)."_s.arg(kJobsPerCore)
+            .arg(maxJobs()),
+        u"N"_s);
+    const QCommandLineOption metadataOption(
+        u"metadata"_s,
+        u"What the framed files keep of the photo's metadata: all (the default), no-location (all but the GPS "
+        "data and the location fields of XMP and IPTC) or none (no EXIF, XMP or IPTC). The colour profile is "
+        "always kept."_s,
+        u"choice"_s, kMetadataChoices[0].name);
     const QCommandLineOption outputOption(u"output"_s, u"Folder for the framed photos; created when missing."_s,
                                           u"DIR"_s);
     const QCommandLineOption dryRunOption(
@@ -97,8 +128,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption placeOption(
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
-    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption,
-                       dryRunOption, placeOption, verboseOption});
+    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, metadataOption,
+                       outputOption, dryRunOption, placeOption, verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
@@ -107,6 +138,10 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     }
     if (parser.isSet(helpOption)) {
         std::fputs(qPrintable(parser.helpText()), terminal.out());
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::fprintf(terminal.out(), "lumora-batch %s\n", LUMORA_VERSION);
         return 0;
     }
 
@@ -128,12 +163,25 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         terminal.error(u"unknown naming scheme "_s + options.namingScheme);
         ok = false;
     }
+    const auto metadata =
+        std::find_if(kMetadataChoices.begin(), kMetadataChoices.end(),
+                     [&](const MetadataChoice &choice) { return choice.name == parser.value(metadataOption); });
+    if (metadata == kMetadataChoices.end()) {
+        terminal.error(u"--metadata needs all, no-location or none, not "_s + parser.value(metadataOption));
+        ok = false;
+    } else {
+        options.metadata = metadata->metadata;
+    }
     if (parser.isSet(jobsOption)) {
         bool isNumber = false;
         options.jobs = parser.value(jobsOption).toInt(&isNumber);
         if (!isNumber || options.jobs < 1) {
             terminal.error(u"--jobs needs a number of at least 1"_s);
             ok = false;
+        } else if (options.jobs > maxJobs()) {
+            terminal.error(
+                u"--jobs %1 is more than %2 per core: %3 used"_s.arg(options.jobs).arg(kJobsPerCore).arg(maxJobs()));
+            options.jobs = maxJobs();
         }
     }
     if (options.outputDir.isEmpty()) {
@@ -162,15 +210,19 @@ void reportRenamings(const BatchTerminal &terminal, const PhotoService &service,
         const ImageDetailInfo &photo = *service.imageList[index];
         const QString wanted =
             PhotoService::exportPath(folder, namingScheme, today, PhotoService::exportFileName(photo), index + 1);
-        if (paths[index] != wanted)
-            std::fprintf(terminal.err(), "%s: written as %s (another photo of this run has its name)\n",
-                         qPrintable(photo.file), qPrintable(QFileInfo(paths[index]).fileName()));
+        if (paths[index] == wanted)
+            continue;
+        const QString why = service.isPhotoOfList(wanted) ? u"that name would replace a photo of this run"_s
+                                                          : u"another photo of this run has its name"_s;
+        terminal.line(u"%1: written as %2 (%3)"_s.arg(photo.file, QFileInfo(paths[index]).fileName(), why));
     }
 }
 
 // Gives every photo with a GPS position an address text with its place name,
-// then calls done (at once when no photo has a position).
-void addPlaceNames(PhotoService &service, QObject *context, const std::function<void()> &done)
+// then calls done (at once when no photo has a position). A place that could
+// not be looked up is reported for its photo and adds no text.
+void addPlaceNames(const BatchTerminal &terminal, PhotoService &service, QObject *context,
+                   const std::function<void()> &done)
 {
     auto waiting = std::make_shared<int>(0);
     for (const ImageDetailInfoRef &photo : std::as_const(service.imageList)) {
@@ -178,16 +230,24 @@ void addPlaceNames(PhotoService &service, QObject *context, const std::function<
         if (position.size() < 2)
             continue;
         ++*waiting;
-        GpsService::getGpsInfo(position[0], position[1], context, [photo, waiting, done](const QVariantMap &answer) {
-            auto place = std::make_shared<CustomText>();
-            place->type = CustomText::kTypeAddress;
-            place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-            place->id = CommonUtils::generateUniqueId();
-            place->addressLookedUp = true;
-            photo->borderSettingInfo.customTextList.append(place);
-            if (--*waiting == 0)
-                done();
-        });
+        GpsService::getGpsInfo(position[0], position[1], context,
+                               [&terminal, photo, waiting, done](const QVariantMap &answer) {
+                                   const QString error = answer.value(u"error"_s).toString();
+                                   if (!error.isEmpty()) {
+                                       terminal.line(photo->file + u": no place name: "_s + error);
+                                       if (--*waiting == 0)
+                                           done();
+                                       return;
+                                   }
+                                   auto place = std::make_shared<CustomText>();
+                                   place->type = CustomText::kTypeAddress;
+                                   place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+                                   place->id = CommonUtils::generateUniqueId();
+                                   place->addressLookedUp = true;
+                                   photo->borderSettingInfo.customTextList.append(place);
+                                   if (--*waiting == 0)
+                                       done();
+                               });
     }
     if (*waiting == 0)
         done();
@@ -219,6 +279,31 @@ bool askedForVerbose(int argc, char **argv)
     return false;
 }
 
+// Shows the program's own warnings (not the engine's diagnostics) on the
+// terminal, and writes them to the log with the engine's lines, while it
+// lives. Photo failures the service logs are left out: the run prints each
+// with its reason itself.
+class WarningsOnTerminal {
+public:
+    explicit WarningsOnTerminal(const BatchTerminal &terminal)
+    {
+        setLogSink([&terminal](const QString &record) {
+            // "LEVEL: time: logger: message"
+            const QStringList parts = record.split(u": "_s);
+            if (parts.size() < 4 || parts[2] == u"PhotoService"_s)
+                return;
+            const QString level = parts[0];
+            if (level != logLevelName(LogLevel::Warning) && level != logLevelName(LogLevel::Severe))
+                return;
+            std::fprintf(stderr, "%s\n", qPrintable(record));
+            terminal.error(u"warning: "_s + QStringList(parts.mid(3)).join(u": "_s));
+        });
+    }
+    ~WarningsOnTerminal() { setLogSink({}); }
+    WarningsOnTerminal(const WarningsOnTerminal &) = delete;
+    WarningsOnTerminal &operator=(const WarningsOnTerminal &) = delete;
+};
+
 // The C library gives every thread that allocates its own heap arena, up to
 // eight per core; the image library's worker threads would each keep freed
 // photo-sized buffers in theirs, and the peak would grow with the length of
@@ -238,7 +323,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(u"lumora-batch"_s);
     // Before anything can write diagnostics (Qt writes some while it starts).
     const BatchTerminal terminal(askedForVerbose(argc, argv), BatchTerminal::defaultLogPath());
+    const WarningsOnTerminal warnings(terminal);
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     const std::variant<BatchOptions, int> parsed = parseOptions(app, terminal);
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
@@ -251,7 +338,7 @@ int main(int argc, char **argv)
         return kUsageStatus;
     }
     for (const SkippedPath &skipped : collected.skipped)
-        terminal.error(skipped.path + u": "_s + skipped.reason);
+        terminal.line(skipped.path + u": "_s + skipped.reason);
     if (collected.photos.isEmpty()) {
         terminal.error(collected.skipped.isEmpty() ? u"no photos to frame (JPEG or HEIF)"_s
                                                    : u"no readable photos to frame"_s);
@@ -267,6 +354,7 @@ int main(int argc, char **argv)
     limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
     PhotoService service;
     service.autoSelectFirstPhoto = false;
+    service.exportMetadata = options->metadata;
     service.makeThumbnails = false;
     if (options->jobs > 0) {
         service.setRenderThreads(options->jobs);
@@ -286,16 +374,17 @@ int main(int argc, char **argv)
         reportRenamings(terminal, service, folder, options->namingScheme);
         service.exportImagesAsync(
             folder, options->namingScheme, [&] { app.quit(); },
-            [&](int, const QString &fileName, const QString &reason) {
+            [&](int number, const QString &, const QString &reason) {
                 ++failures;
                 progress.interrupt();
-                std::fprintf(terminal.err(), "%s: %s\n", qPrintable(fileName), qPrintable(reason));
+                // The path as given, so that two folders' photos of one name are told apart.
+                terminal.line(service.imageList[number - 1]->file + u": "_s + reason);
             });
     };
     QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
         service.setTemplateForAllImages(options->frame);
         if (options->place)
-            addPlaceNames(service, &app, frameOrPlan);
+            addPlaceNames(terminal, service, &app, frameOrPlan);
         else
             frameOrPlan();
     });
@@ -306,13 +395,15 @@ int main(int argc, char **argv)
     service.loadSelectedFiles(collected.photos);
     app.exec();
     progress.finish();
+    const QString failed = failures ? u", %1 failed"_s.arg(failures) : QString();
     if (options->dryRun) {
-        std::fprintf(terminal.err(), "%d of %d photos would be framed into %s%s\n", total - failures, total,
-                     qPrintable(options->outputDir), failures ? qPrintable(u", %1 failed"_s.arg(failures)) : "");
+        terminal.line(u"%1 of %2 photos would be framed into %3%4"_s.arg(total - failures)
+                          .arg(total)
+                          .arg(options->outputDir, failed));
     } else {
-        std::fprintf(terminal.err(), "%d of %d photos framed into %s in %.1f s%s\n", total - failures, total,
-                     qPrintable(options->outputDir), progress.seconds(),
-                     failures ? qPrintable(u", %1 failed"_s.arg(failures)) : "");
+        terminal.line(u"%1 of %2 photos framed into %3 in %4 s%5"_s.arg(total - failures)
+                          .arg(total)
+                          .arg(options->outputDir, QString::number(progress.seconds(), 'f', 1), failed));
     }
     return failures == 0 ? 0 : 1;
 }

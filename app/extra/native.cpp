@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "extra/engine_reason.h"
 #include "utils/app_logging.h"
 
 namespace {
@@ -182,7 +183,8 @@ QVariantMap ImageExTool::readMetadataDocument(QByteArrayView bytes, QString *err
     if (document.isObject())
         return document.object().toVariantMap();
     if (error)
-        *error = metadata.isEmpty() ? message : QStringLiteral("the engine's metadata is not a JSON object");
+        *error = metadata.isEmpty() ? readableEngineReason(message)
+                                    : QStringLiteral("the engine's metadata is not a JSON object");
     return {};
 }
 
@@ -235,7 +237,7 @@ ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QSt
     const QString message = takeString(*out.message);
     ImageBytes converted = takeImage(image, *out.length);
     if (converted.isEmpty() && error)
-        *error = message;
+        *error = readableEngineReason(message);
     return converted;
 }
 
@@ -274,7 +276,7 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
     const QString message = takeString(*out.message);
     ImageBytes framed = takeImage(image, *out.length);
     if (framed.isEmpty() && error)
-        *error = message;
+        *error = readableEngineReason(message);
     return framed;
 }
 

@@ -58,6 +58,19 @@ FramedPhotoRequest frameRequest(const FrameGeometry &g)
     return request;
 }
 
+FramedPhotoRequest::Metadata bridgeMetadata(ExportMetadata metadata)
+{
+    switch (metadata) {
+    case ExportMetadata::all:
+        break;
+    case ExportMetadata::noLocation:
+        return FramedPhotoRequest::Metadata::noLocation;
+    case ExportMetadata::none:
+        return FramedPhotoRequest::Metadata::none;
+    }
+    return FramedPhotoRequest::Metadata::all;
+}
+
 } // namespace
 
 WatermarkSnapshot WatermarkSnapshot::of(const ImageDetailInfo &item)
@@ -122,13 +135,14 @@ ImageBytes renderFrame(const FrameRenderJob &job)
         throw FrameRenderError("changed since import: import again");
     const FileContent file = ImageUtils::readPhoto(job.filePath);
     if (!file.ok())
-        throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());
+        throw FrameRenderError(file.error.toStdString());
     if (job.expectedStamp && file.stamp != *job.expectedStamp)
         throw FrameRenderError("changed since import: import again");
     // One decode of the original file and one encode of the frame, for every
     // orientation: the engine turns the photo upright on the way, so a turned
     // photo goes through no intermediate lossy encoding.
     FramedPhotoRequest request = frameRequest(job.geometry);
+    request.metadata = bridgeMetadata(job.metadata);
     if (job.drawItems) {
         const WatermarkPixels overlay = paintWatermarks(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
         request.overlayPixels = overlay.raster;

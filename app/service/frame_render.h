@@ -44,11 +44,20 @@ struct WatermarkSnapshot {
     static WatermarkSnapshot of(const ImageDetailInfo &item);
 };
 
+// What a framed file keeps of the photo's metadata. The colour profile stays
+// in every case: without it the colours change.
+enum class ExportMetadata {
+    all,        // everything
+    noLocation, // all but the GPS data and the location fields of XMP and IPTC
+    none,       // no EXIF, XMP or IPTC
+};
+
 struct FrameRenderJob {
     QString filePath;
     std::optional<FileStamp> expectedStamp; // the file as imported
     FrameGeometry geometry;
     bool drawItems = false; // export with texts and logo on
+    ExportMetadata metadata = ExportMetadata::all;
     WatermarkSnapshot items;
 };
 

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <exception>
+#include <set>
 
 #include "service/frame_geometry.h"
 #include "extra/native.h"
@@ -181,6 +182,8 @@ FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool is
     job.expectedStamp = item.importedStamp;
     job.geometry = g;
     job.drawItems = isExport && settings.showTemplateTextAndLogo;
+    if (isExport)
+        job.metadata = exportMetadata;
     if (job.drawItems)
         job.items = WatermarkSnapshot::of(item);
     return job;
@@ -481,20 +484,72 @@ QString PhotoService::exportFileName(const ImageDetailInfo &photo)
     return name;
 }
 
+namespace {
+
+// The photos of a list as files: their paths (letter case aside) and which
+// files they are, so that an export's name never lands on one of them,
+// whatever folder path, link or letter case leads there.
+class ListedPhotoFiles {
+public:
+    explicit ListedPhotoFiles(const QList<ImageDetailInfoRef> &photos)
+    {
+        for (const ImageDetailInfoRef &photo : photos) {
+            _paths.insert(QFileInfo(photo->file).absoluteFilePath().toCaseFolded());
+            for (const LastLink link : {LastLink::followed, LastLink::notFollowed}) {
+                if (const std::optional<FileIdentity> identity = fileIdentity(photo->file, link))
+                    _identities.insert(*identity);
+            }
+            if (photo->importedStamp)
+                _identities.insert({photo->importedStamp->device, photo->importedStamp->inode});
+        }
+    }
+
+    // Whether writing path would replace one of the photos: a name is
+    // replaced itself, never the target of a link there.
+    bool contains(const QString &path) const
+    {
+        if (_paths.contains(QFileInfo(path).absoluteFilePath().toCaseFolded()))
+            return true;
+        const std::optional<FileIdentity> identity = fileIdentity(path, LastLink::notFollowed);
+        return identity && _identities.contains(*identity);
+    }
+
+private:
+    QSet<QString> _paths;
+    std::set<FileIdentity> _identities;
+};
+
+} // namespace
+
+bool PhotoService::isPhotoOfList(const QString &path) const
+{
+    return ListedPhotoFiles(imageList).contains(path);
+}
+
 QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
 {
+    const ListedPhotoFiles photos(imageList);
     QStringList paths;
     QSet<QString> taken;
+    const auto isTaken = [&](const QString &path) {
+        return taken.contains(path.toCaseFolded()) || photos.contains(path);
+    };
     for (int index = 0; index < imageList.size(); ++index) {
         const QString wanted =
             exportPath(folder, namingScheme, exportDate, exportFileName(*imageList[index]), index + 1);
         QString path = wanted;
-        for (int copy = 2; !path.isEmpty() && taken.contains(path.toCaseFolded()); ++copy)
+        for (int copy = 2; !path.isEmpty() && isTaken(path); ++copy)
             path = withSuffixBeforeExtension(wanted, u'-' + QString::number(copy));
         taken.insert(path.toCaseFolded());
         paths.append(path);
     }
     return paths;
+}
+
+QString PhotoService::exportWriteProblem(const QString &path)
+{
+    const QString reason = unwritablePathReason(path);
+    return reason.isEmpty() ? QString() : u"cannot write "_s + path + u": "_s + reason;
 }
 
 namespace {
@@ -509,6 +564,9 @@ ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
 {
     if (path.isEmpty())
         return {u"no output file name (unknown naming scheme)"_s};
+    // Checked before the render, which would be lost.
+    if (const QString problem = PhotoService::exportWriteProblem(path); !problem.isEmpty())
+        return {problem};
     const RenderOutcome rendered = renderOutcome(job);
     if (!rendered.error.isEmpty())
         return {rendered.error};

@@ -157,12 +157,22 @@ public:
                               const QString &fileName, int number);
     // The output paths of one export of the listed photos, in order. A path
     // that an earlier photo of the same export takes (two cards' DSC_0001.JPG)
+    // or that names a photo of the list (by its path or as the same file)
     // gets "-2", "-3", ... before its extension; letter case does not make
-    // names different, as on a memory card's file system.
+    // names different, as on a memory card's file system. An export never
+    // replaces a photo it frames.
     QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
+    // Whether writing path would replace a photo of the list.
+    bool isPhotoOfList(const QString &path) const;
+    // What stops an export from writing path before any pixel is rendered
+    // ("cannot write PATH: File name too long"); empty when nothing does.
+    static QString exportWriteProblem(const QString &path);
     // The name a photo is exported under, before the naming scheme: its file
     // name, with ".jpg" for a HEIF photo's extension.
     static QString exportFileName(const ImageDetailInfo &photo);
+    // What every exported file keeps of its photo's metadata (kept with the
+    // other export choices for the length of the session).
+    ExportMetadata exportMetadata = ExportMetadata::all;
     // Photos rendered at once by previews and exports.
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
     // Caps the import workers below their usual number (a batch run's --jobs).

@@ -1,9 +1,10 @@
 #include "utils/file_access.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,6 +75,16 @@ QString notRegularFileReason(const QString &path)
     return systemReason(error);
 }
 
+std::optional<FileIdentity> fileIdentity(const QString &path, LastLink link)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    const int status = link == LastLink::followed ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
+    if (status != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
 std::optional<FileStamp> regularFileStamp(const QString &path)
 {
     struct stat info {};
@@ -127,24 +138,87 @@ FileContent readRegularFile(const QString &path, qint64 maxBytes)
     return content;
 }
 
-QString writeWholeFile(const QString &path, QByteArrayView bytes)
+namespace {
+
+// Writes all of bytes to fd; the system's reason when it cannot.
+QString writeAll(int fd, QByteArrayView bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered, and written on after a short write: a full disk first
-    // gives a short write without a reason, and the next write the reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const qint64 count = file.write(bytes.data() + written, bytes.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return reason;
-        }
+        const ssize_t count = ::write(fd, bytes.data() + written, std::size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return systemReason(errno);
         written += count;
     }
-    if (!file.commit())
-        return file.errorString();
+    return {};
+}
+
+// The folder a path's file goes into ("." for a bare name).
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+QString writeWholeFile(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = folderOf(target);
+    // The temporary file stands in the same folder, so the rename below is
+    // atomic; rename() replaces whatever the name is, a symbolic link
+    // included, and never writes through it to its target. The temporary is
+    // made like any file the user makes (0666 less the umask), under a fresh
+    // name, never through a link.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folder + "/.lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return systemReason(errno);
+    }
+    if (fd < 0)
+        return systemReason(EEXIST);
+    QString reason = writeAll(fd, bytes);
+    if (reason.isEmpty() && ::fsync(fd) != 0)
+        reason = systemReason(errno);
+    if (::close(fd) != 0 && reason.isEmpty())
+        reason = systemReason(errno);
+    if (reason.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0)
+        reason = systemReason(errno);
+    if (!reason.isEmpty())
+        ::unlink(temporary.constData());
+    return reason;
+}
+
+QString unwritablePathReason(const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = folderOf(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    // The folder may not exist yet (it is made before writing): the nearest
+    // folder that does decides.
+    QByteArray existing = folder;
+    struct stat info {};
+    while (::stat(existing.constData(), &info) != 0) {
+        if (errno != ENOENT || existing == "/" || existing == ".")
+            return systemReason(errno);
+        existing = folderOf(existing);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return systemReason(ENOTDIR);
+    const long nameMax = ::pathconf(existing.constData(), _PC_NAME_MAX);
+    if (name.size() > (nameMax > 0 ? nameMax : NAME_MAX))
+        return systemReason(ENAMETOOLONG);
+    if (target.size() >= PATH_MAX)
+        return systemReason(ENAMETOOLONG);
+    if (::access(existing.constData(), W_OK | X_OK) != 0)
+        return systemReason(errno);
     return {};
 }

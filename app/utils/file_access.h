@@ -37,13 +37,32 @@ inline constexpr qint64 kMaxLogoFileBytes = qint64(8) << 20;
 // says which, in words a user understands.
 FileContent readRegularFile(const QString &path, qint64 maxBytes);
 
+// Which file a path names: its device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend auto operator<=>(const FileIdentity &, const FileIdentity &) = default;
+};
+enum class LastLink { followed, notFollowed };
+// The identity of whatever path names (a symbolic link at its end followed or
+// taken as itself); none when nothing is there.
+std::optional<FileIdentity> fileIdentity(const QString &path, LastLink link);
+
 // The stamp of a regular file; none when it is missing or not a regular file.
 std::optional<FileStamp> regularFileStamp(const QString &path);
 
-// Writes the file whole through a temporary file renamed over it, so a
-// failure leaves any earlier file as it was. The error is the system's reason
-// ("No space left on device"); empty on success.
+// Writes the file whole through a temporary file in its folder renamed over
+// it, so a failure leaves any earlier file as it was (and no temporary file).
+// A symbolic link at path is replaced by the file, never written through.
+// The error is the system's reason ("No space left on device"); empty on
+// success.
 QString writeWholeFile(const QString &path, QByteArrayView bytes);
+
+// Why writeWholeFile(path) would fail before writing a byte: a file name too
+// long for its folder's file system, a folder (or the nearest one that
+// exists, when it is still to be made) that is not a writable folder. Empty
+// when nothing stands in the way.
+QString unwritablePathReason(const QString &path);
 
 // Why a path that exists cannot be read as a photo ("a folder", "a FIFO",
 // "a device", "a dangling symbolic link", ...); empty for a regular file.
