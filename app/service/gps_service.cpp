@@ -42,6 +42,17 @@ GpsSettings &settings()
             initial.source = *source;
             initial.baseUrl = baseUrl;
         }
+        const QString timeout = qEnvironmentVariable("LUMORA_PLACE_TIMEOUT").trimmed();
+        if (!timeout.isEmpty()) {
+            bool isNumber = false;
+            const double seconds = timeout.toDouble(&isNumber);
+            if (isNumber && seconds > 0 && seconds <= 600)
+                initial.timeout = std::chrono::milliseconds(std::max<qint64>(1, qRound64(seconds * 1000)));
+            else
+                logger.warning(u"LUMORA_PLACE_TIMEOUT=\"%1\" is not a number of seconds from 0 to 600: "
+                               u"place lookups wait %2 s"_s.arg(timeout)
+                                   .arg(initial.timeout.count() / 1000.0));
+        }
         return initial;
     }();
     return values;
@@ -70,8 +81,9 @@ QVariantMap offlineAnswer(const QString &longitude, const QString &latitude, con
     const std::optional<double> lon = parseNumber(longitude);
     const std::optional<double> lat = parseNumber(latitude);
     if (!lon || !lat) {
-        logger.warning(u"Location lookup: \"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude));
-        return GpsService::fallbackAnswer();
+        const QString reason = u"\"%1\", \"%2\" are not decimal degrees"_s.arg(longitude, latitude);
+        logger.warning(u"Location lookup: "_s + reason);
+        return GpsService::failedAnswer(reason);
     }
     const std::optional<QString> desc = OfflinePlaceLookup::describe(*lat, *lon, localeName);
     if (!desc) {
@@ -107,14 +119,17 @@ QVariantMap answerOf(QNetworkReply &reply)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply.error() != QNetworkReply::NoError || status != 200) {
-        logger.warning(u"Location lookup failed (status %1): %2"_s.arg(status).arg(reply.errorString()));
-        return GpsService::fallbackAnswer();
+        const QString reason =
+            u"the place service did not answer (status %1): %2"_s.arg(status).arg(reply.errorString());
+        logger.warning(u"Location lookup failed: "_s + reason);
+        return GpsService::failedAnswer(reason);
     }
     QJsonParseError error;
     const QJsonDocument body = QJsonDocument::fromJson(reply.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !body.isObject()) {
-        logger.warning(u"Location lookup answered with a body that is not a JSON object"_s);
-        return GpsService::fallbackAnswer();
+        const QString reason = u"the place service answered with a body that is not a JSON object"_s;
+        logger.warning(u"Location lookup failed: "_s + reason);
+        return GpsService::failedAnswer(reason);
     }
     return body.object().toVariantMap();
 }
@@ -169,6 +184,13 @@ void GpsService::setRequestTimeout(std::chrono::milliseconds timeout)
 QVariantMap GpsService::fallbackAnswer()
 {
     return {{u"data"_s, QVariantMap{{u"desc"_s, u"Unknown"_s}}}};
+}
+
+QVariantMap GpsService::failedAnswer(const QString &reason)
+{
+    QVariantMap answer = fallbackAnswer();
+    answer.insert(u"error"_s, reason);
+    return answer;
 }
 
 QUrl GpsService::requestUrl(const QString &longitude, const QString &latitude)

@@ -34,7 +34,8 @@ public:
     static QUrl serviceBaseUrl();
     static void setServiceBaseUrl(const QUrl &url);
 
-    // How long a lookup may take before it counts as failed.
+    // How long a lookup may take before it counts as failed: 10 s, or the
+    // seconds the environment variable LUMORA_PLACE_TIMEOUT gives.
     static std::chrono::milliseconds requestTimeout();
     static void setRequestTimeout(std::chrono::milliseconds timeout);
 
@@ -42,10 +43,10 @@ public:
     // thread's event loop, exactly once, unless context is destroyed first
     // (a null context gets no answer).
     // Web service: with the decoded body of a 200 answer that is a JSON
-    // object, else with fallbackAnswer().
+    // object, else with failedAnswer().
     // Offline: {"data": {"desc": D}} with D from OfflinePlaceLookup::describe()
-    // in the interface's current language; fallbackAnswer() for values that
-    // are not decimal degrees in range, and where no place or country is
+    // in the interface's current language; failedAnswer() for values that
+    // are not decimal degrees, fallbackAnswer() where no place or country is
     // near. The search runs on a worker thread, so the first lookup, which
     // reads the place table, does not stall this thread either.
     // Needs a running QCoreApplication.
@@ -53,6 +54,10 @@ public:
 
     // {"data": {"desc": "Unknown"}}
     static QVariantMap fallbackAnswer();
+    // fallbackAnswer() with "error": reason, for a lookup that failed (no
+    // answer in time, an answer that is no place, values that are no
+    // position), so that a caller can tell it from a place far from any.
+    static QVariantMap failedAnswer(const QString &reason);
 
     // The request address; both values percent-encoded into the query as given.
     static QUrl requestUrl(const QString &longitude, const QString &latitude);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -84,6 +85,70 @@ TEST(FileAccessTest, AFailedWriteSaysWhyAndLeavesTheOldFile)
     ASSERT_TRUE(writeWholeFile(path, "old").isEmpty());
     EXPECT_FALSE(writeWholeFile(dir.filePath(u"no/such/folder/x.jpg"_s), "new").isEmpty());
     EXPECT_EQ(readRegularFile(path, 100).bytes, "old");
+}
+
+// An export into a folder where its name is a symbolic link (planted, or
+// left over) replaces the link with the file; the link's target, wherever it
+// is, stays as it was, and no temporary file is left behind.
+TEST(FileAccessTest, AWriteReplacesASymbolicLinkNeverItsTarget)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    folder.mkdir(u"out"_s);
+    const QString victim = folder.filePath(u"victim.txt"_s);
+    ASSERT_TRUE(writeWholeFile(victim, "keep me").isEmpty());
+    const struct {
+        const char *name;
+        QString target;
+    } cases[] = {
+        {"link.jpg", victim},
+        {"dangling.jpg", folder.filePath(u"nowhere.txt"_s)},
+        {"relative.jpg", u"../victim.txt"_s},
+    };
+    for (const auto &test : cases) {
+        const QString path = folder.filePath(u"out/"_s + QString::fromUtf8(test.name));
+        ASSERT_TRUE(QFile::link(test.target, path)) << test.name;
+        EXPECT_TRUE(writeWholeFile(path, "framed").isEmpty()) << test.name;
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << test.name;
+        EXPECT_EQ(readRegularFile(path, 100).bytes, "framed") << test.name;
+    }
+    EXPECT_EQ(readRegularFile(victim, 100).bytes, "keep me");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"nowhere.txt"_s)));
+    EXPECT_EQ(QDir(folder.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST(FileAccessTest, WhatStopsAWriteIsFoundBeforeWriting)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    ASSERT_TRUE(writeWholeFile(folder.filePath(u"file.txt"_s), "x").isEmpty());
+    const QString longName = QString(252, u'b') + u".jpg"_s; // 256 bytes
+    const struct {
+        QString path;
+        const char *reason; // empty: writable
+        bool folderExists;  // the real write can be tried as it is
+    } cases[] = {
+        {folder.filePath(u"a.jpg"_s), "", true},
+        {folder.filePath(u"still/to/make/a.jpg"_s), "", false},
+        {folder.filePath(QString(251, u'b') + u".jpg"_s), "", true}, // 255 bytes
+        {folder.filePath(longName), "File name too long", true},
+        {folder.filePath(u"still/to/make/"_s + longName), "File name too long", false},
+        {folder.filePath(u"file.txt/a.jpg"_s), "Not a directory", true},
+        {folder.filePath(u"file.txt/deeper/a.jpg"_s), "Not a directory", false},
+    };
+    for (const auto &test : cases) {
+        const std::string path = test.path.toStdString();
+        EXPECT_EQ(unwritablePathReason(test.path).toStdString(), test.reason) << path;
+        if (!*test.reason && test.folderExists) {
+            EXPECT_TRUE(writeWholeFile(test.path, "x").isEmpty()) << path;
+        }
+        // The real write fails with the same reason.
+        if (*test.reason && test.folderExists) {
+            EXPECT_EQ(writeWholeFile(test.path, "x").toStdString(), test.reason) << path;
+        }
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST(ImageDecodingTest, ContentIsSniffedFromItsFirstBytes)

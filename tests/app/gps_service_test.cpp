@@ -105,8 +105,11 @@ TEST_F(GpsServiceTest, AnswersAndTheirAddressTexts)
     for (const Case &c : cases) {
         CannedHttpServer server(c.response);
         GpsService::setServiceBaseUrl(server.baseUrl());
-        const auto answer = lookUp(u"121.473700000"_s, u"31.230400000"_s);
+        std::optional<QVariantMap> answer = lookUp(u"121.473700000"_s, u"31.230400000"_s);
         ASSERT_TRUE(answer) << c.name;
+        // A failed lookup says why, so that it is told apart from a place far from any.
+        EXPECT_EQ(answer->contains(u"error"_s), c.expected == unknown) << c.name;
+        answer->remove(u"error"_s);
         EXPECT_EQ(*answer, c.expected) << c.name;
     }
     EXPECT_EQ(descOf(unknown), u"Unknown"_s);
@@ -120,6 +123,8 @@ TEST_F(GpsServiceTest, AServerThatNeverAnswersGivesUnknownAfterTheTimeLimit)
     const auto answer = lookUp(u"1"_s, u"2"_s);
     ASSERT_TRUE(answer) << "the lookup must end on its own";
     EXPECT_EQ(descOf(*answer), u"Unknown"_s);
+    EXPECT_TRUE(answer->value(u"error"_s).toString().contains(u"did not answer"_s))
+        << answer->value(u"error"_s).toString().toStdString();
 }
 
 TEST_F(GpsServiceTest, ARefusedConnectionGivesUnknown)

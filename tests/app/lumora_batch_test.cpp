@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,12 +46,15 @@ QString logFilePath()
     return dataHome().filePath(u"lumora-batch/lumora-batch.log"_s);
 }
 
-BatchRun runBatch(const QStringList &arguments, const QString &workingDirectory = {})
+BatchRun runBatch(const QStringList &arguments, const QString &workingDirectory = {},
+                  const QHash<QString, QString> &variables = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_DATA_HOME"_s, dataHome().path());
+    for (auto variable = variables.begin(); variable != variables.end(); ++variable)
+        environment.insert(variable.key(), variable.value());
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMORA_BATCH_PROGRAM), arguments);
     // A run that hangs or crashes is a failure of its own, not a wrong count.
@@ -385,6 +390,305 @@ TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
     EXPECT_TRUE(placed.values().contains(u"Rome, Lazio, Italy"_s)) << lines[0].toStdString();
     const QVariantMap unplaced = QJsonDocument::fromJson(lines[1].toUtf8())[u"texts"_s].toObject().toVariantMap();
     EXPECT_EQ(unplaced.size(), 5) << lines[1].toStdString();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+// The output folder is the photos' own: a name the export would give (its
+// naming, a number, the date) may be a photo of the same run. Every photo is
+// framed and none is replaced, by name or as the same file reached another way.
+TEST(LumoraBatchTest, AnExportNeverReplacesAPhotoOfItsOwnRun)
+{
+    struct Case {
+        const char *name;
+        QStringList photos;    // made in the folder "photos"
+        QStringList arguments; // before the paths; the output folder is added
+        QStringList paths;     // relative to the test's folder
+        QString output;        // relative to the test's folder
+    };
+    const QString dated = today() + u"-a.jpg"_s;
+    const Case cases[] = {
+        {"numbered names, files given",
+         {u"a.jpg"_s, u"a-1.jpg"_s},
+         {u"--naming"_s, u"filename_no"_s},
+         {u"photos/a.jpg"_s, u"photos/a-1.jpg"_s},
+         u"photos"_s},
+        {"numbered names, folder given",
+         {u"a.jpg"_s, u"a-2.jpg"_s},
+         {u"--naming"_s, u"filename_no"_s},
+         {u"photos"_s},
+         u"photos"_s},
+        {"dated names", {u"a.jpg"_s, dated}, {}, {u"photos"_s}, u"photos"_s},
+        {"dated names, other letter case", {u"A.JPG"_s, today() + u"-a.jpg"_s}, {}, {u"photos"_s}, u"photos"_s},
+        {"output through a link to the folder",
+         {u"a.jpg"_s, u"a-2.jpg"_s},
+         {u"--naming"_s, u"filename_no"_s},
+         {u"photos"_s},
+         u"link"_s},
+        {"photo given through a link",
+         {u"a.jpg"_s, u"a-1.jpg"_s},
+         {u"--naming"_s, u"filename_no"_s},
+         {u"link/a.jpg"_s, u"link/a-1.jpg"_s},
+         u"photos"_s},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(u"photos"_s);
+        ASSERT_TRUE(QFile::link(u"photos"_s, dir.filePath(u"link"_s)));
+        QHash<QString, QByteArray> originals;
+        int width = 320;
+        for (const QString &photo : test.photos) {
+            writeBytes(dir.filePath(u"photos/"_s + photo), testing_support::makeJpeg(width, 240));
+            originals.insert(photo, contentOf(dir.filePath(u"photos/"_s + photo)));
+            width += 16;
+        }
+
+        const BatchRun run =
+            runBatch(test.arguments + QStringList{u"--output"_s, test.output} + test.paths, dir.path());
+
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        for (auto original = originals.begin(); original != originals.end(); ++original)
+            EXPECT_EQ(contentOf(dir.filePath(u"photos/"_s + original.key())), original.value())
+                << original.key().toStdString() << " was replaced";
+        EXPECT_EQ(QDir(dir.filePath(u"photos"_s)).entryList(QDir::Files).size(), 2 * test.photos.size())
+            << QDir(dir.filePath(u"photos"_s)).entryList(QDir::Files).join(u' ').toStdString();
+        EXPECT_TRUE(run.standardError.contains(u"written as "_s)) << run.standardError.toStdString();
+    }
+}
+
+// A name in the output folder that is a symbolic link (to a file outside,
+// or to nothing) is replaced by the framed photo; the link's target is never
+// written.
+TEST(LumoraBatchTest, ALinkInTheOutputFolderIsReplacedNotWrittenThrough)
+{
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(u"out"_s);
+        writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(320, 240));
+        QFile victim(dir.filePath(u"victim.txt"_s));
+        if (!dangling) {
+            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+            victim.write("the user's notes");
+            victim.close();
+        }
+        const QString framed = dir.filePath(u"out/"_s + today() + u"-a.jpg"_s);
+        ASSERT_TRUE(QFile::link(u"../victim.txt"_s, framed));
+
+        const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), dir.filePath(u"a.jpg"_s)});
+
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_FALSE(QFileInfo(framed).isSymLink());
+        EXPECT_EQ(QImage(framed, "JPEG").width(), 320);
+        if (dangling)
+            EXPECT_FALSE(QFileInfo::exists(victim.fileName()));
+        else
+            EXPECT_EQ(contentOf(victim.fileName()), "the user's notes");
+        EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+    }
+}
+
+// What stops the real run before it writes (a name too long for the file
+// system once the date is put before it, an output folder that cannot be
+// made), the dry run finds too, with the same exit status.
+TEST(LumoraBatchTest, TheDryRunPromisesOnlyWhatTheRealRunCanDo)
+{
+    struct Case {
+        const char *name;
+        QString photo;  // in the folder "photos"
+        QString output; // relative to the test's folder
+        int status;     // of both runs
+    };
+    const Case cases[] = {
+        {"writable", u"a.jpg"_s, u"out"_s, 0},
+        {"name too long with the date", QString(246, u'b') + u".jpg"_s, u"out"_s, 1},
+        {"name fits with the date", QString(240, u'c') + u".jpg"_s, u"out"_s, 0},
+        {"output below a file", u"a.jpg"_s, u"file.txt/out"_s, 1},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(u"photos"_s);
+        writeBytes(dir.filePath(u"file.txt"_s), testing_support::Bytes(4, 'x'));
+        writeBytes(dir.filePath(u"photos/"_s + test.photo), testing_support::makeJpeg(320, 240));
+        const QStringList arguments = {u"--output"_s, test.output, u"photos"_s};
+
+        const BatchRun dry = runBatch(QStringList{u"--dry-run"_s} + arguments, dir.path());
+        const BatchRun real = runBatch(arguments, dir.path());
+
+        EXPECT_EQ(dry.exitCode, test.status) << dry.standardOutput.toStdString() << dry.standardError.toStdString();
+        EXPECT_EQ(real.exitCode, test.status) << real.standardError.toStdString();
+        const QJsonObject plan = QJsonDocument::fromJson(dry.standardOutput.toUtf8()).object();
+        EXPECT_EQ(plan.contains(u"error"_s), test.status != 0) << dry.standardOutput.toStdString();
+    }
+}
+
+// The log is appended to only when it is a regular file: a FIFO there never
+// blocks a start, a link there is never followed; the lines then go to the
+// terminal's error stream.
+TEST(LumoraBatchTest, TheLogIsOpenedOnlyAsARegularFile)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &logPath, const QString &victim)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const QString &log, const QString &) { ::mkfifo(QFile::encodeName(log).constData(), 0600); }},
+        {"link to a file", [](const QString &log, const QString &victim) { QFile::link(victim, log); }},
+        {"link to a FIFO",
+         [](const QString &log, const QString &victim) {
+             QFile::remove(victim);
+             ::mkfifo(QFile::encodeName(victim).constData(), 0600);
+             QFile::link(victim, log);
+         }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(u"data"_s);
+        QDir().mkpath(home + u"/lumora-batch"_s);
+        const QString victim = dir.filePath(u"victim.txt"_s);
+        writeBytes(victim, testing_support::Bytes(3, 'v'));
+        test.make(home + u"/lumora-batch/lumora-batch.log"_s, victim);
+        writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(320, 240));
+        const QHash<QString, QString> environment = {{u"XDG_DATA_HOME"_s, home}};
+
+        const BatchRun help = runBatch({u"--help"_s}, dir.path(), environment);
+        const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"a.jpg"_s}, dir.path(), environment);
+
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.standardOutput.contains(u"--output"_s));
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        if (QFileInfo(victim).isFile()) {
+            EXPECT_EQ(contentOf(victim), "vvv");
+        }
+    }
+}
+
+// A photo's failure line names the file as the user gave it (two folders'
+// photos of one name are told apart) and says why in English, without the
+// engine's untranslated fragments.
+TEST(LumoraBatchTest, FailureLinesNameThePhotoGivenInTheUsersLanguage)
+{
+    QTemporaryDir dir;
+    const testing_support::Bytes heif = testing_support::heifFromJpeg(testing_support::makeJpeg(640, 480));
+    for (const QString &card : {u"card1"_s, u"card2"_s}) {
+        QDir(dir.path()).mkdir(card);
+        writeBytes(dir.filePath(card + u"/t.heic"_s), heif, qsizetype(heif.size()) - 200);
+        writeBytes(dir.filePath(card + u"/cut.jpg"_s), testing_support::makeJpeg(320, 240), 600);
+    }
+
+    const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"card1"_s, u"card2/"_s}, dir.path());
+
+    EXPECT_EQ(run.exitCode, 1);
+    for (const QString &given :
+         {u"card1/t.heic: "_s, u"card2//t.heic: "_s, u"card1/cut.jpg: "_s, u"card2//cut.jpg: "_s})
+        EXPECT_TRUE(run.standardError.contains(given)) << given.toStdString() << "\n"
+                                                       << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains(u"\nt.jpg"_s) || run.standardError.startsWith(u"t.jpg"_s))
+        << run.standardError.toStdString();
+    for (const QChar character : run.standardError)
+        EXPECT_FALSE(character.script() == QChar::Script_Han) << run.standardError.toStdString();
+}
+
+// Control characters of a file name (ESC ] 0 ; title BEL sets the terminal's
+// title, ESC [ 2 J clears it) are printed escaped on failure and renaming lines.
+TEST(LumoraBatchTest, ControlCharactersOfNamesAreEscapedOnTheTerminal)
+{
+    QTemporaryDir dir;
+    const QString name = u"x\x1b]0;pwned\x07\x1b[2J\r.jpg"_s;
+    for (const QString &card : {u"card1"_s, u"card2"_s, u"card3"_s})
+        QDir(dir.path()).mkdir(card);
+    writeBytes(dir.filePath(u"card1/"_s + name), testing_support::makeJpeg(320, 240));
+    writeBytes(dir.filePath(u"card2/"_s + name), testing_support::makeJpeg(320, 240));
+    writeBytes(dir.filePath(u"card3/"_s + name), testing_support::makeJpeg(320, 240), 300);
+
+    const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"card1"_s, u"card2"_s, u"card3"_s}, dir.path());
+
+    EXPECT_EQ(run.exitCode, 1);
+    for (const char16_t control : {u'\x1b', u'\x07', u'\r'})
+        EXPECT_FALSE(run.standardError.contains(QChar(control))) << int(control);
+    EXPECT_TRUE(run.standardError.contains(u"x\\x1b]0;pwned\\x07\\x1b[2J\\x0d-2.jpg"_s))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(u"card3/x\\x1b]0;pwned\\x07\\x1b[2J\\x0d.jpg: "_s))
+        << run.standardError.toStdString();
+}
+
+// A place service that never answers (bounded by LUMORA_PLACE_TIMEOUT) or a
+// setting that names no service: the program's warning reaches the terminal,
+// the photo whose place could not be looked up is named, and its frame gets
+// no place text ("Unknown" would claim the open sea).
+TEST(LumoraBatchTest, PlaceLookupFailuresAreShownAndAddNoText)
+{
+    QTcpServer silent; // accepts (the system does) and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString withPosition =
+        QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    QTemporaryDir dir;
+
+    const BatchRun run =
+        runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), withPosition}, {},
+                 {{u"LUMORA_PLACE_SERVICE"_s, u"http://127.0.0.1:%1"_s.arg(silent.serverPort())},
+                  {u"LUMORA_PLACE_TIMEOUT"_s, u"1"_s}});
+
+    EXPECT_TRUE(run.standardError.contains(withPosition + u": no place name: "_s)) << run.standardError.toStdString();
+    const QJsonObject texts = QJsonDocument::fromJson(run.standardOutput.toUtf8())[u"texts"_s].toObject();
+    EXPECT_FALSE(texts.toVariantMap().values().contains(u"Unknown"_s)) << run.standardOutput.toStdString();
+    EXPECT_EQ(texts.size(), 5) << run.standardOutput.toStdString();
+
+    const BatchRun misnamed =
+        runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), withPosition}, {},
+                 {{u"LUMORA_PLACE_SERVICE"_s, u"ftp://places.example"_s}});
+    EXPECT_EQ(misnamed.exitCode, 0);
+    EXPECT_TRUE(misnamed.standardError.contains(u"warning: LUMORA_PLACE_SERVICE=\"ftp://places.example\""_s))
+        << misnamed.standardError.toStdString();
+}
+
+// --jobs beyond four per core only holds more photos in memory: it is capped,
+// the run says so, and --help names the cap.
+TEST(LumoraBatchTest, JobsAreCappedAtFourPerCore)
+{
+    QTemporaryDir dir;
+    for (int index = 0; index < 6; ++index)
+        writeBytes(dir.filePath(u"p%1.jpg"_s.arg(index)), testing_support::makeJpeg(64, 48));
+
+    const BatchRun run = runBatch({u"--jobs"_s, u"100000"_s, u"--output"_s, dir.filePath(u"out"_s), dir.path()});
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const int cap = 4 * QThread::idealThreadCount();
+    EXPECT_TRUE(run.standardError.contains(u"--jobs 100000 is more than 4 per core: %1 used"_s.arg(cap)))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(runBatch({u"--help"_s}).standardOutput.simplified().contains(u"at most 4 per core"_s));
+}
+
+TEST(LumoraBatchTest, MetadataChoiceAndVersionOptions)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(64, 48));
+    const QString photo = dir.filePath(u"a.jpg"_s);
+    for (const QString &choice : {u"all"_s, u"no-location"_s, u"none"_s})
+        EXPECT_EQ(runBatch({u"--metadata"_s, choice, u"--output"_s, dir.filePath(u"out"_s), photo}).exitCode, 0)
+            << choice.toStdString();
+    const BatchRun wrong = runBatch({u"--metadata"_s, u"some"_s, u"--output"_s, dir.filePath(u"out"_s), photo});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.standardError.contains(u"--metadata needs all, no-location or none"_s));
+    const QString help = runBatch({u"--help"_s}).standardOutput.simplified();
+    for (const QString &expected : {u"--metadata"_s, u"no-location"_s, u"colour profile"_s})
+        EXPECT_TRUE(help.contains(expected)) << expected.toStdString();
+
+    const BatchRun version = runBatch({u"--version"_s});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, u"lumora-batch " LUMORA_VERSION "\n"_s);
 }
 
 } // namespace
