@@ -10,6 +10,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex sinkLock;
@@ -18,11 +22,34 @@ LogSink currentSink; // guarded by sinkLock
 // The log file and its limits; guarded by sinkLock.
 struct LogFile {
     QFile file;
+    QString path; // empty: the process's standard error, never rotated
     LogLevel minimum = LogLevel::Warning;
     qint64 maxBytes = 0;
     int keep = 0;
 };
 std::unique_ptr<LogFile> logFile;
+
+// Opens path for appending only when it is (or becomes) a regular file: a
+// FIFO there would block the program's start for ever, and a symbolic link
+// would send the lines wherever it points.
+bool openRegularForAppend(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND); // the flag only guarded the open
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 // Moves path to path.1, path.1 to path.2, ...; the oldest goes. Called with
 // the file closed.
@@ -44,13 +71,12 @@ void writeToFile(LogLevel level, const QString &line)
     QFile &file = logFile->file;
     file.write(line.toUtf8() + '\n');
     file.flush();
-    if (file.size() <= logFile->maxBytes)
+    if (logFile->path.isEmpty() || file.size() <= logFile->maxBytes)
         return;
-    const QString path = file.fileName();
+    const QString path = logFile->path;
     file.close();
     rotate(path, logFile->keep);
-    file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!openRegularForAppend(file, path))
         logFile.reset();
 }
 
@@ -83,8 +109,8 @@ void setupLogging(const QStringList &arguments)
 {
     // Every level passes; the handlers decide where lines go.
     const QString path = defaultLogFilePath();
-    if (!path.isEmpty())
-        attachLogFile(path, fileLogLevel(arguments));
+    if (path.isEmpty() || !attachLogFile(path, fileLogLevel(arguments)))
+        attachStandardError(fileLogLevel(arguments));
 }
 
 LogLevel fileLogLevel(const QStringList &arguments)
@@ -106,15 +132,25 @@ bool attachLogFile(const QString &path, LogLevel minimum, qint64 maxBytes, int k
 {
     auto opened = std::make_unique<LogFile>();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    opened->file.setFileName(path);
-    if (!opened->file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!openRegularForAppend(opened->file, path))
         return false;
+    opened->path = path;
     opened->minimum = minimum;
     opened->maxBytes = std::max<qint64>(1, maxBytes);
     opened->keep = std::max(0, keep);
     QMutexLocker lock(&sinkLock);
     logFile = std::move(opened);
     return true;
+}
+
+void attachStandardError(LogLevel minimum)
+{
+    auto opened = std::make_unique<LogFile>();
+    if (!opened->file.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::DontCloseHandle))
+        return;
+    opened->minimum = minimum;
+    QMutexLocker lock(&sinkLock);
+    logFile = std::move(opened);
 }
 
 void detachLogFile()
@@ -126,7 +162,7 @@ void detachLogFile()
 QString attachedLogFile()
 {
     QMutexLocker lock(&sinkLock);
-    return logFile ? logFile->file.fileName() : QString();
+    return logFile ? logFile->path : QString();
 }
 
 LogSink setLogSink(LogSink sink)

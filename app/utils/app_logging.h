@@ -19,7 +19,8 @@ QString formatLogRecord(LogLevel level, const QDateTime &time, const QString &lo
 using LogSink = std::function<void(const QString &line)>;
 
 // Sets the root level to ALL and attaches the log file at defaultLogFilePath()
-// at fileLogLevel(arguments). Other lines go nowhere until a sink is attached.
+// at fileLogLevel(arguments), or standard error when that cannot be a log
+// file. Other lines go nowhere until a sink is attached.
 void setupLogging(const QStringList &arguments = {});
 // Attaches sink (or none); returns the previous one. Thread-safe.
 LogSink setLogSink(LogSink sink);
@@ -34,8 +35,12 @@ QString defaultLogFilePath();
 // Appends records at `minimum` and above to path (its folder is made). When
 // the file has grown past maxBytes it becomes path.1 (path.1 becomes path.2,
 // and so on; `keep` old files stay). False when the file cannot be opened;
-// nothing is written then. Replaces any file attached before. Thread-safe.
+// nothing is written then. Only a regular file is opened: a FIFO, a device or
+// a symbolic link at path is refused (and never waited on). Replaces any file
+// attached before. Thread-safe.
 bool attachLogFile(const QString &path, LogLevel minimum, qint64 maxBytes = 1024 * 1024, int keep = 3);
+// Records at `minimum` and above go to the process's standard error instead.
+void attachStandardError(LogLevel minimum);
 void detachLogFile();
 // The attached log file; empty when there is none.
 QString attachedLogFile();

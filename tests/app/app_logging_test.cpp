@@ -5,8 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "utils/app_logging.h"
 
@@ -85,6 +90,52 @@ TEST(AppLoggingTest, TheLogFileRotatesAtItsLimitAndKeepsAFewOldFiles)
     // A path that cannot be opened: refused, nothing attached.
     EXPECT_FALSE(attachLogFile(dir.filePath(u"logs"_s), LogLevel::Fine));
     EXPECT_TRUE(attachedLogFile().isEmpty());
+}
+
+// A FIFO at the log's path would block the start for ever; a symbolic link
+// would have the lines appended wherever it points. Only a regular file is
+// taken as the log; otherwise the lines go to standard error.
+TEST(AppLoggingTest, TheLogIsOpenedOnlyAsARegularFile)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes");
+    file.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(u"fifo"_s)).constData(), 0600), 0);
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"FIFO", [&](const QString &log) { ::mkfifo(QFile::encodeName(log).constData(), 0600); }},
+        {"link to a file", [&](const QString &log) { QFile::link(victim, log); }},
+        {"link to a FIFO", [&](const QString &log) { QFile::link(dir.filePath(u"fifo"_s), log); }},
+        {"dangling link", [&](const QString &log) { QFile::link(dir.filePath(u"nowhere"_s), log); }},
+    };
+    const Logger logger(u"AppLoggingTest"_s);
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QString::fromUtf8(test.name) + u".log"_s);
+        test.make(path);
+        EXPECT_FALSE(attachLogFile(path, LogLevel::Fine));
+        EXPECT_TRUE(attachedLogFile().isEmpty());
+        logger.warning(u"not for the victim"_s);
+    }
+    EXPECT_EQ(readAll(victim), u"notes"_s);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"nowhere"_s)));
+
+    // The program's own start: its log path is a FIFO, so it logs to standard error.
+    QStandardPaths::setTestModeEnabled(true);
+    const QString logPath = defaultLogFilePath();
+    QDir().mkpath(QFileInfo(logPath).path());
+    QFile::remove(logPath);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath).constData(), 0600), 0);
+    setupLogging({});
+    EXPECT_TRUE(attachedLogFile().isEmpty());
+    logger.warning(u"on standard error"_s);
+    detachLogFile();
+    QFile::remove(logPath);
 }
 
 } // namespace
