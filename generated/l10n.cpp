@@ -92,6 +92,7 @@ QString S::customLogo() const { return _message(u"customLogo"_s, Message{{u"Cust
 QString S::datetimeFilename() const { return _message(u"datetimeFilename"_s, Message{{u"Datetime+Filename"_s}}, {}); }
 QString S::delete_() const { return _message(u"delete"_s, Message{{u"Delete"_s}}, {}); }
 QString S::executeExport() const { return _message(u"executeExport"_s, Message{{u"Export"_s}}, {}); }
+QString S::exportMetadata() const { return _message(u"exportMetadata"_s, Message{{u"Metadata"_s}}, {}); }
 QString S::exportTitle() const { return _message(u"exportTitle"_s, Message{{u"Import & Export Configuration"_s}}, {}); }
 QString S::exposureTime() const { return _message(u"exposureTime"_s, Message{{u"Exposure Time"_s}}, {}); }
 QString S::fNumber() const { return _message(u"fNumber"_s, Message{{u"Aperture"_s}}, {}); }
@@ -148,6 +149,9 @@ QString S::messageFileTypeRestrict() const { return _message(u"messageFileTypeRe
 QString S::messageLabelAndValueMust() const { return _message(u"messageLabelAndValueMust"_s, Message{{u"Name and display value are required fields!"_s}}, {}); }
 QString S::messageOnlySupportPng() const { return _message(u"messageOnlySupportPng"_s, Message{{u"Only 'PNG' format is supported"_s}}, {}); }
 QString S::messageUpdateSuccess() const { return _message(u"messageUpdateSuccess"_s, Message{{u"Updated successfully!"_s}}, {}); }
+QString S::metadataAll() const { return _message(u"metadataAll"_s, Message{{u"All"_s}}, {}); }
+QString S::metadataNoLocation() const { return _message(u"metadataNoLocation"_s, Message{{u"All but location"_s}}, {}); }
+QString S::metadataNone() const { return _message(u"metadataNone"_s, Message{{u"None"_s}}, {}); }
 QString S::modify() const { return _message(u"modify"_s, Message{{u"Modify"_s}}, {}); }
 QString S::noFileSelected() const { return _message(u"noFileSelected"_s, Message{{u"No file selected"_s}}, {}); }
 QString S::photoList() const { return _message(u"photoList"_s, Message{{u"Photo List"_s}}, {}); }

@@ -56,6 +56,7 @@ public:
     QString datetimeFilename() const;
     QString delete_() const;
     QString executeExport() const;
+    QString exportMetadata() const;
     QString exportTitle() const;
     QString exposureTime() const;
     QString fNumber() const;
@@ -112,6 +113,9 @@ public:
     QString messageLabelAndValueMust() const;
     QString messageOnlySupportPng() const;
     QString messageUpdateSuccess() const;
+    QString metadataAll() const;
+    QString metadataNoLocation() const;
+    QString metadataNone() const;
     QString modify() const;
     QString noFileSelected() const;
     QString photoList() const;

@@ -295,7 +295,8 @@ public:
             const QString level = parts[0];
             if (level != logLevelName(LogLevel::Warning) && level != logLevelName(LogLevel::Severe))
                 return;
-            std::fprintf(stderr, "%s\n", qPrintable(record));
+            if (terminal.err() != stderr) // the process's standard error is the log
+                std::fprintf(stderr, "%s\n", qPrintable(record));
             terminal.error(u"warning: "_s + QStringList(parts.mid(3)).join(u": "_s));
         });
     }

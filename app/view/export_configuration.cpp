@@ -20,12 +20,47 @@ QList<DropdownOption> getNamingOptions()
     return {{S::current().datetimeFilename(), u"datetime_filename"_s}, {S::current().filenameNo(), u"filename_no"_s}};
 }
 
+struct MetadataOption {
+    QString value;
+    ExportMetadata metadata;
+};
+
+const QList<MetadataOption> &metadataOptions()
+{
+    static const QList<MetadataOption> options = {
+        {u"all"_s, ExportMetadata::all},
+        {u"no-location"_s, ExportMetadata::noLocation},
+        {u"none"_s, ExportMetadata::none},
+    };
+    return options;
+}
+
+QString metadataValue(ExportMetadata metadata)
+{
+    for (const MetadataOption &option : metadataOptions()) {
+        if (option.metadata == metadata)
+            return option.value;
+    }
+    return metadataOptions().first().value;
+}
+
+QList<DropdownOption> getMetadataOptions()
+{
+    const S &s = S::current();
+    const QStringList labels = {s.metadataAll(), s.metadataNoLocation(), s.metadataNone()};
+    QList<DropdownOption> options;
+    for (qsizetype index = 0; index < metadataOptions().size(); ++index)
+        options.append({labels[index], metadataOptions()[index].value});
+    return options;
+}
+
 } // namespace
 
 ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dialogs, ExportChoice &choice,
                                          QWidget *parent)
     : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _choice(choice),
-      _savePathField(new CommonTextField(180)), _naming(new CommonDropdown(180)), _progress(new QLabel)
+      _savePathField(new CommonTextField(180)), _naming(new CommonDropdown(180)), _metadata(new CommonDropdown(180)),
+      _progress(new QLabel)
 {
     const S &s = S::current();
     auto *selectPhoto = new CommonButton(
@@ -41,6 +76,16 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     connect(_naming, &CommonDropdown::valueChosen, this, [this](const QString &value) {
         _choice.namingType = value.isEmpty() ? u"datetime_filename"_s : value;
         _naming->setValue(_choice.namingType);
+    });
+    // The choice lives in the service, which outlives a panel rebuilt for a language change.
+    _metadata->setObjectName(u"exportMetadata"_s);
+    _metadata->setOptions(getMetadataOptions(), metadataValue(_service.exportMetadata));
+    connect(_metadata, &CommonDropdown::valueChosen, this, [this](const QString &value) {
+        for (const MetadataOption &option : metadataOptions()) {
+            if (option.value == value)
+                _service.exportMetadata = option.metadata;
+        }
+        _metadata->setValue(metadataValue(_service.exportMetadata));
     });
     _savePathField->setText(_choice.savePath);
     _progress->setObjectName(u"exportProgress"_s);
@@ -58,6 +103,7 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addWidget(new CommonTwoCellRow(75, {selectPhoto}, s.targetFiles() + u':'));
     layout->addWidget(new CommonTwoCellRow(75, {_savePathField, browseButton}, s.saveLocation() + u':'));
     layout->addWidget(new CommonTwoCellRow(75, {_naming}, s.fileNaming() + u':'));
+    layout->addWidget(new CommonTwoCellRow(75, {_metadata}, s.exportMetadata() + u':'));
     layout->addWidget(separator);
     layout->addLayout(exportRow);
     layout->addWidget(_progress);

@@ -1,6 +1,7 @@
 #pragma once
 // The Import & Export Configuration panel: pick photos, choose the export
-// folder and naming, export, follow the progress.
+// folder, naming and what the files keep of the metadata, export, follow the
+// progress.
 
 #include <QLabel>
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
     const QString &namingType() const { return _choice.namingType; }
     QString progressText() const { return _progress->isVisible() ? _progress->text() : QString(); }
     CommonDropdown *namingDropdown() const { return _naming; }
+    // What the exported files keep of the photos' metadata.
+    CommonDropdown *metadataDropdown() const { return _metadata; }
     CommonTextField *savePathField() const { return _savePathField; }
 
 private:
@@ -43,5 +46,6 @@ private:
     ExportChoice &_choice;
     CommonTextField *_savePathField;
     CommonDropdown *_naming;
+    CommonDropdown *_metadata;
     QLabel *_progress;
 };

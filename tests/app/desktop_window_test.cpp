@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
+#include "host_arguments.h"
 #include "view/basic_info.h"
 #include "view/dialog/base_dialog.h"
 #include "view/dialog/basic_setting_dialog.h"
@@ -759,6 +761,82 @@ TEST(ColorPickerWidgetTest, EveryChangeInThePopoverIsReportedAtOnce)
     EXPECT_EQ(swatch->color(), QColor(255, 0, 0));
     EXPECT_EQ(popover->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
     popover->close();
+}
+
+// The export panel offers what the files keep of the photos' metadata: all
+// (the default), all but the location, or none. The choice is the service's,
+// so it outlives the panel a language change rebuilds.
+TEST_F(DesktopTest, TheExportPanelOffersWhatTheFilesKeepOfTheMetadata)
+{
+    CommonDropdown *dropdown = home().exportConfiguration()->metadataDropdown();
+    ASSERT_TRUE(dropdown);
+    EXPECT_EQ(dropdown->value(), u"all"_s);
+    EXPECT_EQ(service().exportMetadata, ExportMetadata::all);
+    QStringList labels;
+    for (int index = 0; index < dropdown->count(); ++index)
+        labels.append(dropdown->itemText(index));
+    EXPECT_EQ(labels, (QStringList{u"All"_s, u"All but location"_s, u"None"_s}));
+
+    emit dropdown->valueChosen(u"no-location"_s);
+    EXPECT_EQ(service().exportMetadata, ExportMetadata::noLocation);
+    BasicSettingDialog dialog(service(), &window);
+    dialog.choose(u"zh-CN"_s);
+    dialog.confirm();
+    CommonDropdown *rebuilt = home().exportConfiguration()->metadataDropdown();
+    EXPECT_EQ(rebuilt->value(), u"no-location"_s);
+    EXPECT_EQ(rebuilt->currentText(), u"除位置外全部"_s);
+    emit rebuilt->valueChosen(u"none"_s);
+    EXPECT_EQ(service().exportMetadata, ExportMetadata::none);
+
+    BasicSettingDialog back(service(), &window);
+    back.choose(u"en"_s);
+    back.confirm();
+    service().exportMetadata = ExportMetadata::all;
+}
+
+// Options are options: --help and --version print and exit without a
+// window, --verbose is never taken for a photo, and "--" ends the options.
+TEST(HostArgumentsTest, OptionsAreNeverTakenForPaths)
+{
+    const struct {
+        QStringList arguments;
+        bool help, version, verbose;
+        QStringList paths, unknown;
+    } cases[] = {
+        {{u"--verbose"_s, u"x.jpg"_s}, false, false, true, {u"x.jpg"_s}, {}},
+        {{u"--help"_s}, true, false, false, {}, {}},
+        {{u"-h"_s, u"a"_s}, true, false, false, {u"a"_s}, {}},
+        {{u"--version"_s}, false, true, false, {}, {}},
+        {{u"--bogus"_s, u"a.jpg"_s}, false, false, false, {u"a.jpg"_s}, {u"--bogus"_s}},
+        {{u"--"_s, u"--verbose"_s, u"-h"_s}, false, false, false, {u"--verbose"_s, u"-h"_s}, {}},
+        {{u"folder"_s, u"-"_s}, false, false, false, {u"folder"_s, u"-"_s}, {}},
+    };
+    for (const auto &test : cases) {
+        const HostArguments parsed = parseHostArguments(test.arguments);
+        const std::string name = test.arguments.join(u' ').toStdString();
+        EXPECT_EQ(parsed.help, test.help) << name;
+        EXPECT_EQ(parsed.version, test.version) << name;
+        EXPECT_EQ(parsed.verbose, test.verbose) << name;
+        EXPECT_EQ(parsed.paths, test.paths) << name;
+        EXPECT_EQ(parsed.unknownOptions, test.unknown) << name;
+    }
+
+    const struct {
+        QStringList arguments;
+        int status;
+        QString output;
+    } runs[] = {
+        {{u"--help"_s}, 0, hostHelpText()},
+        {{u"--verbose"_s, u"--help"_s}, 0, hostHelpText()},
+        {{u"--version"_s}, 0, u"lumora " LUMORA_VERSION "\n"_s},
+    };
+    for (const auto &run : runs) {
+        QProcess program;
+        program.start(QStringLiteral(LUMORA_PROGRAM), run.arguments);
+        ASSERT_TRUE(program.waitForFinished(20'000)) << "the window opened";
+        EXPECT_EQ(program.exitCode(), run.status);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), run.output);
+    }
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "model/camera_logo_store.h"
+#include "recording_engine.h"
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "service/frame_render.h"
@@ -346,6 +349,33 @@ TEST_F(FrameRenderingTest, ExportDrawsTheItemsOnlyWhenAsked)
     for (int x = 25; x < 120; ++x)
         dark += qGray(framed.pixel(x, 833)) < 128;
     EXPECT_GT(dark, 5);
+}
+
+// The export's metadata choice travels with the render job to the engine's
+// frame request; a preview keeps everything.
+TEST_F(FrameRenderingTest, TheMetadataChoiceReachesTheEngine)
+{
+    const QString path = writeCameraJpeg(QDir(dir.path()), u"photo.jpg"_s, 1000, 800);
+    const ImageDetailInfoRef photo = importedPhoto(path);
+    const struct {
+        ExportMetadata choice;
+        int32_t engineValue;
+    } cases[] = {{ExportMetadata::all, 0}, {ExportMetadata::noLocation, 1}, {ExportMetadata::none, 2}};
+    for (const auto &test : cases) {
+        service.exportMetadata = test.choice;
+        EXPECT_EQ(service.prepareTemplateImage(*photo, false).metadata, ExportMetadata::all) << "a preview";
+        const FrameRenderJob job = service.prepareTemplateImage(*photo, true);
+        EXPECT_EQ(job.metadata, test.choice);
+        ImageExTool::setLibraryName(u"librecording_engine.so"_s);
+        std::thread worker([&] {
+            recordedCall()->metadata = -1;
+            EXPECT_FALSE(renderFrame(job).isEmpty());
+            EXPECT_EQ(recordedCall()->metadata, test.engineValue);
+        });
+        worker.join();
+        ImageExTool::setLibraryName(QString::fromLatin1(ImageExTool::kDefaultLibraryName));
+    }
+    service.exportMetadata = ExportMetadata::all;
 }
 
 TEST_F(FrameRenderingTest, APhotoWithoutSizeCannotBeFramed)

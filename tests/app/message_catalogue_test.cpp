@@ -36,6 +36,7 @@ const QHash<QString, Accessor> &accessors()
         {u"datetimeFilename"_s, [](const S &s, const QStringList &) { return s.datetimeFilename(); }},
         {u"delete"_s, [](const S &s, const QStringList &) { return s.delete_(); }},
         {u"executeExport"_s, [](const S &s, const QStringList &) { return s.executeExport(); }},
+        {u"exportMetadata"_s, [](const S &s, const QStringList &) { return s.exportMetadata(); }},
         {u"exportTitle"_s, [](const S &s, const QStringList &) { return s.exportTitle(); }},
         {u"exposureTime"_s, [](const S &s, const QStringList &) { return s.exposureTime(); }},
         {u"fNumber"_s, [](const S &s, const QStringList &) { return s.fNumber(); }},
@@ -94,6 +95,9 @@ const QHash<QString, Accessor> &accessors()
         {u"messageLabelAndValueMust"_s, [](const S &s, const QStringList &) { return s.messageLabelAndValueMust(); }},
         {u"messageOnlySupportPng"_s, [](const S &s, const QStringList &) { return s.messageOnlySupportPng(); }},
         {u"messageUpdateSuccess"_s, [](const S &s, const QStringList &) { return s.messageUpdateSuccess(); }},
+        {u"metadataAll"_s, [](const S &s, const QStringList &) { return s.metadataAll(); }},
+        {u"metadataNoLocation"_s, [](const S &s, const QStringList &) { return s.metadataNoLocation(); }},
+        {u"metadataNone"_s, [](const S &s, const QStringList &) { return s.metadataNone(); }},
         {u"modify"_s, [](const S &s, const QStringList &) { return s.modify(); }},
         {u"noFileSelected"_s, [](const S &s, const QStringList &) { return s.noFileSelected(); }},
         {u"photoList"_s, [](const S &s, const QStringList &) { return s.photoList(); }},
@@ -170,7 +174,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 92);
+    ASSERT_EQ(expected.size(), 96);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

@@ -318,8 +318,14 @@ TEST_F(OfflineGpsServiceTest, AnswersHaveTheWebServicesShape)
         {u"inf"_s, u"31.2"_s, u"Unknown"_s},
     };
     for (const Case &c : cases) {
-        const auto answer = lookUp(c.longitude, c.latitude);
+        auto answer = lookUp(c.longitude, c.latitude);
         ASSERT_TRUE(answer) << c.longitude.toStdString() << ", " << c.latitude.toStdString();
+        // Values that are no numbers make a failed lookup, which says why.
+        const QStringList noNumbers = {u""_s, u"abc"_s, u"31,23"_s};
+        const bool numbers = !noNumbers.contains(c.longitude) && !noNumbers.contains(c.latitude);
+        EXPECT_EQ(answer->contains(u"error"_s), !numbers)
+            << c.longitude.toStdString() << ", " << c.latitude.toStdString();
+        answer->remove(u"error"_s);
         EXPECT_EQ(*answer, (QVariantMap{{u"data"_s, QVariantMap{{u"desc"_s, c.desc}}}}))
             << c.longitude.toStdString() << ", " << c.latitude.toStdString() << " gave "
             << descOf(*answer).toStdString();

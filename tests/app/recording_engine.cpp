@@ -105,16 +105,20 @@ struct Frame {
         cornerRadius;
     float backgroundBlur;
     int32_t overlayX, overlayY;
+    int32_t overlayWidth, overlayHeight;
+    int32_t metadata;
+    int32_t encoding;
 };
 
 // Records the template, the canvas, the photo's place, the overlay's size and
-// place, and the background blur.
+// place, the background blur and the metadata choice.
 uint8_t *renderFramedPhoto(const uint8_t *data, int32_t size, const Frame *frame, const uint8_t *, int32_t overlaySize,
                            int32_t *outLength, char **outMessage)
 {
     lastCall = {"renderFramedPhoto",  size,          data ? data[0] : -1, frame->frameTemplate, frame->canvasWidth,
                 frame->canvasHeight,  frame->photoX, frame->photoY,       frame->overlayX,      overlaySize,
                 frame->backgroundBlur};
+    lastCall.metadata = frame->metadata;
     *outMessage = copy(resultLength < 0 ? "renderFramedPhoto error, failed" : "renderFramedPhoto success!");
     return answerImage(outLength);
 }
