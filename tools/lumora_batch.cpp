@@ -218,9 +218,25 @@ void reportRenamings(const BatchTerminal &terminal, const PhotoService &service,
     }
 }
 
-// Gives every photo with a GPS position an address text with its place name,
-// then calls done (at once when no photo has a position). A place that could
-// not be looked up is reported for its photo and adds no text.
+// Gives the photo an address text with the place the lookup answered; a
+// lookup that failed is reported for the photo and adds no text ("Unknown"
+// would claim the open sea).
+void takePlaceAnswer(const BatchTerminal &terminal, ImageDetailInfo &photo, const QVariantMap &answer)
+{
+    if (const QString error = answer.value(u"error"_s).toString(); !error.isEmpty()) {
+        terminal.line(photo.file + u": no place name: "_s + error);
+        return;
+    }
+    auto place = std::make_shared<CustomText>();
+    place->type = CustomText::kTypeAddress;
+    place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
+    place->id = CommonUtils::generateUniqueId();
+    place->addressLookedUp = true;
+    photo.borderSettingInfo.customTextList.append(place);
+}
+
+// Looks up the place of every photo with a GPS position (see takePlaceAnswer),
+// then calls done (at once when no photo has a position).
 void addPlaceNames(const BatchTerminal &terminal, PhotoService &service, QObject *context,
                    const std::function<void()> &done)
 {
@@ -232,19 +248,7 @@ void addPlaceNames(const BatchTerminal &terminal, PhotoService &service, QObject
         ++*waiting;
         GpsService::getGpsInfo(position[0], position[1], context,
                                [&terminal, photo, waiting, done](const QVariantMap &answer) {
-                                   const QString error = answer.value(u"error"_s).toString();
-                                   if (!error.isEmpty()) {
-                                       terminal.line(photo->file + u": no place name: "_s + error);
-                                       if (--*waiting == 0)
-                                           done();
-                                       return;
-                                   }
-                                   auto place = std::make_shared<CustomText>();
-                                   place->type = CustomText::kTypeAddress;
-                                   place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-                                   place->id = CommonUtils::generateUniqueId();
-                                   place->addressLookedUp = true;
-                                   photo->borderSettingInfo.customTextList.append(place);
+                                   takePlaceAnswer(terminal, *photo, answer);
                                    if (--*waiting == 0)
                                        done();
                                });
@@ -349,6 +353,10 @@ int main(int argc, char **argv)
         terminal.error(u"cannot create the output folder "_s + options->outputDir);
         return 1;
     }
+    // Reads the place service's settings now, so that a setting that names
+    // no service is reported even when no photo has a position.
+    if (options->place)
+        GpsService::source();
     registerApplicationFonts();
     S::load({u"en"_s, {}});
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -71,6 +72,59 @@ TEST_F(PhotoServiceTest, QueriesAnswerWithinTheList)
     EXPECT_EQ(service.getSelectItem(), service.imageList[1]);
     EXPECT_EQ(service.getSelectItemBasicData(), service.imageList[1]->basicEntity.showInfoList)
         << "the entity's own list, not a copy";
+}
+
+// The desktop's export into the photos' own folder: an output name that is a
+// photo of the list (by name, letter case aside, or as the same file reached
+// through a link) gets the next free suffix, as a name two photos share does.
+TEST(PhotoServiceExportTest, ExportNamesNeverReplaceAPhotoOfTheList)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    folder.mkdir(u"photos"_s);
+    ASSERT_TRUE(QFile::link(u"photos"_s, folder.filePath(u"link"_s)));
+    const auto photoAt = [&](const QString &name) {
+        const QString path = folder.filePath(u"photos/"_s + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        PhotoBasicEntity entity;
+        entity.initExifData({{u"width"_s, 600}, {u"height"_s, 400}}, QDateTime::currentDateTime(), 0, path);
+        return std::make_shared<ImageDetailInfo>(path, entity, ImageThumbnail());
+    };
+    const QDate date(2026, 12, 16);
+    const struct {
+        const char *name;
+        QStringList photos;
+        QString scheme;
+        QString outputFolder; // relative to the test's folder
+        QStringList expected; // file names
+    } cases[] = {
+        {"numbered", {u"a.jpg"_s, u"a-1.jpg"_s}, u"filename_no"_s, u"photos"_s, {u"a-1-2.jpg"_s, u"a-1-2-2.jpg"_s}},
+        {"dated",
+         {u"a.jpg"_s, u"2026-12-16-a.jpg"_s},
+         u"datetime_filename"_s,
+         u"photos"_s,
+         {u"2026-12-16-a-2.jpg"_s, u"2026-12-16-2026-12-16-a.jpg"_s}},
+        {"letter case",
+         {u"A.JPG"_s, u"2026-12-16-a.jpg"_s},
+         u"datetime_filename"_s,
+         u"photos"_s,
+         {u"2026-12-16-A-2.JPG"_s, u"2026-12-16-2026-12-16-a.jpg"_s}},
+        {"through a link", {u"a.jpg"_s, u"a-1.jpg"_s}, u"filename_no"_s, u"link"_s, {u"a-1-2.jpg"_s, u"a-1-2-2.jpg"_s}},
+        {"elsewhere", {u"a.jpg"_s, u"a-1.jpg"_s}, u"filename_no"_s, u"out"_s, {u"a-1.jpg"_s, u"a-1-2.jpg"_s}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        PhotoService service;
+        for (const QString &name : test.photos)
+            service.imageList.append(photoAt(name));
+        QStringList names;
+        for (const QString &path : service.exportPaths(folder.filePath(test.outputFolder), test.scheme, date))
+            names.append(QFileInfo(path).fileName());
+        EXPECT_EQ(names, test.expected);
+        for (const QString &name : test.photos)
+            QFile::remove(folder.filePath(u"photos/"_s + name));
+    }
 }
 
 TEST_F(PhotoServiceTest, ANewImportForgetsTheIndexButKeepsTheCurrentPhoto)
