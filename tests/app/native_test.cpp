@@ -8,10 +8,13 @@
 
 #include <thread>
 
+#include "extra/engine_reason.h"
 #include "extra/native.h"
 #include "recording_engine.h"
 #include "test_images.h"
 #include "utils/app_logging.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -145,6 +148,29 @@ TEST(ImageExToolResults, ThrowsATypeErrorWhenTheMetadataIsNoObject)
                      EngineTypeError)
             << metadata;
     }
+}
+
+// The engine names its failed step in Chinese; users read it in English, and
+// no untranslated fragment reaches them.
+TEST(EngineReasonTest, StepsAreInEnglishAndUntranslatedFragmentsLeftOut)
+{
+    const struct {
+        QString message;
+        QString reason;
+    } cases[] = {
+        {u"加载图片失败: source: bad seek"_s, u"the image could not be loaded: source: bad seek"_s},
+        {u"图片压缩失败: out of memory"_s, u"the image could not be encoded: out of memory"_s},
+        {u"AutoRotate 处理失败: x"_s, u"the image could not be turned upright: x"_s},
+        {u"无法解码图像: VipsJpeg: Premature end of input file\n"_s,
+         u"the image could not be decoded: VipsJpeg: Premature end of input file"_s},
+        {u"heif: 不支持的 format"_s, u"heif: format"_s},
+        {u"模糊处理耗时"_s, u"the image engine failed"_s},
+        {u"plain English"_s, u"plain English"_s},
+        {u""_s, u""_s},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(readableEngineReason(test.message).toStdString(), test.reason.toStdString())
+            << test.message.toStdString();
 }
 
 TEST(ImageExToolLoading, ThrowsTheLoaderErrorForAMissingLibrary)
