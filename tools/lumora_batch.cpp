@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -200,21 +201,25 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     return options;
 }
 
-// Prints each photo whose output name another photo of the run takes.
+// Prints each photo whose output name is taken: by another photo's output,
+// or by a photo of the run itself.
 void reportRenamings(const BatchTerminal &terminal, const PhotoService &service, const QString &folder,
                      const QString &namingScheme)
 {
     const QDate today = QDate::currentDate();
     const QStringList paths = service.exportPaths(folder, namingScheme, today);
+    QSet<QString> earlierOutputs; // letter case aside, as exportPaths compares them
     for (int index = 0; index < paths.size(); ++index) {
         const ImageDetailInfo &photo = *service.imageList[index];
         const QString wanted =
             PhotoService::exportPath(folder, namingScheme, today, PhotoService::exportFileName(photo), index + 1);
-        if (paths[index] == wanted)
-            continue;
-        const QString why = service.isPhotoOfList(wanted) ? u"that name would replace a photo of this run"_s
-                                                          : u"another photo of this run has its name"_s;
-        terminal.line(u"%1: written as %2 (%3)"_s.arg(photo.file, QFileInfo(paths[index]).fileName(), why));
+        if (paths[index] != wanted) {
+            const QString why = earlierOutputs.contains(wanted.toCaseFolded())
+                                    ? u"another photo of this run has its name"_s
+                                    : u"that name would replace a photo of this run"_s;
+            terminal.line(u"%1: written as %2 (%3)"_s.arg(photo.file, QFileInfo(paths[index]).fileName(), why));
+        }
+        earlierOutputs.insert(paths[index].toCaseFolded());
     }
 }
 

@@ -521,11 +521,6 @@ private:
 
 } // namespace
 
-bool PhotoService::isPhotoOfList(const QString &path) const
-{
-    return ListedPhotoFiles(imageList).contains(path);
-}
-
 QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
 {
     const ListedPhotoFiles photos(imageList);

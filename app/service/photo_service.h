@@ -162,8 +162,6 @@ public:
     // names different, as on a memory card's file system. An export never
     // replaces a photo it frames.
     QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
-    // Whether writing path would replace a photo of the list.
-    bool isPhotoOfList(const QString &path) const;
     // What stops an export from writing path before any pixel is rendered
     // ("cannot write PATH: File name too long"); empty when nothing does.
     static QString exportWriteProblem(const QString &path);
