@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -366,6 +367,61 @@ TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
     // Turned once by its orientation: 600 x 800 with the band below.
     EXPECT_EQ(QImage(out + u"/IMG_1-1.jpg"_s, "JPEG").size(), QSize(600, 860));
     EXPECT_EQ(QImage(out + u"/IMG_2-2.jpg"_s, "JPEG").size(), QSize(640, 537));
+}
+
+// A photo file near the size cap cost three to four times its size: copies
+// while reading, in the engine bridge and in the engine. A photo in flight
+// now holds its bytes once, plus its decoded pixels; a run's peak stays near
+// the file's size (the padding after the picture is never even touched).
+TEST(LumoraBatchTest, APhotoFileNearTheSizeCapIsHeldOnce)
+{
+    constexpr qint64 kFileBytes = qint64(400) << 20;
+    constexpr qint64 kProgramBytes = qint64(160) << 20; // the program and a 640 x 480 photo's pixels, generously
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"padded.jpg"_s);
+    writeBytes(photo, testing_support::makeJpeg(640, 480));
+    {
+        QFile padded(photo);
+        ASSERT_TRUE(padded.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(padded.resize(kFileBytes)); // zeros after the end-of-image marker
+    }
+    const QStringList runs[] = {
+        {u"--dry-run"_s, u"--output"_s, dir.filePath(u"out"_s), photo},
+        {u"--output"_s, dir.filePath(u"out"_s), photo},
+        {u"--template"_s, u"templateGaussianBlur"_s, u"--output"_s, dir.filePath(u"out"_s), photo},
+    };
+    for (const QStringList &arguments : runs) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const BatchRun run = runBatch(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        // The largest peak of the programs this test has started and waited for.
+        rusage children{};
+        ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+        const qint64 peakBytes = qint64(children.ru_maxrss) * 1024;
+        EXPECT_LT(peakBytes, kFileBytes + kProgramBytes) << "peak of " << (peakBytes >> 20) << " MB";
+    }
+}
+
+// A latitude beyond 90 or a longitude beyond 180 degrees is no position: the
+// photo gets no place text at all (not "Unknown", which means open sea).
+TEST(LumoraBatchTest, PlaceIsLeftOutForAPositionBeyondThePoles)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"beyond.jpg"_s), testing_support::makeJpeg(320, 240,
+                                                                        {{"exif-ifd3-GPSLatitudeRef", "N"},
+                                                                         {"exif-ifd3-GPSLatitude", "95/1 0/1 0/1"},
+                                                                         {"exif-ifd3-GPSLongitudeRef", "E"},
+                                                                         {"exif-ifd3-GPSLongitude", "121/1 0/1 0/1"}}));
+
+    const BatchRun run =
+        runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), dir.filePath(u"beyond.jpg"_s)});
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    const QVariantMap texts = QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s].toObject().toVariantMap();
+    EXPECT_FALSE(texts.values().contains(u"Unknown"_s)) << lines[0].toStdString();
+    EXPECT_EQ(texts.size(), 5) << lines[0].toStdString();
 }
 
 TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
