@@ -229,6 +229,34 @@ TEST(LumoraBatchTest, ContentThatIsNotJpegFailsAloneAndIsNeverWritten)
     EXPECT_TRUE(framed.read(3) == QByteArray("\xFF\xD8\xFF"));
 }
 
+// Where the custom logo store is kept: in the application-data folder
+// (under the test's XDG_DATA_HOME), whatever folder the program starts in.
+QString logoStoreFolder()
+{
+    return dataHome().filePath(u"Lumora"_s);
+}
+
+void writeLogoStore(const QString &folder, const QByteArray &json)
+{
+    QDir(folder).mkpath(u"config/images"_s);
+    QFile store(folder + u"/config/logo_data.json"_s);
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(json);
+}
+
+QByteArray logoEntry(const char *value, const char *assetPath)
+{
+    return QByteArray(R"({"id":1,"assetPath":")") + assetPath + R"(","width":40,"height":20,"label":")" + value +
+           R"(","value":")" + value + R"(","isCustom":true})";
+}
+
+// The logo a dry run plans for the photo; empty when it has none.
+QString plannedLogo(const BatchRun &run)
+{
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s][u"logo"_s].toString();
+}
+
 // A custom logo the frame cannot use: the batch still ends, the photo is
 // framed with its brand as text, and no file outside the logo folder is read.
 TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
@@ -253,13 +281,9 @@ TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         QTemporaryDir dir;
-        QDir(dir.path()).mkpath(u"config/images"_s);
-        test.make(dir.filePath(QString::fromUtf8(test.assetPath)));
-        QFile store(dir.filePath(u"config/logo_data.json"_s));
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write(QByteArray(R"([{"id":1,"assetPath":")") + test.assetPath +
-                    R"(","width":40,"height":20,"label":"Zeiss","value":"Zeiss","isCustom":true}])");
-        store.close();
+        QDir(logoStoreFolder()).removeRecursively();
+        writeLogoStore(logoStoreFolder(), '[' + logoEntry("Zeiss", test.assetPath) + ']');
+        test.make(logoStoreFolder() + u'/' + QString::fromUtf8(test.assetPath));
         writeBytes(dir.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
 
         const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, dir.path());
@@ -270,6 +294,46 @@ TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
                 .size(),
             QSize(640, 537));
     }
+    QDir(logoStoreFolder()).removeRecursively();
+}
+
+// lumora-batch read the logo store relative to the folder it was started
+// in, so any folder could supply one. The store is the application-data
+// folder's; the first start that finds none there copies the one of its
+// working directory, once, and later starts never read a working
+// directory's store.
+TEST(LumoraBatchTest, ALogoStoreInTheWorkingDirectoryIsCopiedOnceAndNeverReadThere)
+{
+    QDir(logoStoreFolder()).removeRecursively();
+    const testing_support::Bytes png = testing_support::makePng(40, 20, true);
+    QTemporaryDir first;
+    writeLogoStore(first.path(), '[' + logoEntry("Zeiss", "config/images/Zeiss_1.png") + ']');
+    writeBytes(first.filePath(u"config/images/Zeiss_1.png"_s), png);
+    writeBytes(first.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
+
+    const BatchRun adopted = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, first.path());
+
+    EXPECT_EQ(adopted.exitCode, 0) << adopted.standardError.toStdString();
+    EXPECT_EQ(plannedLogo(adopted), u"Zeiss"_s) << adopted.standardOutput.toStdString();
+    QFile copied(logoStoreFolder() + u"/config/logo_data.json"_s);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), '[' + logoEntry("Zeiss", "config/images/Zeiss_1.png") + ']');
+    EXPECT_TRUE(QFile::exists(logoStoreFolder() + u"/config/images/Zeiss_1.png"_s));
+
+    // Another folder with a store of its own: not copied, not read.
+    QTemporaryDir planted;
+    writeLogoStore(planted.path(), '[' + logoEntry("Leitz", "config/images/Leitz_1.png") + ']');
+    writeBytes(planted.filePath(u"config/images/Leitz_1.png"_s), png);
+    writeBytes(planted.filePath(u"leitz.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Leitz"}}));
+    writeBytes(planted.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
+
+    const BatchRun leitz = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"leitz.jpg"_s}, planted.path());
+    const BatchRun zeiss = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, planted.path());
+
+    EXPECT_EQ(plannedLogo(leitz), QString()) << leitz.standardOutput.toStdString();
+    EXPECT_EQ(plannedLogo(zeiss), u"Zeiss"_s) << zeiss.standardOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(logoStoreFolder() + u"/config/images/Leitz_1.png"_s));
+    QDir(logoStoreFolder()).removeRecursively();
 }
 
 // Photos with a side shorter than the decoder's smallest shrink: framed, or
