@@ -4,11 +4,13 @@
 #include <QTimer>
 
 #include "lumora_app.h"
+#include "model/camera_logo_store.h"
 #include "utils/app_logging.h"
 
 std::unique_ptr<LumoraApp> startLumora(QWidget *windowContent, PlatformServices platform)
 {
     setupLogging(QCoreApplication::arguments());
+    CameraLogoStore::adoptWorkingDirectoryStore();
     WindowManager *windowManager = platform.windowManager;
     if (windowManager)
         windowManager->setPreventClose(true);

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop application with real photos, for looking at it:
 #   scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screens)
-# Runs offscreen from a scratch folder that holds one custom logo, so the
-# logo dialog has an entry to show.
+# Runs offscreen with a scratch application-data folder whose logo store
+# holds one custom logo, so the logo dialog has an entry to show.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(realpath -m "${1:-$root/build/screens}")"
 mkdir -p "$out"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/config/images"
-cp "$root/assets/camera/logo/sony-logo-1100-194.png" "$scratch/config/images/Mine_1.png"
+export XDG_DATA_HOME="$scratch/data"
+store="$XDG_DATA_HOME/Lumora"
+mkdir -p "$store/config/images"
+cp "$root/assets/camera/logo/sony-logo-1100-194.png" "$store/config/images/Mine_1.png"
 printf '[{"id":1,"assetPath":"config/images/Mine_1.png","width":0,"height":0,"label":"My logo","value":"Mine","isCustom":true}]' \
-  > "$scratch/config/logo_data.json"
+  > "$store/config/logo_data.json"
 photos="$root/../shared/fixtures/photos"
 # A HEIF photo with a GPS position (Rome), made from a camera JPEG.
 vips copy "$photos/Apple iPhone 4.jpg" "$scratch/IMG_0001.heic"

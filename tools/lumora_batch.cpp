@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "l10n.h"
+#include "model/camera_logo_store.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "service/gps_service.h"
@@ -364,6 +365,7 @@ int main(int argc, char **argv)
         GpsService::source();
     registerApplicationFonts();
     S::load({u"en"_s, {}});
+    CameraLogoStore::adoptWorkingDirectoryStore();
 
     limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
     PhotoService service;

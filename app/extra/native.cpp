@@ -11,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "extra/engine_reason.h"
@@ -35,15 +34,14 @@ struct FreeDeleter {
 };
 template <typename T> using NativeBuffer = std::unique_ptr<T, FreeDeleter>;
 
-// The native copy of one input; released with free() when the call returns.
-NativeBuffer<uint8_t> nativeCopy(QByteArrayView bytes)
+// One input as the engine reads it: the caller's own bytes, not a copy (a
+// photo may be a gigabyte). The engine only reads them, and only during the
+// call, which the caller's view outlives. An empty input still points at a
+// byte, as the engine's inputs always do.
+const uint8_t *nativeInput(QByteArrayView bytes)
 {
-    auto *copy = static_cast<uint8_t *>(std::calloc(std::size_t(std::max<qsizetype>(bytes.size(), 1)), 1));
-    if (!copy)
-        throw std::bad_alloc();
-    if (!bytes.isEmpty())
-        std::memcpy(copy, bytes.data(), std::size_t(bytes.size()));
-    return NativeBuffer<uint8_t>(copy);
+    static const uint8_t nothing = 0;
+    return bytes.isEmpty() ? &nothing : reinterpret_cast<const uint8_t *>(bytes.data());
 }
 
 int32_t nativeLength(QByteArrayView bytes)
@@ -155,10 +153,10 @@ ImageExTool::~ImageExTool() = default;
 CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, int height, int quality)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    const uint8_t *input = nativeInput(bytes);
     OutSlots out;
     uint8_t *image =
-        tool._compressImage(input.get(), nativeLength(bytes), out.length.get(), uint32_t(width), uint32_t(height),
+        tool._compressImage(input, nativeLength(bytes), out.length.get(), uint32_t(width), uint32_t(height),
                             quality == 0 ? 100 : quality, out.message.get(), out.metadata.get());
     takeString(*out.message); // read, then dropped: nothing is shown or logged
     QString metadata = takeString(*out.metadata);
@@ -174,10 +172,9 @@ CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, 
 QVariantMap ImageExTool::readMetadataDocument(QByteArrayView bytes, QString *error)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    const uint8_t *input = nativeInput(bytes);
     OutSlots out;
-    const QString metadata =
-        takeString(tool._readMetadataDocument(input.get(), nativeLength(bytes), out.message.get()));
+    const QString metadata = takeString(tool._readMetadataDocument(input, nativeLength(bytes), out.message.get()));
     const QString message = takeString(*out.message);
     const QJsonDocument document = QJsonDocument::fromJson(metadata.toUtf8());
     if (document.isObject())
@@ -192,12 +189,12 @@ ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, 
                                         int canvasHeight, int canvasWidth, QPoint overlayPosition)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> base = nativeCopy(baseImage);
-    NativeBuffer<uint8_t> overlay = nativeCopy(overlayImage);
+    const uint8_t *base = nativeInput(baseImage);
+    const uint8_t *overlay = nativeInput(overlayImage);
     OutSlots out;
-    uint8_t *image = tool._compositeImages(base.get(), overlay.get(), nativeLength(baseImage),
-                                           nativeLength(overlayImage), out.length.get(), canvasWidth, canvasHeight, x,
-                                           y, -overlayPosition.x(), -overlayPosition.y(), out.message.get());
+    uint8_t *image = tool._compositeImages(base, overlay, nativeLength(baseImage), nativeLength(overlayImage),
+                                           out.length.get(), canvasWidth, canvasHeight, x, y, -overlayPosition.x(),
+                                           -overlayPosition.y(), out.message.get());
     takeString(*out.message);
     return takeImage(image, *out.length);
 }
@@ -206,12 +203,12 @@ ImageBytes ImageExTool::applyBlurShadow(int shadowBlur, int cornerRadius, double
                                         double bottom, QByteArrayView bytes, double backgroundBlur)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    const uint8_t *input = nativeInput(bytes);
     OutSlots out;
     auto truncated = [](double margin) {
         return int32_t(std::clamp(std::trunc(margin), double(INT32_MIN), double(INT32_MAX)));
     };
-    uint8_t *image = tool._applyBlurShadow(input.get(), nativeLength(bytes), truncated(left), truncated(top),
+    uint8_t *image = tool._applyBlurShadow(input, nativeLength(bytes), truncated(left), truncated(top),
                                            truncated(right), truncated(bottom), shadowBlur, cornerRadius,
                                            float(backgroundBlur), out.length.get(), out.message.get());
     takeString(*out.message);
@@ -221,19 +218,18 @@ ImageBytes ImageExTool::applyBlurShadow(int shadowBlur, int cornerRadius, double
 ImageBytes ImageExTool::autoRotateImage(QByteArrayView bytes)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    const uint8_t *input = nativeInput(bytes);
     OutSlots out;
-    uint8_t *image = tool._autoRotateImage(input.get(), nativeLength(bytes), out.length.get());
+    uint8_t *image = tool._autoRotateImage(input, nativeLength(bytes), out.length.get());
     return takeImage(image, *out.length);
 }
 
 ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(bytes);
+    const uint8_t *input = nativeInput(bytes);
     OutSlots out;
-    uint8_t *image =
-        tool._convertHeifToJpeg(input.get(), nativeLength(bytes), quality, out.length.get(), out.message.get());
+    uint8_t *image = tool._convertHeifToJpeg(input, nativeLength(bytes), quality, out.length.get(), out.message.get());
     const QString message = takeString(*out.message);
     ImageBytes converted = takeImage(image, *out.length);
     if (converted.isEmpty() && error)
@@ -244,14 +240,14 @@ ImageBytes ImageExTool::convertHeifToJpeg(QByteArrayView bytes, int quality, QSt
 ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error)
 {
     ImageExTool &tool = instance();
-    NativeBuffer<uint8_t> input = nativeCopy(photo);
+    const uint8_t *input = nativeInput(photo);
     // Raw pixels spare the engine a PNG decoding (and the caller its encoding).
     const QImage pixels =
         request.overlayPixels.isNull() ? QImage() : request.overlayPixels.convertToFormat(QImage::Format_RGBA8888);
     const QByteArrayView overlayBytes =
         pixels.isNull() ? QByteArrayView(request.overlayPng)
                         : QByteArrayView(pixels.constBits(), qsizetype(pixels.width()) * pixels.height() * 4);
-    NativeBuffer<uint8_t> overlay = nativeCopy(overlayBytes);
+    const uint8_t *overlay = nativeInput(overlayBytes);
     const NativeFrame frame{int32_t(request.kind),
                             request.canvasWidth,
                             request.canvasHeight,
@@ -271,8 +267,8 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
                             int32_t(request.metadata),
                             request.reencode ? 1 : 0};
     OutSlots out;
-    uint8_t *image = tool._renderFramedPhoto(input.get(), nativeLength(photo), &frame, overlay.get(),
-                                             nativeLength(overlayBytes), out.length.get(), out.message.get());
+    uint8_t *image = tool._renderFramedPhoto(input, nativeLength(photo), &frame, overlay, nativeLength(overlayBytes),
+                                             out.length.get(), out.message.get());
     const QString message = takeString(*out.message);
     ImageBytes framed = takeImage(image, *out.length);
     if (framed.isEmpty() && error)

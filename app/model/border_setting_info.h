@@ -62,7 +62,9 @@ public:
     QString textOf(const QString &key) const;
 
     // The exposure line of the frame: focal length, aperture, exposure time
-    // and, after two blanks, ISO.
+    // and, after two blanks, ISO. A value the photo does not have (its text
+    // is empty or only its unit, "mm", "f/", "s", "ISO ") is left out with
+    // its separator; no value at all gives an empty line.
     QString getRightInfo() const;
 
     CammeraLogoRef setSelectLogo(const QString &value);

@@ -1,6 +1,7 @@
 #pragma once
 // The logo catalogue's two sources: the built-in table and the user's custom
-// store on disk (config/logo_data.json and the images under config/images/).
+// store on disk (config/logo_data.json and the images under config/images/,
+// inside the application-data folder).
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,25 @@
 
 class CameraLogoStore {
 public:
+    // The folder that holds the custom store, its data file and image folder
+    // at their relative paths (Constants::cstomLogoDataFile, customLogoDir):
+    // the desktop program's application-data folder (~/.local/share/Lumora
+    // on Linux), the same for every program of the application whatever its
+    // own name. Never the working directory. Empty when the system names no
+    // data folder.
+    static QString storeFolder();
+    // A path as the store records it ("config/images/x.png"), inside the
+    // store folder; an absolute path stays as it is, and a relative one is
+    // empty when there is no store folder.
+    static QString resolveStoredPath(const QString &storedPath);
+    // Earlier versions kept the store in the working directory. On a start
+    // that finds no data file in the store folder but one in the working
+    // directory, copies it there with the images its entries keep in the
+    // image folder (regular files of at most the logo size, nothing else),
+    // and logs it. Entries keep their relative paths, which now name the
+    // copies. True when it copied the store.
+    static bool adoptWorkingDirectoryStore();
+
     // The sixteen built-in logos, built once on first use.
     static const QList<CammeraLogoRef> &cameraLogoOptions();
 
@@ -22,14 +42,16 @@ public:
 
     // Writes the whole custom store at once: the data file is replaced
     // atomically, so an interrupted save leaves the previous store intact.
-    // Creates the config folder when missing. False when the write failed.
+    // Creates the store's folders when missing. False when the write failed.
     static bool saveLogoList(const QList<CammeraLogoRef> &customLogos);
 
-    // Where the image of a custom entry is kept: inside the custom logo folder,
-    // named value + "_" + id + ".png", path separators of the value made "_".
+    // Where the image of a custom entry is kept, as the store records it
+    // (see resolveStoredPath): inside the custom logo folder, named value +
+    // "_" + id + ".png", path separators of the value made "_".
     static QString customLogoImagePath(const QString &value, qint64 id);
 
-    // True when path names a file directly inside the custom logo folder.
+    // True when path, as the store records it, names a file directly inside
+    // the custom logo folder.
     static bool isInsideCustomLogoDir(const QString &path);
 
     // Deletes a custom entry's image, but only a file inside the custom logo

@@ -35,8 +35,11 @@ qint64 julianDay(qint64 year, qint64 month, qint64 day)
     return daysSinceEpoch + 2440588 + (day - 1);
 }
 
-// A GPS coordinate "d/1 m/1 s/100" in decimal degrees; none unless it has at
-// least two components and each of the first three evaluates.
+// The size of a GPS coordinate "d/1 m/1 s/100" in decimal degrees; none
+// unless it has at least two components and each of the first three
+// evaluates. A sign on a component is ignored: some writers store a southern
+// or western coordinate as negative rationals, but the hemisphere is the
+// reference tag's to say, as common metadata tools read it.
 std::optional<double> decimalDegrees(const QString &coordinate)
 {
     const QStringList components = coordinate.split(u' ');
@@ -48,7 +51,7 @@ std::optional<double> decimalDegrees(const QString &coordinate)
         const auto value = CommonUtils::evelSimpleDivisionExpression(components[i]);
         if (!value)
             return std::nullopt;
-        degrees += *value / weights[i];
+        degrees += std::abs(*value) / weights[i];
     }
     return degrees;
 }
@@ -166,6 +169,9 @@ void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &
     const auto latitudeDegrees = decimalDegrees(latitudeTag);
     const auto longitudeDegrees = decimalDegrees(longitudeTag);
     if (!latitudeDegrees || !longitudeDegrees)
+        return;
+    // Beyond the poles or the date line is no position on Earth.
+    if (!(*latitudeDegrees <= 90.0) || !(*longitudeDegrees <= 180.0))
         return;
     // South and west are negative, as the lookup and the map expect.
     const auto sign = [](const QString &ref, QChar negative) {

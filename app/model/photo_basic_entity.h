@@ -66,8 +66,10 @@ private:
     ShowInfoListRef _getShowInfo() const;
 
     void _readExposure(const QString &tag);
-    // The references (GPSLatitudeRef "S", GPSLongitudeRef "W") make the
-    // coordinates negative; any other or no reference leaves them positive.
+    // The coordinates' sizes come from the tags, their signs from the
+    // references alone (GPSLatitudeRef "S", GPSLongitudeRef "W" make them
+    // negative; any other or no reference leaves them positive). A latitude
+    // beyond 90 or a longitude beyond 180 degrees is no position.
     void _readLocation(const QString &latitudeTag, const QString &longitudeTag, const QString &latitudeRef = {},
                        const QString &longitudeRef = {});
     std::optional<QString> _tag(const QString &name) const;

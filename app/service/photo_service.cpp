@@ -369,6 +369,12 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     if (!isExporting())
         exportNum = -1;
     editHistory.clear();
+    // No photo of the old list stays current: an edit before the new list's
+    // first photo is selected would change a record nobody shows any more.
+    currentItem = nullptr;
+    ++_previewRequest; // a preview of an old photo still on its way is dropped
+    templateImageBytes = std::nullopt;
+    previewError.clear();
     emit historyChanged();
     resetSelectFileIndex();
     compressImageForThumbnail();
@@ -605,8 +611,7 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
         if (onFailure)
             onFailure(number, fileName, reason);
     };
-    if (!imageList.isEmpty())
-        ++_exportsRunning; // an export of no photos never completes
+    ++_exportsRunning;
     onComplete = [this, failedFiles, onComplete = std::move(onComplete)] {
         --_exportsRunning;
         if (onComplete)
@@ -619,6 +624,18 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
     batch->startMs = QDateTime::currentMSecsSinceEpoch();
     batch->onComplete = std::move(onComplete);
     batch->onFailure = std::move(onFailure);
+    if (batch->photos.isEmpty()) {
+        // Nothing to write: the export is complete at once, announced from
+        // the event loop like every other end.
+        QMetaObject::invokeMethod(
+            this,
+            [this, batch] {
+                batch->onComplete();
+                notifyListeners();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     _dispatchExports(batch);
 }
 

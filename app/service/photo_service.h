@@ -124,7 +124,8 @@ public:
 
     // --- import ---
     // Replaces the photo list with the given files and starts making their
-    // thumbnails and metadata in the background.
+    // thumbnails and metadata in the background. No photo is current until
+    // one of the new list is selected.
     void loadSelectedFiles(const QStringList &paths);
     void compressImageForThumbnail();
     // Import workers running at once: max(2, processors / 3).
@@ -141,7 +142,8 @@ public:
     using ExportFailureHandler = std::function<void(int number, const QString &fileName, const QString &reason)>;
     // Renders every photo with its items drawn and writes it into folder under
     // the naming scheme, several photos at once. exportNum counts the photos
-    // finished; onComplete runs once all are finished, onFailure once per
+    // finished; onComplete runs once all are finished (from the event loop,
+    // never before this returns; for an empty list too), onFailure once per
     // photo that could not be rendered or written. Files are written whole or
     // not at all.
     // exportEnded is emitted after onComplete, with the names of the files

@@ -16,8 +16,9 @@ public:
     static const QString &dateFormat();
 
     // Folder of custom logo images, with its trailing separator; relative to the
-    // working directory.
+    // logo store's folder (CameraLogoStore::storeFolder), as the store's
+    // entries record their images.
     static const QString &customLogoDir();
-    // Data file of custom logos; relative to the working directory.
+    // Data file of custom logos; relative to the logo store's folder.
     static const QString &cstomLogoDataFile();
 };

@@ -119,7 +119,9 @@ FileContent readRegularFile(const QString &path, qint64 maxBytes)
         return content;
     }
     content.stamp = stampOf(info);
-    content.bytes.resize(qsizetype(info.st_size));
+    // Exactly the file's size: resize() would round a large size up to the
+    // next power of two.
+    content.bytes = QByteArray(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < content.bytes.size()) {
         const ssize_t got = ::read(fd.get(), content.bytes.data() + filled, std::size_t(content.bytes.size() - filled));

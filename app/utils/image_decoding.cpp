@@ -17,11 +17,13 @@ bool isOfFormat(QByteArrayView bytes, ImageFormat format)
     return sniffImageFormat(bytes) == (format == ImageFormat::jpeg ? u"JPEG"_s : u"PNG"_s);
 }
 
-// A reader bound to one format: it never asks other plugins.
+// A reader bound to one format: it never asks other plugins. It reads the
+// caller's bytes in place (a photo may be a gigabyte); they outlive it.
 template <typename Use> auto withReader(QByteArrayView bytes, ImageFormat format, Use use)
 {
+    const QByteArray inPlace = QByteArray::fromRawData(bytes.data(), bytes.size());
     QBuffer buffer;
-    buffer.setData(bytes.data(), bytes.size());
+    buffer.setData(inPlace);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, qtFormatName(format));
     reader.setAutoDetectImageFormat(false);

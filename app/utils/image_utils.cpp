@@ -60,9 +60,11 @@ ImageBytes uprightThumbnail(const ImageBytes &jpeg, QImageIOHandler::Transformat
 // its size or modification time changed, and each refusal is logged once.
 class CustomLogoFiles {
 public:
-    std::optional<QByteArray> read(const QString &path)
+    // storedPath as the store records it: relative to the store's folder.
+    std::optional<QByteArray> read(const QString &storedPath)
     {
-        const bool allowed = CameraLogoStore::isInsideCustomLogoDir(path);
+        const bool allowed = CameraLogoStore::isInsideCustomLogoDir(storedPath);
+        const QString path = allowed ? CameraLogoStore::resolveStoredPath(storedPath) : storedPath;
         const std::optional<FileStamp> stamp = allowed ? regularFileStamp(path) : std::nullopt;
         QMutexLocker lock(&_lock);
         const auto known = _files.constFind(path);

@@ -62,18 +62,23 @@ std::string takeVipsErrorText() {
 
 namespace {
 
-// Runs loader strictly on a copy of data; shrink > 1 asks the JPEG decoder to
-// scale down while it decodes. The blob owns the copy, so nothing libvips keeps
-// (its operation cache) ever points into the caller's memory.
-vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access, int shrink,
-                      FailureStep step) {
-    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
+// Runs loader strictly on data; shrink > 1 asks the JPEG decoder to scale down
+// while it decodes. The blob borrows the caller's bytes (no copy of a photo
+// that may be a gigabyte), so the load is built outside libvips's operation
+// cache: nothing a later call could find there reads the caller's memory
+// after the export that made the image has returned.
+vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access,
+                          int shrink, FailureStep step) {
+    const VipsBlobRef blob(vips_blob_new(nullptr, data, std::size_t(size)));
+    VipsOperation *operation = vips_operation_new(loader);
+    if (!operation) throw EngineError(step, takeVipsErrorText());
+    g_object_set(operation, "buffer", blob.get(), "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
+    if (shrink > 1) g_object_set(operation, "shrink", shrink, nullptr);
     VipsImage *out = nullptr;
-    int status = shrink > 1
-                     ? vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, "shrink",
-                                 shrink, nullptr)
-                     : vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
-    if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
+    if (vips_object_build(VIPS_OBJECT(operation)) == 0) g_object_get(operation, "out", &out, nullptr);
+    vips_object_unref_outputs(VIPS_OBJECT(operation));
+    g_object_unref(operation);  // matches vips_operation_new(); out keeps what it reads from
+    if (!out) throw EngineError(step, takeVipsErrorText());
     return vips::VImage(out, vips::STEAL);
 }
 
@@ -83,13 +88,13 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
     if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
     const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
     if (!loader) throw EngineError(step, takeVipsErrorText());
-    vips::VImage image = loadCopy(loader, data, size, access, 1, step);
+    vips::VImage image = loadBorrowed(loader, data, size, access, 1, step);
     checkPixelCount(image.width(), image.height(), step);
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
-    return loadCopy("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
+    return loadBorrowed("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
 }
 
 namespace {

@@ -30,8 +30,9 @@ struct LoadedImage {
     ImageFormat format;
 };
 
-// Loads data (copied into libvips) in strict mode: the first decoding warning
-// or error fails. The pixels are read lazily; a damaged body fails at the
+// Loads data in strict mode: the first decoding warning or error fails. The
+// image reads data itself, not a copy: data must outlive the image and every
+// image made from it (the export call that loads it). The pixels are read lazily; a damaged body fails at the
 // first step that reads them. Throws EngineError with the given step.
 // Sequential access streams the pixels once from top to bottom; random access
 // (needed to rotate) decodes the whole image when it is first read.

@@ -5,20 +5,25 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include "data_home.h"
 #include "l10n.h"
 #include "model/border_setting_info.h"
 #include "model/camera_logo_store.h"
+#include "utils/app_logging.h"
 #include "utils/common_utils.h"
 #include "utils/constant.h"
 #include "utils/image_utils.h"
@@ -27,19 +32,25 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Each case works in a fresh working directory: the store lives under config/.
+// Each case has a fresh application-data folder. Most work in the store's
+// folder, so that the relative paths the store records name its files; the
+// cases about where the store is change to another working directory.
 class LogoCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(_workDir.isValid());
+        _dataHome = std::make_unique<ScopedDataHome>(_workDir.filePath(u"home"_s));
+        ASSERT_TRUE(CameraLogoStore::storeFolder().startsWith(_workDir.path()));
+        ASSERT_TRUE(QDir().mkpath(CameraLogoStore::storeFolder()));
         _previousDir = QDir::currentPath();
-        QDir::setCurrent(_workDir.path());
+        QDir::setCurrent(CameraLogoStore::storeFolder());
         S::load({u"en"_s, {}});
     }
     void TearDown() override
     {
         QDir::setCurrent(_previousDir);
+        _dataHome.reset();
         BorderSettingInfo::loadCameraLogo();
     }
 
@@ -74,6 +85,7 @@ protected:
     }
 
     QTemporaryDir _workDir;
+    std::unique_ptr<ScopedDataHome> _dataHome;
     QString _previousDir;
 };
 
@@ -371,6 +383,99 @@ TEST_F(LogoCatalogueTest, AStoredBuiltInEntryLoadsOnlyApplicationAssets)
         EXPECT_EQ(logo->imageData.has_value(), c.loads) << c.assetPath.toStdString();
         EXPECT_EQ(ImageUtils::getLogoBytesData(*logo).has_value(), c.loads);
     }
+}
+
+// Both programs read the logo store relative to wherever they were started,
+// so any folder could supply one, and the desktop program launched from a
+// menu kept the user's logos in a folder called config in their home. The
+// store is the application-data folder's, whatever the program's own name.
+TEST_F(LogoCatalogueTest, TheStoreIsTheApplicationDataFoldersNeverTheWorkingDirectorys)
+{
+    const QString store = CameraLogoStore::storeFolder();
+    const QString previousName = QCoreApplication::applicationName();
+    for (const QString &program : {u"Lumora"_s, u"lumora-batch"_s, u"anything"_s}) {
+        QCoreApplication::setApplicationName(program);
+        EXPECT_EQ(CameraLogoStore::storeFolder(), store) << program.toStdString();
+    }
+    QCoreApplication::setApplicationName(u"Lumora"_s);
+    EXPECT_EQ(store, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) << "the desktop program's";
+    QCoreApplication::setApplicationName(previousName);
+
+    // A folder that supplies a store and an image of its own.
+    const QString folder = _workDir.filePath(u"photos"_s);
+    QDir::setCurrent(_workDir.path());
+    writeFile(folder + u"/config/logo_data.json"_s, "[" + entryJson(u"Planted"_s, 9) + "]");
+    writeFile(folder + u"/config/images/Mine_1.png"_s, "planted");
+    writeFile(store + u"/config/images/Mine_1.png"_s, pngBytes());
+    QDir::setCurrent(folder);
+
+    EXPECT_TRUE(CameraLogoStore::loadLogoList().isEmpty());
+    const CammeraLogo mine(u"config/images/Mine_1.png"_s, 1, u"Mine"_s, u"Mine"_s, 0, 0, true);
+    EXPECT_EQ(ImageUtils::getLogoBytesData(mine), pngBytes());
+    EXPECT_EQ(CameraLogoStore::resolveStoredPath(mine.assetPath), store + u"/config/images/Mine_1.png"_s);
+
+    ASSERT_TRUE(CameraLogoStore::saveLogoList({std::make_shared<CammeraLogo>(mine)}));
+    EXPECT_EQ(readWhole(folder + u"/config/logo_data.json"_s), "[" + entryJson(u"Planted"_s, 9) + "]");
+    ASSERT_EQ(CameraLogoStore::loadLogoList().size(), 1);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->value, u"Mine"_s);
+    EXPECT_TRUE(QFile::exists(store + u"/config/logo_data.json"_s));
+
+    EXPECT_TRUE(CameraLogoStore::deleteCustomLogoImage(mine));
+    EXPECT_FALSE(QFile::exists(store + u"/config/images/Mine_1.png"_s));
+    EXPECT_EQ(readWhole(folder + u"/config/images/Mine_1.png"_s), "planted");
+}
+
+// The store an earlier version kept in the working directory is copied into
+// the application-data folder on the first start that finds none there, once,
+// with the images its entries keep in the image folder, and the copy is
+// logged. Only regular files of bounded size are copied, nothing outside the
+// image folder.
+TEST_F(LogoCatalogueTest, AStoreInTheWorkingDirectoryIsCopiedOnceAndLogged)
+{
+    const QString store = CameraLogoStore::storeFolder();
+    const QString old = _workDir.filePath(u"old"_s);
+    QDir::setCurrent(_workDir.path());
+    const QByteArray entries = "[" + entryJson(u"Mine"_s, 1, u"config/images/Mine_1.png"_s) + "," +
+                               entryJson(u"Outside"_s, 2, u"config/images/../../secret.png"_s) + "," +
+                               entryJson(u"Fifo"_s, 3, u"config/images/Fifo_3.png"_s) + "," +
+                               entryJson(u"Large"_s, 4, u"config/images/Large_4.png"_s) + "," +
+                               entryJson(u"Gone"_s, 5, u"config/images/Gone_5.png"_s) + "," + entryJson(u"None"_s, 6) +
+                               "]";
+    writeFile(old + u"/config/logo_data.json"_s, entries);
+    writeFile(old + u"/config/images/Mine_1.png"_s, pngBytes());
+    writeFile(old + u"/secret.png"_s, pngBytes());
+    writeFile(old + u"/config/images/Large_4.png"_s, QByteArray(kMaxLogoFileBytes + 1, 'x'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(old + u"/config/images/Fifo_3.png"_s).constData(), 0600), 0);
+    QDir::setCurrent(old);
+
+    QStringList logged;
+    const LogSink previousSink = setLogSink([&](const QString &line) { logged.append(line); });
+    const bool copied = CameraLogoStore::adoptWorkingDirectoryStore();
+    setLogSink(previousSink);
+
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(readWhole(store + u"/config/logo_data.json"_s), entries);
+    EXPECT_EQ(readWhole(store + u"/config/images/Mine_1.png"_s), pngBytes());
+    EXPECT_EQ(QDir(store + u"/config/images"_s).entryList(QDir::Files | QDir::System), QStringList{u"Mine_1.png"_s});
+    EXPECT_FALSE(QFile::exists(store + u"/secret.png"_s));
+    EXPECT_FALSE(QFile::exists(_workDir.filePath(u"home/secret.png"_s)));
+    EXPECT_EQ(logged.filter(u"copied once from the working directory"_s).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.filter(old + u"/config/logo_data.json"_s).size(), 1);
+    const QList<CammeraLogoRef> adopted = CameraLogoStore::loadLogoList();
+    ASSERT_EQ(adopted.size(), 6);
+    EXPECT_EQ(ImageUtils::getLogoBytesData(*adopted[0]), pngBytes());
+
+    // Once: a later start, from here or from another folder with a store, keeps the copy.
+    writeFile(old + u"/config/logo_data.json"_s, "[" + entryJson(u"Later"_s, 7) + "]");
+    EXPECT_FALSE(CameraLogoStore::adoptWorkingDirectoryStore());
+    EXPECT_EQ(readWhole(store + u"/config/logo_data.json"_s), entries);
+    ASSERT_TRUE(CameraLogoStore::saveLogoList({}));
+    EXPECT_FALSE(CameraLogoStore::adoptWorkingDirectoryStore());
+    EXPECT_TRUE(CameraLogoStore::loadLogoList().isEmpty());
+
+    // Nothing to copy from a folder without a store.
+    QDir::setCurrent(_workDir.path());
+    EXPECT_FALSE(CameraLogoStore::adoptWorkingDirectoryStore());
 }
 
 TEST_F(LogoCatalogueTest, DeleteFileAnswersWhetherTheFileIsGone)

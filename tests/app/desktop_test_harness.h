@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "data_home.h"
 #include "frame_test_helpers.h"
 #include "lumora_app.h"
 #include "main.h"
@@ -141,24 +144,27 @@ protected:
     std::optional<QStringList> photoAnswer;
 };
 
-// The desktop program working in the test's own folder, where the custom
-// logo store lives under config/.
+// The desktop program working in the test's own folder, with its
+// application-data folders (the custom logo store's among them) there too.
 class DesktopTestInTestFolder : public DesktopTest {
 protected:
     void SetUp() override
     {
         _previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
+        _dataHome = std::make_unique<ScopedDataHome>(dir.path());
         DesktopTest::SetUp();
     }
     void TearDown() override
     {
         DesktopTest::TearDown();
+        _dataHome.reset();
         QDir::setCurrent(_previousDir);
     }
 
 private:
     QString _previousDir;
+    std::unique_ptr<ScopedDataHome> _dataHome;
 };
 
 } // namespace desktop_test

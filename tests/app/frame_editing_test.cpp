@@ -219,8 +219,10 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
     importAndWait(makePhotos(2));
     // A custom logo whose file is no image, and one that is until it is
     // overwritten, in the user's logo store.
-    const QString broken = CameraLogoStore::customLogoImagePath(u"Broken"_s, 901);
-    const QString spoilt = CameraLogoStore::customLogoImagePath(u"Spoilt"_s, 902);
+    const QString brokenPath = CameraLogoStore::customLogoImagePath(u"Broken"_s, 901);
+    const QString spoiltPath = CameraLogoStore::customLogoImagePath(u"Spoilt"_s, 902);
+    const QString broken = CameraLogoStore::resolveStoredPath(brokenPath);
+    const QString spoilt = CameraLogoStore::resolveStoredPath(spoiltPath);
     QDir().mkpath(QFileInfo(broken).absolutePath());
     {
         QFile file(broken);
@@ -229,8 +231,8 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
     }
     ASSERT_TRUE(QImage(80, 40, QImage::Format_ARGB32).save(spoilt, "PNG"));
     ASSERT_TRUE(CameraLogoStore::saveLogoList(
-        {std::make_shared<CammeraLogo>(broken, 901, u"Broken"_s, u"Broken"_s, 80, 40, true),
-         std::make_shared<CammeraLogo>(spoilt, 902, u"Spoilt"_s, u"Spoilt"_s, 80, 40, true)}));
+        {std::make_shared<CammeraLogo>(brokenPath, 901, u"Broken"_s, u"Broken"_s, 80, 40, true),
+         std::make_shared<CammeraLogo>(spoiltPath, 902, u"Spoilt"_s, u"Spoilt"_s, 80, 40, true)}));
     service().reloadLogoOptions();
     PhotoEditor &editor = *home().photoEditor();
 
@@ -371,9 +373,14 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         EXPECT_EQ(notice.message(), u"Updated successfully!"_s);
     }
     const qint64 id = dialog.logoList()[0]->id;
-    const QString stored = CameraLogoStore::customLogoImagePath(u"Mi"_s, id);
-    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, stored);
+    const QString storedPath = CameraLogoStore::customLogoImagePath(u"Mi"_s, id);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, storedPath);
+    // In the application-data folder, not the working directory.
+    const QString stored = CameraLogoStore::resolveStoredPath(storedPath);
+    EXPECT_TRUE(stored.startsWith(CameraLogoStore::storeFolder() + u'/'));
     EXPECT_TRUE(QFile::exists(stored));
+    EXPECT_FALSE(QFile::exists(storedPath));
+    EXPECT_FALSE(QFile::exists(Constants::cstomLogoDataFile()));
 
     // A new image marked, then the entry's own file chosen: the copy onto
     // itself leaves the file intact.
@@ -403,7 +410,7 @@ TEST_F(FrameEditingTest, LogoDialogAddsChecksModifiesAndDeletes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
     }
     EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->value, u"Mi2"_s);
-    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, stored);
+    EXPECT_EQ(CameraLogoStore::loadLogoList()[0]->assetPath, storedPath);
 
     // Delete the logo the photo uses: the choice is matched again from the
     // maker text, which the panel set to the deleted value: no logo.
@@ -462,7 +469,7 @@ TEST_F(FrameEditingTest, LogoDialogNeedsANameAndAValue)
     dialog.save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
     EXPECT_EQ(notice.message(), u"Name and display value are required fields!"_s);
-    EXPECT_FALSE(QFile::exists(Constants::cstomLogoDataFile()));
+    EXPECT_FALSE(QFile::exists(CameraLogoStore::resolveStoredPath(Constants::cstomLogoDataFile())));
 }
 
 // A logo image the frame could not use is refused when it is chosen, with a

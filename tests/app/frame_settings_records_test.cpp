@@ -89,6 +89,46 @@ TEST(BorderSettingInfoTest, SelectedLogoIsFoundByValue)
     EXPECT_EQ(info.getSelectLogoItem()->value, u"Leica"_s);
 }
 
+// A photo without exposure data had "mm f/ s  ISO" drawn in its frame: each
+// value it lacks is left out with its separator.
+TEST(BorderSettingInfoTest, ExposureLineWithoutExposureDataLeavesOutTheEmptyParts)
+{
+    PhotoBasicEntity noExposure;
+    noExposure.initExifData({{u"width"_s, 640}, {u"height"_s, 480}, {u"exif"_s, QVariantMap{{u"Make"_s, u"X"_s}}}},
+                            QDateTime::currentDateTime(), std::nullopt, u"a.jpg"_s);
+    BorderSettingInfo fromPhoto;
+    fromPhoto.initData(noExposure.showInfoList);
+    EXPECT_EQ(fromPhoto.getRightInfo(), u""_s);
+
+    struct Case {
+        QString focalLength, fNumber, exposureTime, isoSpeed, line;
+    };
+    const Case cases[] = {
+        {u"35mm"_s, u"f/1.8"_s, u"1/250s"_s, u"ISO 100"_s, u"35mm f/1.8 1/250s  ISO 100"_s},
+        {u"mm"_s, u"f/"_s, u"s"_s, u"ISO "_s, u""_s},
+        {u""_s, u""_s, u""_s, u""_s, u""_s},
+        {u"mm"_s, u"f/1.8"_s, u"1/250s"_s, u"ISO 100"_s, u"f/1.8 1/250s  ISO 100"_s},
+        {u"35mm"_s, u"f/"_s, u"1/250s"_s, u"ISO 100"_s, u"35mm 1/250s  ISO 100"_s},
+        {u"35mm"_s, u"f/1.8"_s, u"s"_s, u"ISO 100"_s, u"35mm f/1.8  ISO 100"_s},
+        {u"35mm"_s, u"f/1.8"_s, u"1/250s"_s, u"ISO "_s, u"35mm f/1.8 1/250s"_s},
+        {u"mm"_s, u"f/"_s, u"s"_s, u"ISO 100"_s, u"ISO 100"_s},
+        {u"35mm"_s, u"f/"_s, u"s"_s, u"ISO "_s, u"35mm"_s},
+        {u" mm "_s, u" f/ "_s, u" 2s "_s, u" ISO  "_s, u"2s"_s},
+        {u"35 mm"_s, u"F2"_s, u"1/8000"_s, u"100"_s, u"35 mm F2 1/8000  100"_s},
+    };
+    for (const Case &c : cases) {
+        BorderSettingInfo info;
+        info.focalLength = c.focalLength;
+        info.fNumber = c.fNumber;
+        info.exposureTime = c.exposureTime;
+        info.isoSpeed = c.isoSpeed;
+        const QString line = info.getRightInfo();
+        EXPECT_EQ(line, c.line)
+            << (c.focalLength + u'|' + c.fNumber + u'|' + c.exposureTime + u'|' + c.isoSpeed).toStdString();
+        EXPECT_EQ(line, line.trimmed());
+    }
+}
+
 TEST(TemplateSettingInfoTest, StartsOnTheBottomTemplateWithDefaultOptions)
 {
     S::load({u"en"_s, {}});

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,34 @@ TEST(LumoraBatchTest, ContentThatIsNotJpegFailsAloneAndIsNeverWritten)
     EXPECT_TRUE(framed.read(3) == QByteArray("\xFF\xD8\xFF"));
 }
 
+// Where the custom logo store is kept: in the application-data folder
+// (under the test's XDG_DATA_HOME), whatever folder the program starts in.
+QString logoStoreFolder()
+{
+    return dataHome().filePath(u"Lumora"_s);
+}
+
+void writeLogoStore(const QString &folder, const QByteArray &json)
+{
+    QDir(folder).mkpath(u"config/images"_s);
+    QFile store(folder + u"/config/logo_data.json"_s);
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(json);
+}
+
+QByteArray logoEntry(const char *value, const char *assetPath)
+{
+    return QByteArray(R"({"id":1,"assetPath":")") + assetPath + R"(","width":40,"height":20,"label":")" + value +
+           R"(","value":")" + value + R"(","isCustom":true})";
+}
+
+// The logo a dry run plans for the photo; empty when it has none.
+QString plannedLogo(const BatchRun &run)
+{
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s][u"logo"_s].toString();
+}
+
 // A custom logo the frame cannot use: the batch still ends, the photo is
 // framed with its brand as text, and no file outside the logo folder is read.
 TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
@@ -257,13 +286,9 @@ TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         QTemporaryDir dir;
-        QDir(dir.path()).mkpath(u"config/images"_s);
-        test.make(dir.filePath(QString::fromUtf8(test.assetPath)));
-        QFile store(dir.filePath(u"config/logo_data.json"_s));
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write(QByteArray(R"([{"id":1,"assetPath":")") + test.assetPath +
-                    R"(","width":40,"height":20,"label":"Zeiss","value":"Zeiss","isCustom":true}])");
-        store.close();
+        QDir(logoStoreFolder()).removeRecursively();
+        writeLogoStore(logoStoreFolder(), '[' + logoEntry("Zeiss", test.assetPath) + ']');
+        test.make(logoStoreFolder() + u'/' + QString::fromUtf8(test.assetPath));
         writeBytes(dir.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
 
         const BatchRun run = runBatch({u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, dir.path());
@@ -274,6 +299,46 @@ TEST(LumoraBatchTest, UnusableCustomLogoNeitherHangsNorFailsTheBatch)
                 .size(),
             QSize(640, 537));
     }
+    QDir(logoStoreFolder()).removeRecursively();
+}
+
+// lumora-batch read the logo store relative to the folder it was started
+// in, so any folder could supply one. The store is the application-data
+// folder's; the first start that finds none there copies the one of its
+// working directory, once, and later starts never read a working
+// directory's store.
+TEST(LumoraBatchTest, ALogoStoreInTheWorkingDirectoryIsCopiedOnceAndNeverReadThere)
+{
+    QDir(logoStoreFolder()).removeRecursively();
+    const testing_support::Bytes png = testing_support::makePng(40, 20, true);
+    QTemporaryDir first;
+    writeLogoStore(first.path(), '[' + logoEntry("Zeiss", "config/images/Zeiss_1.png") + ']');
+    writeBytes(first.filePath(u"config/images/Zeiss_1.png"_s), png);
+    writeBytes(first.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
+
+    const BatchRun adopted = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, first.path());
+
+    EXPECT_EQ(adopted.exitCode, 0) << adopted.standardError.toStdString();
+    EXPECT_EQ(plannedLogo(adopted), u"Zeiss"_s) << adopted.standardOutput.toStdString();
+    QFile copied(logoStoreFolder() + u"/config/logo_data.json"_s);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), '[' + logoEntry("Zeiss", "config/images/Zeiss_1.png") + ']');
+    EXPECT_TRUE(QFile::exists(logoStoreFolder() + u"/config/images/Zeiss_1.png"_s));
+
+    // Another folder with a store of its own: not copied, not read.
+    QTemporaryDir planted;
+    writeLogoStore(planted.path(), '[' + logoEntry("Leitz", "config/images/Leitz_1.png") + ']');
+    writeBytes(planted.filePath(u"config/images/Leitz_1.png"_s), png);
+    writeBytes(planted.filePath(u"leitz.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Leitz"}}));
+    writeBytes(planted.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
+
+    const BatchRun leitz = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"leitz.jpg"_s}, planted.path());
+    const BatchRun zeiss = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, planted.path());
+
+    EXPECT_EQ(plannedLogo(leitz), QString()) << leitz.standardOutput.toStdString();
+    EXPECT_EQ(plannedLogo(zeiss), u"Zeiss"_s) << zeiss.standardOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(logoStoreFolder() + u"/config/images/Leitz_1.png"_s));
+    QDir(logoStoreFolder()).removeRecursively();
 }
 
 // Photos with a side shorter than the decoder's smallest shrink: framed, or
@@ -371,6 +436,61 @@ TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
     // Turned once by its orientation: 600 x 800 with the band below.
     EXPECT_EQ(QImage(out + u"/IMG_1-1.jpg"_s, "JPEG").size(), QSize(600, 860));
     EXPECT_EQ(QImage(out + u"/IMG_2-2.jpg"_s, "JPEG").size(), QSize(640, 537));
+}
+
+// A photo file near the size cap cost three to four times its size: copies
+// while reading, in the engine bridge and in the engine. A photo in flight
+// now holds its bytes once, plus its decoded pixels; a run's peak stays near
+// the file's size (the padding after the picture is never even touched).
+TEST(LumoraBatchTest, APhotoFileNearTheSizeCapIsHeldOnce)
+{
+    constexpr qint64 kFileBytes = qint64(400) << 20;
+    constexpr qint64 kProgramBytes = qint64(160) << 20; // the program and a 640 x 480 photo's pixels, generously
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"padded.jpg"_s);
+    writeBytes(photo, testing_support::makeJpeg(640, 480));
+    {
+        QFile padded(photo);
+        ASSERT_TRUE(padded.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(padded.resize(kFileBytes)); // zeros after the end-of-image marker
+    }
+    const QStringList runs[] = {
+        {u"--dry-run"_s, u"--output"_s, dir.filePath(u"out"_s), photo},
+        {u"--output"_s, dir.filePath(u"out"_s), photo},
+        {u"--template"_s, u"templateGaussianBlur"_s, u"--output"_s, dir.filePath(u"out"_s), photo},
+    };
+    for (const QStringList &arguments : runs) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const BatchRun run = runBatch(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        // The largest peak of the programs this test has started and waited for.
+        rusage children{};
+        ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+        const qint64 peakBytes = qint64(children.ru_maxrss) * 1024;
+        EXPECT_LT(peakBytes, kFileBytes + kProgramBytes) << "peak of " << (peakBytes >> 20) << " MB";
+    }
+}
+
+// A latitude beyond 90 or a longitude beyond 180 degrees is no position: the
+// photo gets no place text at all (not "Unknown", which means open sea).
+TEST(LumoraBatchTest, PlaceIsLeftOutForAPositionBeyondThePoles)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"beyond.jpg"_s), testing_support::makeJpeg(320, 240,
+                                                                        {{"exif-ifd3-GPSLatitudeRef", "N"},
+                                                                         {"exif-ifd3-GPSLatitude", "95/1 0/1 0/1"},
+                                                                         {"exif-ifd3-GPSLongitudeRef", "E"},
+                                                                         {"exif-ifd3-GPSLongitude", "121/1 0/1 0/1"}}));
+
+    const BatchRun run =
+        runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s), dir.filePath(u"beyond.jpg"_s)});
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    const QVariantMap texts = QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s].toObject().toVariantMap();
+    EXPECT_FALSE(texts.values().contains(u"Unknown"_s)) << lines[0].toStdString();
+    EXPECT_EQ(texts.size(), 5) << lines[0].toStdString();
 }
 
 TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)

@@ -217,6 +217,66 @@ TEST(PhotoBasicEntityTest, GpsHemispheresSouthAndWestAreNegative)
     }
 }
 
+// Some writers store a coordinate as negative rationals; the hemisphere is the
+// reference's to say, so "-33/1 -24/1 0/1" with "N" is 33.4 degrees north,
+// not south (which put a photo near +33.4, +57.6 in Uruguay).
+TEST(PhotoBasicEntityTest, GpsNegativeRationalsTakeTheirSignFromTheReference)
+{
+    struct Case {
+        QString latitude, latitudeRef, longitude, longitudeRef, expectedLatitude, expectedLongitude;
+    };
+    const Case cases[] = {
+        {u"-33/1 -24/1 0/1"_s, u"N"_s, u"-57/1 -36/1 0/1"_s, u"E"_s, u"33.400000000"_s, u"57.600000000"_s},
+        {u"-33/1 24/1 0/1"_s, u"N"_s, u"-57/1 36/1 0/1"_s, u"E"_s, u"33.400000000"_s, u"57.600000000"_s},
+        {u"33/-1 24/1 0/1"_s, u"N"_s, u"57/1 36/1 0/-1"_s, u"E"_s, u"33.400000000"_s, u"57.600000000"_s},
+        {u"-33/1 -24/1 0/1"_s, u"S"_s, u"-57/1 -36/1 0/1"_s, u"W"_s, u"-33.400000000"_s, u"-57.600000000"_s},
+        {u"33/1 24/1 0/1"_s, u"S"_s, u"57/1 36/1 0/1"_s, u"W"_s, u"-33.400000000"_s, u"-57.600000000"_s},
+        {u"-33/1 -24/1 0/1"_s, u"<absent>"_s, u"-57/1 -36/1 0/1"_s, u"<absent>"_s, u"33.400000000"_s,
+         u"57.600000000"_s},
+    };
+    for (const Case &c : cases) {
+        QVariantMap tags = {{u"GPSLatitude"_s, c.latitude}, {u"GPSLongitude"_s, c.longitude}};
+        if (c.latitudeRef != u"<absent>"_s)
+            tags.insert(u"GPSLatitudeRef"_s, c.latitudeRef);
+        if (c.longitudeRef != u"<absent>"_s)
+            tags.insert(u"GPSLongitudeRef"_s, c.longitudeRef);
+        const PhotoBasicEntity entity = entityFrom(tags);
+        const std::string trace =
+            (c.latitude + u' ' + c.latitudeRef + u", "_s + c.longitude + u' ' + c.longitudeRef).toStdString();
+        EXPECT_EQ(entity.latitude, c.expectedLatitude) << trace;
+        EXPECT_EQ(entity.longitude, c.expectedLongitude) << trace;
+        EXPECT_EQ(showValue(entity, u"gpsInfo"_s), c.expectedLongitude + u", "_s + c.expectedLatitude) << trace;
+    }
+}
+
+// A latitude beyond 90 or a longitude beyond 180 degrees is no place on Earth:
+// the photo has no position (so no place text is looked up for it).
+TEST(PhotoBasicEntityTest, GpsBeyondThePolesOrTheDateLineIsNoPosition)
+{
+    struct Case {
+        QString latitude, longitude;
+        bool position;
+    };
+    const Case cases[] = {
+        {u"90/1 0/1 0/1"_s, u"180/1 0/1 0/1"_s, true},    {u"89/1 59/1 5999/100"_s, u"179/1 59/1 5999/100"_s, true},
+        {u"90/1 0/1 1/100"_s, u"121/1 0/1 0/1"_s, false}, {u"95/1 0/1 0/1"_s, u"121/1 0/1 0/1"_s, false},
+        {u"31/1 0/1 0/1"_s, u"180/1 1/1 0/1"_s, false},   {u"31/1 0/1 0/1"_s, u"4294967295/1 0/1 0/1"_s, false},
+        {u"-91/1 0/1 0/1"_s, u"121/1 0/1 0/1"_s, false},  {u"31/1 0/1 0/1"_s, u"1e400/1 0/1 0/1"_s, false},
+        {u"31/1 0/1 0/1"_s, u"nan/1 0/1 0/1"_s, false},
+    };
+    for (const Case &c : cases) {
+        const PhotoBasicEntity entity = entityFrom({{u"GPSLatitude"_s, c.latitude},
+                                                    {u"GPSLatitudeRef"_s, u"N"_s},
+                                                    {u"GPSLongitude"_s, c.longitude},
+                                                    {u"GPSLongitudeRef"_s, u"E"_s}});
+        const std::string trace = (c.latitude + u", "_s + c.longitude).toStdString();
+        EXPECT_EQ(entity.gpsInfo.has_value(), c.position) << trace;
+        EXPECT_EQ(entity.latitude.has_value(), c.position) << trace;
+        EXPECT_EQ(entity.longitude.has_value(), c.position) << trace;
+        EXPECT_EQ(showValue(entity, u"gpsInfo"_s) != u"<absent>"_s, c.position) << trace;
+    }
+}
+
 TEST(PhotoBasicEntityTest, AnEmptyDocumentSetsOnlyTheFilesFacts)
 {
     PhotoBasicEntity entity;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "data_home.h"
+#include "model/camera_logo_store.h"
 #include "service/photo_service.h"
 #include "utils/constant.h"
 
@@ -25,6 +28,16 @@ ImageDetailInfoRef photoOf(const QString &name, const QString &maker, const QStr
         {{u"width"_s, 600}, {u"height"_s, 400}, {u"exif"_s, QVariantMap{{u"Make"_s, maker}, {u"Model"_s, model}}}},
         QDateTime::currentDateTime(), 1000, u"/photos/"_s + name);
     return std::make_shared<ImageDetailInfo>(u"/photos/"_s + name, entity, ImageThumbnail());
+}
+
+// Writes the custom logo store's data file where the programs keep it.
+void writeLogoStore(const QByteArray &json)
+{
+    const QString path = CameraLogoStore::resolveStoredPath(Constants::cstomLogoDataFile());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile store(path);
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(json);
 }
 
 // Selects index as the selection operation does, without rendering.
@@ -257,24 +270,21 @@ TEST_F(PhotoServiceTest, ApplyToAllWithOnlyTheCurrentPhotoChangesNothing)
 
 TEST_F(PhotoServiceTest, ReloadingLogosReadsTheStoreAgainAndAnnouncesOnce)
 {
-    QTemporaryDir workDir;
-    const QString previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-    select(service, 1);
-    QDir().mkpath(u"config"_s);
-    QFile store(Constants::cstomLogoDataFile());
-    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write(R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
-    store.close();
-    QSignalSpy changed(&service, &PhotoService::changed);
+    QTemporaryDir dataHome;
+    {
+        const ScopedDataHome inTestFolder(dataHome.path());
+        select(service, 1);
+        writeLogoStore(
+            R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
+        QSignalSpy changed(&service, &PhotoService::changed);
 
-    service.reloadLogoOptions();
+        service.reloadLogoOptions();
 
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 17);
-    EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Mine (Custom Logo)"_s);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s);
-    QDir::setCurrent(previousDir);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 17);
+        EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Mine (Custom Logo)"_s);
+        EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s);
+    }
     BorderSettingInfo::loadCameraLogo();
 }
 
@@ -498,18 +508,13 @@ TEST(EditHistoryTest, RestoresItemsAsCopiesAndKeepsAtMostTheLimit)
 // through edits, undo and redo.
 TEST(EditHistoryTest, SnapshotsCopyTheSettingsWithoutReadingTheLogoStore)
 {
-    QTemporaryDir workDir;
-    const QString previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
+    QTemporaryDir dataHome;
+    auto inTestFolder = std::make_unique<ScopedDataHome>(dataHome.path());
     auto photo = std::make_shared<ImageDetailInfo>(u"/p.jpg"_s, PhotoBasicEntity(), ImageThumbnail());
     photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
     photo->borderSettingInfo.cameraModel = u"EOS R5"_s;
     const QList<CammeraLogoRef> options = BorderSettingInfo::cameraLogoOptions;
-    QDir().mkpath(u"config"_s);
-    QFile store(Constants::cstomLogoDataFile());
-    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write(R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
-    store.close();
+    writeLogoStore(R"([{"id":7,"assetPath":"","width":0,"height":0,"label":"Mine","value":"Mine","isCustom":true}])");
 
     EditHistory history;
     history.record(photo);
@@ -524,7 +529,7 @@ TEST(EditHistoryTest, SnapshotsCopyTheSettingsWithoutReadingTheLogoStore)
     EXPECT_EQ(photo->borderSettingInfo.getSelectLogoItem()->value, u"Nikon"_s);
 
     EXPECT_TRUE(BorderSettingInfo::cameraLogoOptions == options) << "a snapshot read the logo store";
-    QDir::setCurrent(previousDir);
+    inTestFolder.reset();
     BorderSettingInfo::loadCameraLogo();
 }
 

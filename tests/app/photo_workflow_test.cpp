@@ -275,17 +275,58 @@ TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
     EXPECT_TRUE(service.imageList.isEmpty());
     EXPECT_EQ(service.selectFileIndex, -1);
     EXPECT_FALSE(service.isLoading);
-    bool called = false;
-    service.exportImagesAsync(dir.path(), u"filename_no"_s, [&] { called = true; });
-    QTest::qWait(50);
-    EXPECT_EQ(service.exportNum, 0);
-    EXPECT_FALSE(called);
     service.resetExportNum();
     EXPECT_EQ(service.exportNum, -1);
     bool done = false;
     service.setSelectFileIndex(0, [&](ImageDetailInfoRef item) { done = item == nullptr; });
     EXPECT_TRUE(done);
     EXPECT_EQ(service.selectFileIndex, -1);
+}
+
+// An export of an empty list never called its completion, so whoever waited
+// for it (the export panel's busy state) waited for ever. It completes, once,
+// from the event loop, and announces its end like any other export.
+TEST_F(PhotoWorkflowTest, AnExportOfAnEmptyListCompletes)
+{
+    importAndWait({});
+    QSignalSpy ended(&service, &PhotoService::exportEnded);
+    int completions = 0;
+    service.exportImagesAsync(dir.path(), u"filename_no"_s, [&] { ++completions; });
+    EXPECT_EQ(completions, 0) << "completed before the call returned";
+    EXPECT_TRUE(service.isExporting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions > 0; }, 5'000));
+    QTest::qWait(20);
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended[0][0].toStringList().isEmpty());
+    EXPECT_FALSE(service.isExporting());
+    EXPECT_EQ(service.exportNum, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A new import left currentItem on a photo of the old list, so an edit made
+// before the new list's first photo was selected went to a dropped record.
+TEST_F(PhotoWorkflowTest, ANewImportLeavesNoPhotoOfTheOldListCurrent)
+{
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"old.jpg"_s, 600, 400)});
+    const ImageDetailInfoRef old = service.currentItem;
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 60'000));
+    const QString oldModel = old->borderSettingInfo.cameraModel;
+
+    QSignalSpy finished(&service, &PhotoService::importFinished);
+    service.loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"new.jpg"_s, 400, 600)});
+    EXPECT_EQ(service.currentItem, nullptr);
+    EXPECT_EQ(service.currentPhoto(), nullptr);
+    EXPECT_FALSE(service.templateImageBytes.has_value()) << "the old photo's preview is still shown";
+    service.setFrameText(u"cameraModel"_s, u"typed meanwhile"_s);
+    EXPECT_EQ(old->borderSettingInfo.cameraModel, oldModel) << "the edit went to a photo of the old list";
+    EXPECT_FALSE(service.undoEdit());
+
+    ASSERT_TRUE(finished.wait(60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.currentItem != nullptr; }, 60'000));
+    EXPECT_EQ(service.currentItem, service.imageList.first());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 60'000));
 }
 
 TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)

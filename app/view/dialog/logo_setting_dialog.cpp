@@ -199,8 +199,9 @@ void LogoSettingDialog::clickEntry(int index)
     _selectedLogo = _logoList[index];
     _selectLogoFile.reset();
     if (!_selectedLogo->assetPath.isEmpty()) {
-        if (QFileInfo::exists(_selectedLogo->assetPath))
-            _selectLogoFile = _selectedLogo->assetPath;
+        const QString file = CameraLogoStore::resolveStoredPath(_selectedLogo->assetPath);
+        if (QFileInfo::exists(file))
+            _selectLogoFile = file;
         else
             logger.severe(u"The select LogoFile is not exists!"_s);
     }
@@ -235,17 +236,20 @@ void LogoSettingDialog::selectImage()
 
 bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
 {
+    // The entry records the image's path relative to the store's folder.
     const QString target = CameraLogoStore::customLogoImagePath(entry.value, entry.id);
+    const QString imageFolder = CameraLogoStore::resolveStoredPath(Constants::customLogoDir());
     QString error;
-    if (!QDir().mkpath(Constants::customLogoDir())) {
-        error = u"cannot create "_s + Constants::customLogoDir();
+    if (imageFolder.isEmpty() || !QDir().mkpath(imageFolder)) {
+        error = u"cannot create "_s + (imageFolder.isEmpty() ? Constants::customLogoDir() : imageFolder);
     } else if (!_selectLogoFile) {
         logger.severe(u"Save custom cameraLogo png file faild."_s);
         return false;
-    } else if (copyWhole(*_selectLogoFile, target, error) && entry.assetPath != target) {
+    } else if (copyWhole(*_selectLogoFile, CameraLogoStore::resolveStoredPath(target), error) &&
+               entry.assetPath != target) {
         // The old image goes only when it lies in the store's own folder.
         if (!entry.assetPath.isEmpty() && CameraLogoStore::isInsideCustomLogoDir(entry.assetPath))
-            CommonUtils::deleteFile(entry.assetPath);
+            CommonUtils::deleteFile(CameraLogoStore::resolveStoredPath(entry.assetPath));
         entry.assetPath = target;
     }
     if (!error.isEmpty()) {
@@ -253,7 +257,7 @@ bool LogoSettingDialog::_storeImage(CammeraLogo &entry)
         BaseDialog::notify(this, S::current().messageFailed() + u" error:"_s + error);
         return false;
     }
-    _selectLogoFile = entry.assetPath;
+    _selectLogoFile = CameraLogoStore::resolveStoredPath(entry.assetPath);
     logger.fine(u"Update or add logo file path:"_s + entry.assetPath);
     return true;
 }
@@ -297,7 +301,7 @@ void LogoSettingDialog::_saveLogoList()
 {
     if (CameraLogoStore::saveLogoList(_logoList))
         logger.fine(u"String written to file successfully. Path:"_s +
-                    QFileInfo(Constants::cstomLogoDataFile()).absoluteFilePath());
+                    CameraLogoStore::resolveStoredPath(Constants::cstomLogoDataFile()));
     else
         logger.fine(u"Error: the custom logo store could not be written"_s);
     if (_service.currentPhoto())
