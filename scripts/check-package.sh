@@ -16,7 +16,7 @@ desktop-file-validate packaging/org.lumora.Lumora.desktop
 appstreamcli validate --no-net build/packaging/org.lumora.Lumora.metainfo.xml
 
 echo "-- lintian"
-lintian --fail-on error --no-tag-display-limit "$deb" | tee build/package/lintian.txt
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee build/package/lintian.txt
 
 echo "-- installed"
 export DEBIAN_FRONTEND=noninteractive
