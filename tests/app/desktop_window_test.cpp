@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,7 +139,7 @@ TEST_F(DesktopTest, FileDialogTextsStandOutFromTheirBackground)
             EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5)
                 << label->text().toStdString();
             ++checked;
-        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        } else if (qobject_cast<QLineEdit *>(widget)) {
             EXPECT_GE(contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5);
             ++checked;
         }
@@ -742,23 +743,77 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
 
 namespace {
 
-TEST(ColorPickerWidgetTest, EveryChangeInThePopoverIsReportedAtOnce)
+// The swatch's colour dialog, once open.
+QColorDialog *openedPicker(ColorPickerWidget &swatch)
+{
+    swatch.openPicker();
+    auto *dialog = swatch.findChild<QDialog *>(u"ColorPickerDialog"_s);
+    return dialog ? dialog->findChild<QColorDialog *>() : nullptr;
+}
+
+TEST(ColorPickerWidgetTest, EveryChangeInTheDialogIsReportedAtOnce)
 {
     QWidget host;
     auto *swatch = new ColorPickerWidget(Qt::black, &host);
     host.show();
     QSignalSpy changed(swatch, &ColorPickerWidget::colorChanged);
-    swatch->openPicker();
-    auto *popover = swatch->findChild<QWidget *>(u"ColorPickerPopover"_s);
-    ASSERT_TRUE(popover);
-    auto *picker = popover->findChild<QColorDialog *>();
+    QColorDialog *picker = openedPicker(*swatch);
     ASSERT_TRUE(picker);
     picker->setCurrentColor(QColor(255, 0, 0));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.last().first().value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(swatch->color(), QColor(255, 0, 0));
-    EXPECT_EQ(popover->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
-    popover->close();
+    EXPECT_EQ(swatch->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
+}
+
+// Wherever the swatch sits, the dialog lies inside the screen's free area.
+TEST(ColorPickerWidgetTest, ColorDialogOpensInsideTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint corner : {free.topLeft(), free.bottomRight() - QPoint(60, 40), free.topRight() - QPoint(60, 0)}) {
+        QWidget host;
+        host.setGeometry(QRect(corner, QSize(60, 40)));
+        auto *swatch = new ColorPickerWidget(Qt::black, &host);
+        host.show();
+        ASSERT_TRUE(openedPicker(*swatch));
+        auto *dialog = swatch->findChild<QDialog *>(u"ColorPickerDialog"_s);
+        EXPECT_TRUE(free.contains(dialog->frameGeometry()))
+            << "window at " << corner.x() << "," << corner.y() << ": dialog at " << dialog->x() << "," << dialog->y()
+            << " " << dialog->width() << "x" << dialog->height();
+    }
+}
+
+// Confirm keeps the colour chosen; Cancel, Escape and closing bring back the
+// colour the dialog opened with.
+TEST(ColorPickerWidgetTest, ColorDialogHasConfirmAndCancel)
+{
+    struct Case {
+        const char *how;
+        QColor kept;
+    };
+    const QColor chosen(0, 128, 255);
+    for (const Case &c : {Case{"confirmButton", chosen}, Case{"cancelButton", Qt::black}, Case{"escape", Qt::black},
+                          Case{"close", Qt::black}}) {
+        QWidget host;
+        auto *swatch = new ColorPickerWidget(Qt::black, &host);
+        host.show();
+        QColorDialog *picker = openedPicker(*swatch);
+        ASSERT_TRUE(picker);
+        QSignalSpy changed(swatch, &ColorPickerWidget::colorChanged);
+        picker->setCurrentColor(chosen);
+        QPointer<QDialog> dialog = swatch->findChild<QDialog *>(u"ColorPickerDialog"_s);
+        const QString how = QString::fromLatin1(c.how);
+        if (how == u"escape"_s)
+            QTest::keyClick(picker, Qt::Key_Escape); // where the keyboard focus is while choosing
+        else if (how == u"close"_s)
+            dialog->close();
+        else
+            QTest::mouseClick(dialog->findChild<QWidget *>(how), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(swatch->color(), c.kept) << c.how;
+        EXPECT_EQ(changed.last().first().value<QColor>(), c.kept) << c.how << ": the last change reported";
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << c.how << ": the whole dialog closes, no empty box stays";
+    }
 }
 
 } // namespace
