@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -176,6 +177,51 @@ TEST_F(DesktopTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Right);
     EXPECT_EQ(service().selectFileIndex, 2);
+    QTest::qWait(200);
+}
+
+// The selected photo's tile is in view, wholly.
+bool selectedTileInView(PhotoList &list, int selected)
+{
+    QWidget *viewport = list.scrollArea()->viewport();
+    PhotoTile *tile = list.tiles().value(selected);
+    if (!tile)
+        return false;
+    const QRect shown(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
+    return viewport->rect().contains(shown);
+}
+
+TEST_F(DesktopTest, PhotoListScrollsToTheSelectedPhotoAndTakesPageKeys)
+{
+    window.resize(1000, 700);
+    window.show();
+    importAndWait(makePhotos(40));
+    PhotoList &list = *home().photoList();
+    ASSERT_EQ(list.tiles().size(), 40);
+    for (PhotoTile *tile : list.tiles())
+        ASSERT_EQ(tile->width(), list.tiles()[0]->width()) << "every tile keeps its size; the strip scrolls";
+    ASSERT_GT(list.scrollArea()->horizontalScrollBar()->maximum(), 0);
+
+    list.setFocus();
+    const int perPage = std::max(1, list.scrollArea()->viewport()->width() / list.tiles()[0]->width());
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    for (const Step &step : {Step{Qt::Key_End, 39}, Step{Qt::Key_Home, 0}, Step{Qt::Key_PageDown, perPage},
+                             Step{Qt::Key_PageDown, 2 * perPage}, Step{Qt::Key_PageUp, perPage},
+                             Step{Qt::Key_End, 39}, Step{Qt::Key_PageDown, 39}, Step{Qt::Key_Home, 0},
+                             Step{Qt::Key_PageUp, 0}}) {
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(service().selectFileIndex, step.selected) << "key " << step.key;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, step.selected); }, 5000))
+            << "key " << step.key;
+    }
+    // Selected any other way (the arrow keys, the service) it comes into view too.
+    service().setSelectFileIndex(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, 30); }, 5000));
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, 29); }, 5000));
     QTest::qWait(200);
 }
 
