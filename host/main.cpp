@@ -45,7 +45,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Lumora"));
-    QApplication::setDesktopFileName(QStringLiteral("lumora"));
+    QApplication::setDesktopFileName(QStringLiteral("org.lumora.Lumora"));
     // The application module ends the process itself once the user confirms
     // closing; should the last window close some other way, quit.
     QApplication::setQuitOnLastWindowClosed(true);

@@ -11,6 +11,9 @@ scripts/setup.sh
 echo "== tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure --timeout 600)
 
+echo "== the Debian package"
+scripts/check-package.sh
+
 echo "== engine tests under ASan + UBSan, and the fuzz targets"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

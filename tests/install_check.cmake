@@ -7,7 +7,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(path bin/lumora bin/lumora-batch share/applications/lumora.desktop share/icons/hicolor/scalable/apps/lumora.svg)
+foreach(path bin/lumora bin/lumora-batch share/applications/org.lumora.Lumora.desktop
+       share/icons/hicolor/scalable/apps/org.lumora.Lumora.svg share/man/man1/lumora-batch.1.gz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -1,18 +1,25 @@
 #include "common/common_widget.h"
 
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
+#include "l10n.h"
 #include "utils/app_logging.h"
 #include "utils/common_utils.h"
 
@@ -376,17 +383,39 @@ void ColorPickerWidget::mouseReleaseEvent(QMouseEvent *event)
         openPicker();
 }
 
+namespace {
+
+// Moves a shown dialog over anchor's window, its frame inside the screen's
+// free area (and shrinks it to that area when the screen is smaller).
+void placeOnScreen(QWidget *dialog, const QWidget *anchor)
+{
+    const QWidget *window = anchor->window();
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = dialog->frameGeometry().size() - dialog->geometry().size();
+    dialog->resize(dialog->size().boundedTo(free.size() - frame));
+    QRect placed(QPoint(0, 0), dialog->frameGeometry().size());
+    placed.moveCenter(window->frameGeometry().center());
+    placed.moveLeft(std::clamp(placed.left(), free.left(), free.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), free.top(), free.bottom() - placed.height() + 1));
+    dialog->move(placed.topLeft());
+}
+
+} // namespace
+
 void ColorPickerWidget::openPicker()
 {
-    // A popover: a click outside it closes it; every change applies at once.
-    auto *popover = new QWidget(this, Qt::Popup);
-    popover->setObjectName(u"ColorPickerPopover"_s);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto *picker = new QColorDialog(_color, popover);
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"ColorPickerDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto *picker = new QColorDialog(_color, dialog);
     picker->setWindowFlags(Qt::Widget);
     picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     // The picker shows RGB and HSV values and the hex code; HSL goes below.
-    auto *hsl = new QLabel(popover);
+    auto *hsl = new QLabel(dialog);
     hsl->setObjectName(u"hslValues"_s);
     const auto showHsl = [hsl](const QColor &color) {
         hsl->setText(u"HSL: %1°, %2%, %3%"_s.arg(std::max(0, color.hslHue()))
@@ -394,17 +423,36 @@ void ColorPickerWidget::openPicker()
                          .arg(qRound(color.lightnessF() * 100)));
     };
     showHsl(_color);
-    auto *layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *confirm = buttons->addButton(S::current().confirm(), QDialogButtonBox::AcceptRole);
+    confirm->setObjectName(u"confirmButton"_s);
+    confirm->setDefault(true);
+    buttons->addButton(S::current().cancel(), QDialogButtonBox::RejectRole)->setObjectName(u"cancelButton"_s);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    // The embedded picker is a dialog too: Escape or Enter in it would hide
+    // just the picker and leave an empty box. They answer the whole dialog.
+    connect(picker, &QDialog::rejected, dialog, &QDialog::reject);
+    connect(picker, &QDialog::accepted, dialog, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(picker);
     layout->addWidget(hsl);
+    layout->addWidget(buttons);
     connect(picker, &QColorDialog::currentColorChanged, this, [this, showHsl](const QColor &color) {
         showHsl(color);
         setColor(color);
         emit colorChanged(color);
     });
-    popover->move(mapToGlobal(QPoint(0, height())));
-    popover->show();
+    const QColor opened = _color;
+    connect(dialog, &QDialog::rejected, this, [this, opened] {
+        if (_color == opened)
+            return;
+        setColor(opened);
+        emit colorChanged(opened);
+    });
+    dialog->open();
+    placeOnScreen(dialog, this);
 }
 
 QIcon glyphIcon(IconWithHoverEffect::Glyph glyph, const QColor &color, int size)

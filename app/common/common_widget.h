@@ -182,7 +182,9 @@ public:
     explicit ColorPickerWidget(QColor color, QWidget *parent = nullptr);
     void setColor(const QColor &color);
     QColor color() const { return _color; }
-    // Opens the picker popover below the swatch.
+    // Opens the colour dialog over the window, inside the screen. Every change
+    // applies at once; Cancel (or Escape, or closing it) brings back the
+    // colour it opened with, Confirm keeps the new one.
     void openPicker();
 
 signals:

@@ -2,8 +2,11 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "common/common_widget.h"
 #include "l10n.h"
@@ -12,9 +15,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+constexpr int kTileWidth = 120;
+
+} // namespace
+
 PhotoTile::PhotoTile(int index, QWidget *parent) : QWidget(parent), _index(index)
 {
-    setFixedWidth(120);
+    setFixedWidth(kTileWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -78,14 +88,18 @@ void PhotoTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 PhotoList::PhotoList(PhotoService &service, QWidget *parent)
-    : QWidget(parent), _service(service), _strip(new QWidget), _stripLayout(new QHBoxLayout(_strip))
+    : QWidget(parent), _service(service), _strip(new QWidget), _stripLayout(new QHBoxLayout(_strip)),
+      _scroll(new ScrollWidget(Qt::Horizontal, _strip, this))
 {
+    setFocusPolicy(Qt::StrongFocus);
     _stripLayout->setContentsMargins(0, 0, 0, 0);
     _stripLayout->setSpacing(0);
+    // However many tiles there are, each keeps its width: the strip grows and scrolls.
+    _stripLayout->setSizeConstraint(QLayout::SetMinimumSize);
     _stripLayout->addStretch();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ScrollWidget(Qt::Horizontal, _strip, this));
+    layout->addWidget(_scroll);
     connect(&_service, &PhotoService::changed, this, &PhotoList::_refresh);
     _refresh();
 }
@@ -97,7 +111,10 @@ void PhotoList::_refresh()
         delete _tiles.takeLast();
     while (_tiles.size() < count) {
         auto *tile = new PhotoTile(int(_tiles.size()), _strip);
-        connect(tile, &PhotoTile::clicked, this, [this](int index) { _service.setSelectFileIndex(index); });
+        connect(tile, &PhotoTile::clicked, this, [this](int index) {
+            setFocus(Qt::MouseFocusReason);
+            _select(index);
+        });
         _stripLayout->insertWidget(int(_tiles.size()), tile);
         _tiles.append(tile);
     }
@@ -109,6 +126,47 @@ void PhotoList::_refresh()
         tile->show(bytes, failed ? QFileInfo(photo->file).fileName() : S::current().loading(),
                    tile->index() == selected, failed);
     }
+    if (selected != _shownSelection && selected >= 0 && selected < _tiles.size())
+        _scroll->ensureWidgetVisible(_tiles[selected], 0, 0);
+    _shownSelection = selected;
+}
+
+void PhotoList::_select(int index)
+{
+    const int last = int(_service.imageList.size()) - 1;
+    if (last < 0)
+        return;
+    index = std::clamp(index, 0, last);
+    if (index != _service.selectFileIndex)
+        _service.setSelectFileIndex(index);
+}
+
+int PhotoList::_tilesInView() const
+{
+    return std::max(1, _scroll->viewport()->width() / kTileWidth);
+}
+
+void PhotoList::keyPressEvent(QKeyEvent *event)
+{
+    const int current = std::max(0, _service.selectFileIndex);
+    switch (event->key()) {
+    case Qt::Key_Home:
+        _select(0);
+        break;
+    case Qt::Key_End:
+        _select(int(_service.imageList.size()) - 1);
+        break;
+    case Qt::Key_PageUp:
+        _select(current - _tilesInView());
+        break;
+    case Qt::Key_PageDown:
+        _select(current + _tilesInView());
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *parent) : QLabel(parent), _service(service)

@@ -8,6 +8,7 @@
 
 class PhotoService;
 class QHBoxLayout;
+class ScrollWidget;
 
 // One thumbnail tile; a click selects its photo.
 class PhotoTile : public QWidget {
@@ -39,19 +40,31 @@ private:
     bool _selected = false;
 };
 
+// The strip of tiles. It keeps the selected photo's tile in view; with the
+// keyboard focus, Home and End select the first and the last photo, Page Up
+// and Page Down move by a strip's width (Left and Right work everywhere, see
+// the home page).
 class PhotoList : public QWidget {
     Q_OBJECT
 public:
     explicit PhotoList(PhotoService &service, QWidget *parent = nullptr);
     QList<PhotoTile *> tiles() const { return _tiles; }
+    ScrollWidget *scrollArea() const { return _scroll; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _refresh();
+    void _select(int index);
+    int _tilesInView() const;
 
     PhotoService &_service;
     QWidget *_strip;
     QHBoxLayout *_stripLayout;
+    ScrollWidget *_scroll;
     QList<PhotoTile *> _tiles;
+    int _shownSelection = -1;
 };
 
 // "Total 3 photos, currently showing 2 / b.jpg" next to the strip's title.

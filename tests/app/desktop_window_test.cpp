@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -140,7 +142,7 @@ TEST_F(DesktopTest, FileDialogTextsStandOutFromTheirBackground)
             EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5)
                 << label->text().toStdString();
             ++checked;
-        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        } else if (qobject_cast<QLineEdit *>(widget)) {
             EXPECT_GE(contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5);
             ++checked;
         }
@@ -177,6 +179,51 @@ TEST_F(DesktopTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Right);
     EXPECT_EQ(service().selectFileIndex, 2);
+    QTest::qWait(200);
+}
+
+// The selected photo's tile is in view, wholly.
+bool selectedTileInView(PhotoList &list, int selected)
+{
+    QWidget *viewport = list.scrollArea()->viewport();
+    PhotoTile *tile = list.tiles().value(selected);
+    if (!tile)
+        return false;
+    const QRect shown(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
+    return viewport->rect().contains(shown);
+}
+
+TEST_F(DesktopTest, PhotoListScrollsToTheSelectedPhotoAndTakesPageKeys)
+{
+    window.resize(1000, 700);
+    window.show();
+    importAndWait(makePhotos(40));
+    PhotoList &list = *home().photoList();
+    ASSERT_EQ(list.tiles().size(), 40);
+    for (PhotoTile *tile : list.tiles())
+        ASSERT_EQ(tile->width(), list.tiles()[0]->width()) << "every tile keeps its size; the strip scrolls";
+    ASSERT_GT(list.scrollArea()->horizontalScrollBar()->maximum(), 0);
+
+    list.setFocus();
+    const int perPage = std::max(1, list.scrollArea()->viewport()->width() / list.tiles()[0]->width());
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    for (const Step &step : {Step{Qt::Key_End, 39}, Step{Qt::Key_Home, 0}, Step{Qt::Key_PageDown, perPage},
+                             Step{Qt::Key_PageDown, 2 * perPage}, Step{Qt::Key_PageUp, perPage},
+                             Step{Qt::Key_End, 39}, Step{Qt::Key_PageDown, 39}, Step{Qt::Key_Home, 0},
+                             Step{Qt::Key_PageUp, 0}}) {
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(service().selectFileIndex, step.selected) << "key " << step.key;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, step.selected); }, 5000))
+            << "key " << step.key;
+    }
+    // Selected any other way (the arrow keys, the service) it comes into view too.
+    service().setSelectFileIndex(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, 30); }, 5000));
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, 29); }, 5000));
     QTest::qWait(200);
 }
 
@@ -744,23 +791,77 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
 
 namespace {
 
-TEST(ColorPickerWidgetTest, EveryChangeInThePopoverIsReportedAtOnce)
+// The swatch's colour dialog, once open.
+QColorDialog *openedPicker(ColorPickerWidget &swatch)
+{
+    swatch.openPicker();
+    auto *dialog = swatch.findChild<QDialog *>(u"ColorPickerDialog"_s);
+    return dialog ? dialog->findChild<QColorDialog *>() : nullptr;
+}
+
+TEST(ColorPickerWidgetTest, EveryChangeInTheDialogIsReportedAtOnce)
 {
     QWidget host;
     auto *swatch = new ColorPickerWidget(Qt::black, &host);
     host.show();
     QSignalSpy changed(swatch, &ColorPickerWidget::colorChanged);
-    swatch->openPicker();
-    auto *popover = swatch->findChild<QWidget *>(u"ColorPickerPopover"_s);
-    ASSERT_TRUE(popover);
-    auto *picker = popover->findChild<QColorDialog *>();
+    QColorDialog *picker = openedPicker(*swatch);
     ASSERT_TRUE(picker);
     picker->setCurrentColor(QColor(255, 0, 0));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.last().first().value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(swatch->color(), QColor(255, 0, 0));
-    EXPECT_EQ(popover->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
-    popover->close();
+    EXPECT_EQ(swatch->findChild<QLabel *>(u"hslValues"_s)->text(), u"HSL: 0°, 100%, 50%"_s);
+}
+
+// Wherever the swatch sits, the dialog lies inside the screen's free area.
+TEST(ColorPickerWidgetTest, ColorDialogOpensInsideTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint corner : {free.topLeft(), free.bottomRight() - QPoint(60, 40), free.topRight() - QPoint(60, 0)}) {
+        QWidget host;
+        host.setGeometry(QRect(corner, QSize(60, 40)));
+        auto *swatch = new ColorPickerWidget(Qt::black, &host);
+        host.show();
+        ASSERT_TRUE(openedPicker(*swatch));
+        auto *dialog = swatch->findChild<QDialog *>(u"ColorPickerDialog"_s);
+        EXPECT_TRUE(free.contains(dialog->frameGeometry()))
+            << "window at " << corner.x() << "," << corner.y() << ": dialog at " << dialog->x() << "," << dialog->y()
+            << " " << dialog->width() << "x" << dialog->height();
+    }
+}
+
+// Confirm keeps the colour chosen; Cancel, Escape and closing bring back the
+// colour the dialog opened with.
+TEST(ColorPickerWidgetTest, ColorDialogHasConfirmAndCancel)
+{
+    struct Case {
+        const char *how;
+        QColor kept;
+    };
+    const QColor chosen(0, 128, 255);
+    for (const Case &c : {Case{"confirmButton", chosen}, Case{"cancelButton", Qt::black}, Case{"escape", Qt::black},
+                          Case{"close", Qt::black}}) {
+        QWidget host;
+        auto *swatch = new ColorPickerWidget(Qt::black, &host);
+        host.show();
+        QColorDialog *picker = openedPicker(*swatch);
+        ASSERT_TRUE(picker);
+        QSignalSpy changed(swatch, &ColorPickerWidget::colorChanged);
+        picker->setCurrentColor(chosen);
+        QPointer<QDialog> dialog = swatch->findChild<QDialog *>(u"ColorPickerDialog"_s);
+        const QString how = QString::fromLatin1(c.how);
+        if (how == u"escape"_s)
+            QTest::keyClick(picker, Qt::Key_Escape); // where the keyboard focus is while choosing
+        else if (how == u"close"_s)
+            dialog->close();
+        else
+            QTest::mouseClick(dialog->findChild<QWidget *>(how), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(swatch->color(), c.kept) << c.how;
+        EXPECT_EQ(changed.last().first().value<QColor>(), c.kept) << c.how << ": the last change reported";
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << c.how << ": the whole dialog closes, no empty box stays";
+    }
 }
 
 // The export panel offers what the files keep of the photos' metadata: all
