@@ -107,7 +107,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption noLensOption(u"no-lens-parameters"_s,
                                           u"Blur template: leave out the line of exposure values."_s);
     const QCommandLineOption jobsOption(
-        u"jobs"_s,
+        {u"j"_s, u"jobs"_s},
         u"Photos read and framed at once (default: the number of cores; at most %1 per core, here %2: more "
         "would only hold more photos in memory)."_s.arg(kJobsPerCore)
             .arg(maxJobs()),
@@ -118,8 +118,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         "data and the location fields of XMP and IPTC) or none (no EXIF, XMP or IPTC). The colour profile is "
         "always kept."_s,
         u"choice"_s, kMetadataChoices[0].name);
-    const QCommandLineOption outputOption(u"output"_s, u"Folder for the framed photos; created when missing."_s,
-                                          u"DIR"_s);
+    const QCommandLineOption outputOption({u"o"_s, u"output"_s},
+                                          u"Folder for the framed photos; created when missing."_s, u"DIR"_s);
     const QCommandLineOption dryRunOption(
         u"dry-run"_s, u"Frame and write nothing: print one JSON object per photo on standard output, with the "
                       "file it would write, the template, the frame's size and its texts (or the photo's error)."_s);

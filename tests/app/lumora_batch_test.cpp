@@ -811,4 +811,16 @@ TEST(LumoraBatchTest, MetadataChoiceAndVersionOptions)
     EXPECT_EQ(version.standardOutput, u"lumora-batch " LUMORA_VERSION "\n"_s);
 }
 
+TEST(LumoraBatchTest, ShortFormsOfOutputAndJobs)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(64, 48));
+    const BatchRun run = runBatch({u"-j"_s, u"1"_s, u"-o"_s, dir.filePath(u"out"_s), dir.filePath(u"a.jpg"_s)});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 1);
+    const QString help = runBatch({u"--help"_s}).standardOutput;
+    EXPECT_TRUE(help.contains(u"-o, --output <DIR>"_s)) << help.toStdString();
+    EXPECT_TRUE(help.contains(u"-j, --jobs <N>"_s)) << help.toStdString();
+}
+
 } // namespace
