@@ -2,7 +2,11 @@
  *
  * Ownership: every input buffer stays the caller's (the engine copies what it
  * needs). Every returned image buffer and string is malloc()ed by the engine
- * and freed with free() by the caller. */
+ * and freed with free() by the caller.
+ *
+ * Formats: the exports decode JPEG, PNG, GIF and TIFF, and HEIF only in
+ * convertHeifToJpeg. When the engine starts libvips it blocks every other
+ * libvips loader in the process (BMP, WebP, PDF, SVG, ImageMagick's, ...). */
 #ifndef PIXWORK_H
 #define PIXWORK_H
 

@@ -126,9 +126,6 @@ EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
                         FailureStep::ExportNative);
 }
 
-// The format compressImage answers in: a BMP comes back as PNG.
-ImageFormat answerFormat(ImageFormat loaded) { return loaded == ImageFormat::Bmp ? ImageFormat::Png : loaded; }
-
 std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
     nlohmann::json document = {
         {"exif", exifObject(loaded.image)},
@@ -152,7 +149,7 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             int clampedQuality = std::clamp(quality, 10, 100);
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
-            ImageFormat format = answerFormat(loaded.format);
+            ImageFormat format = loaded.format;
             Scale scale = scaleFor(width, height, loaded.image.width(), loaded.image.height());
             VImage image = loaded.format == ImageFormat::Jpeg ? resizedJpeg(imageData, imageSize, loaded.image, scale)
                                                               : resized(loaded.image, scale);
@@ -191,7 +188,7 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             if (!imageData || imageSize <= 0) return fail("the image is empty");
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
-            ImageFormat format = answerFormat(loaded.format);
+            ImageFormat format = loaded.format;
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 return fail("Error image format, only png and jpeg supported!");
             }

@@ -79,10 +79,29 @@ vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t
 
 }  // namespace
 
+namespace {
+
+// The loaders of the formats the generic load path decodes; HEIF has its own
+// export and is refused here.
+bool isGenericLoader(const char *loader) {
+    for (const char *allowed : {"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer", "VipsForeignLoadNsgifBuffer",
+                                "VipsForeignLoadTiffBuffer"}) {
+        if (std::strcmp(loader, allowed) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step) {
     if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
     const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
-    if (!loader) throw EngineError(step, takeVipsErrorText());
+    if (!loader) throw EngineError(step, "not an image format the engine decodes (JPEG, PNG, GIF or TIFF)");
+    vips_error_clear();
+    if (!isGenericLoader(loader)) {
+        throw EngineError(step, std::string("not an image format the engine decodes (JPEG, PNG, GIF or TIFF): ") +
+                                    loader);
+    }
     vips::VImage image = loadCopy(loader, data, size, access, 1, step);
     checkPixelCount(image.width(), image.height(), step);
     return {image, sniffFormat(data, std::size_t(size))};

@@ -75,11 +75,12 @@ TEST(CompressImage, KeepsPngWithAlphaAsPng) {
     EXPECT_EQ(document(answer)["format"], ".png");
 }
 
-TEST(CompressImage, TreatsBmpAsPng) {
+// libvips reads BMP only through ImageMagick, whose loaders the engine blocks.
+TEST(CompressImage, RefusesBmp) {
     EngineAnswer answer = callCompress(makeBmp(120, 80), 60, 0, 90);
-    ASSERT_GT(answer.length, 0) << answer.message;
-    EXPECT_EQ(answer.info().loader, "pngload_buffer");
-    EXPECT_EQ(document(answer)["format"], ".png");
+    EXPECT_EQ(answer.length, 0);
+    EXPECT_EQ(answer.metadata, "null");
+    EXPECT_NE(answer.message.find("not an image format the engine decodes"), std::string::npos) << answer.message;
 }
 
 TEST(CompressImage, RefusesFormatsOtherThanJpegAndPng) {
