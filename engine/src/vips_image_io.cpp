@@ -99,8 +99,8 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
     if (!loader) throw EngineError(step, "not an image format the engine decodes (JPEG, PNG, GIF or TIFF)");
     vips_error_clear();
     if (!isGenericLoader(loader)) {
-        throw EngineError(step, std::string("not an image format the engine decodes (JPEG, PNG, GIF or TIFF): ") +
-                                    loader);
+        throw EngineError(step,
+                          std::string("not an image format the engine decodes (JPEG, PNG, GIF or TIFF): ") + loader);
     }
     vips::VImage image = loadCopy(loader, data, size, access, 1, step);
     checkPixelCount(image.width(), image.height(), step);

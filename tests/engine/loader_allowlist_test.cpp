@@ -62,10 +62,10 @@ struct ForeignImage {
 
 std::vector<ForeignImage> foreignImages() {
     return {
-        {"webp", savedAs(".webp")},   {"bmp", makeBmp(24, 16)},       {"pnm", savedAs(".ppm")},
-        {"jpeg 2000", savedAs(".jp2")}, {"jxl", savedAs(".jxl")},     {"avif", savedAs(".avif")},
-        {"fits", savedAs(".fits")},   {"psd", savedAs(".psd")},       {"miff", savedAs(".miff")},
-        {"svg", textBytes(kSvg)},     {"pdf", textBytes(kPdf)},       {"heif", heifFromJpeg(makeJpeg(24, 16))},
+        {"webp", savedAs(".webp")},     {"bmp", makeBmp(24, 16)}, {"pnm", savedAs(".ppm")},
+        {"jpeg 2000", savedAs(".jp2")}, {"jxl", savedAs(".jxl")}, {"avif", savedAs(".avif")},
+        {"fits", savedAs(".fits")},     {"psd", savedAs(".psd")}, {"miff", savedAs(".miff")},
+        {"svg", textBytes(kSvg)},       {"pdf", textBytes(kPdf)}, {"heif", heifFromJpeg(makeJpeg(24, 16))},
     };
 }
 
@@ -98,7 +98,9 @@ std::vector<DecodingExport> decodingExports() {
          }},
         {"autoRotateImage", [](const Bytes &input) { return callAutoRotate(input).image != nullptr; }},
         {"applyBlurShadow",
-         [](const Bytes &input) { return callBlurShadow(input, {2, 2, 2, 2, 1, 1, 1.0f}).image != nullptr; }},
+         [](const Bytes &input) {
+             return callBlurShadow(input, {2, 2, 2, 2, 1, 1, 1.0f}).image != nullptr;
+         }},
         {"generateBlurImage", [](const Bytes &input) { return callGenerateBlur(input, 2.0f).image != nullptr; }},
         {"compositeImages (photo)",
          [](const Bytes &input) { return callComposite(input, makePng(4, 4, true), 0, 0, 0, 0).image != nullptr; }},
@@ -136,7 +138,9 @@ TEST(EngineDecodesEveryFormat, TheNamedFormatsStillDecode) {
     const struct {
         const char *name;
         Bytes bytes;
-    } images[] = {{"jpeg", makeJpeg(24, 16)}, {"png", makePng(24, 16, true)}, {"gif", makeGif(24, 16)},
+    } images[] = {{"jpeg", makeJpeg(24, 16)},
+                  {"png", makePng(24, 16, true)},
+                  {"gif", makeGif(24, 16)},
                   {"tiff", makeTiff(24, 16)}};
     for (const auto &image : images) {
         EXPECT_TRUE(decodingExports()[0].decodes(image.bytes)) << image.name;
