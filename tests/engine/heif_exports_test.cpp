@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "engine_calls.h"
+#include "heif_files.h"
 
 using testing_support::Bytes;
 
@@ -72,6 +74,36 @@ TEST(HeifExportsTest, AnythingButAReadableHeifGetsTheFailureAnswer) {
         EXPECT_FALSE(answer.image) << test.name;
         EXPECT_EQ(answer.length, 0) << test.name;
         EXPECT_FALSE(answer.message.empty()) << test.name;
+    }
+}
+
+// A grid that repeats one tile decodes as fast as its tile; a grid too large
+// or built of grids is refused before anything is decoded.
+TEST(HeifBombs, GridsWithinTheLimitsConvertAndBombsAreRefused) {
+    const struct {
+        const char *name;
+        testing_support::Bytes file;
+        bool converts;
+        const char *reason;
+    } cases[] = {
+        {"2 x 2 tiles", heif_files::tiledGrid(2, 2, 128, 128), true, ""},
+        {"12288 x 12288 of one tile", heif_files::tiledGrid(32, 32, 12288, 12288), false, "exceeds the limit"},
+        {"192 x 192 tiles", heif_files::tiledGrid(192, 192, 12288, 12288), false, "exceeds the limit"},
+        {"grids nested 3 deep", heif_files::tiledGrid(1, 1, 64, 64, 3), false, "derived images"},
+        {"grids nested 5000 deep", heif_files::tiledGrid(1, 1, 64, 64, 5000), false, ""},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto started = std::chrono::steady_clock::now();
+        const EngineAnswer answer = callConvert(test.file);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(answer.image != nullptr, test.converts) << answer.message;
+        if (test.converts) {
+            EXPECT_EQ(answer.info().width, 128);
+            EXPECT_EQ(answer.info().height, 128);
+        } else {
+            EXPECT_NE(answer.message.find(test.reason), std::string::npos) << answer.message;
+        }
     }
 }
 
