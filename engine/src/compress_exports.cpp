@@ -187,7 +187,8 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             printLine("pixwork lib===>readMetadataDocument size:" + std::to_string(imageSize) + " \n");
             if (!imageData || imageSize <= 0) return fail("the image is empty");
             ensureVipsStarted();
-            LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
+            LoadedImage loaded =
+                loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, JpegCheck::HeaderOnly);
             ImageFormat format = loaded.format;
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 return fail("Error image format, only png and jpeg supported!");
@@ -204,7 +205,8 @@ char *getExif(const uint8_t *imageData, int32_t imageSize) {
     return guardExport(
         [&]() -> char * {
             ensureVipsStarted();
-            LoadedImage loaded = loadStrict(imageData, imageSize);
+            LoadedImage loaded =
+                loadStrict(imageData, imageSize, VIPS_ACCESS_RANDOM, FailureStep::Load, JpegCheck::HeaderOnly);
             return mallocString(compactJson(exifObject(loaded.image)));
         },
         [&](const EngineError &error) -> char * {

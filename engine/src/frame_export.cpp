@@ -41,7 +41,7 @@ UprightPhoto loadUpright(const std::uint8_t *data, std::int32_t size) {
     LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
     int orientation = orientationOf(loaded.image);
     if (orientation == 1) return {loaded, loaded.image};
-    loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM);
+    loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM, FailureStep::Load, JpegCheck::AlreadyChecked);
     try {
         return {loaded, loaded.image.autorot()};
     } catch (const vips::VError &error) {

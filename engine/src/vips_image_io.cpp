@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "c_strings.h"
+#include "jpeg_integrity.h"
 #include "vips_blob.h"
 
 namespace pixwork {
@@ -66,13 +67,12 @@ namespace {
 // scale down while it decodes. The blob owns the copy, so nothing libvips keeps
 // (its operation cache) ever points into the caller's memory.
 vips::VImage loadCopy(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access, int shrink,
-                      FailureStep step) {
+                      FailureStep step, VipsFailOn failOn) {
     const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
     VipsImage *out = nullptr;
-    int status = shrink > 1
-                     ? vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, "shrink",
-                                 shrink, nullptr)
-                     : vips_call(loader, blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
+    int status =
+        shrink > 1 ? vips_call(loader, blob.get(), &out, "fail_on", failOn, "access", access, "shrink", shrink, nullptr)
+                   : vips_call(loader, blob.get(), &out, "fail_on", failOn, "access", access, nullptr);
     if (status != 0 || !out) throw EngineError(step, takeVipsErrorText());
     return vips::VImage(out, vips::STEAL);
 }
@@ -93,7 +93,8 @@ bool isGenericLoader(const char *loader) {
 
 }  // namespace
 
-LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step) {
+LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step,
+                       JpegCheck check) {
     if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
     const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
     if (!loader) throw EngineError(step, "not an image format the engine decodes (JPEG, PNG, GIF or TIFF)");
@@ -102,13 +103,19 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
         throw EngineError(step,
                           std::string("not an image format the engine decodes (JPEG, PNG, GIF or TIFF): ") + loader);
     }
-    vips::VImage image = loadCopy(loader, data, size, access, 1, step);
+    const bool jpeg = std::strcmp(loader, "VipsForeignLoadJpegBuffer") == 0;
+    if (jpeg && check == JpegCheck::WholeData) checkJpegData(data, std::size_t(size));
+    if (jpeg && check == JpegCheck::HeaderOnly) checkJpegHeader(data, std::size_t(size));
+    // A JPEG's warnings have been judged: libvips would refuse harmless ones.
+    const VipsFailOn failOn = jpeg ? VIPS_FAIL_ON_ERROR : VIPS_FAIL_ON_WARNING;
+    vips::VImage image = loadCopy(loader, data, size, access, 1, step, failOn);
     checkPixelCount(image.width(), image.height(), step);
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
-    return loadCopy("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
+    return loadCopy("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load,
+                    VIPS_FAIL_ON_ERROR);
 }
 
 namespace {

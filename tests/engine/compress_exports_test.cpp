@@ -108,7 +108,7 @@ std::vector<BadInput> badInputs() {
         {"empty", {}, "加载图片失败: "},
         {"fiveBytes", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, "加载图片失败: "},
         {"notAnImage", Bytes(100, 'x'), "加载图片失败: "},
-        {"truncatedJpeg", truncated, "图片压缩失败: "},
+        {"truncatedJpeg", truncated, "加载图片失败: "},
         {"damagedJpeg", damaged, ""},
         {"claims60000Square", jpegClaimingSize(60000, 60000), "加载图片失败: "},
     };
