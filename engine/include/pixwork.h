@@ -41,8 +41,11 @@ PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
 
 /* The metadata document compressImage writes to outMetadata ("exif",
  * "format", "width", "height"), read from the file's header without decoding
- * its pixels. Null and a message for content that is not a readable JPEG or
- * PNG (a damaged body is only found when the pixels are decoded). */
+ * its pixels. A HEIF photo is read from its container: "format" ".heif", the
+ * size of the photo turned upright as convertHeifToJpeg turns it, and its
+ * EXIF with Orientation "1". Null and a message for content that is not a
+ * readable JPEG, PNG or HEIF, or a HEIF photo convertHeifToJpeg refuses (a
+ * damaged body is only found when the pixels are decoded). */
 PIXWORK_EXPORT char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **outMessage);
 
 PIXWORK_EXPORT uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength);

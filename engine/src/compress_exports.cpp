@@ -10,6 +10,8 @@
 #include "engine_error.h"
 #include "engine_log.h"
 #include "export_guard.h"
+#include "heif_container.h"
+#include "heif_document.h"
 #include "metadata_document.h"
 #include "pixwork.h"
 #include "vips_image_io.h"
@@ -187,6 +189,12 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             printLine("pixwork lib===>readMetadataDocument size:" + std::to_string(imageSize) + " \n");
             if (!imageData || imageSize <= 0) return fail("the image is empty");
             ensureVipsStarted();
+            if (isHeif(imageData, imageSize)) {
+                char *document = mallocString(compactJson(heifMetadataDocument(imageData, imageSize)));
+                if (!document) return fail("out of memory");
+                writeSlot(outMessage, mallocString("Read metadata done!"));
+                return document;
+            }
             LoadedImage loaded =
                 loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, JpegCheck::HeaderOnly);
             ImageFormat format = loaded.format;

@@ -11,6 +11,8 @@
 #include "engine_log.h"
 #include "export_guard.h"
 #include "heif_container.h"
+#include "heif_document.h"
+#include "metadata_document.h"
 #include "pixwork.h"
 #include "vips_blob.h"
 #include "vips_image_io.h"
@@ -86,6 +88,32 @@ VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
 }
 
 }  // namespace
+
+namespace pixwork {
+
+nlohmann::json heifMetadataDocument(const std::uint8_t *data, std::int32_t size) {
+    const HeifHeader header = checkedHeifHeader(data, size);
+    // Only the header is read: libvips decodes no pixel of an image nobody reads.
+    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
+    VipsImage *out = nullptr;
+    if (vips_call("heifload_buffer", blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, nullptr) != 0 || !out) {
+        throw EngineError(FailureStep::Load, takeVipsErrorText());
+    }
+    const VImage image(out, vips::STEAL);
+    nlohmann::json exif = exifObject(image);
+    // As convertHeifToJpeg turns it: upright, with nothing left to turn.
+    const int orientation = header.containerTransform ? 1 : exifOrientation(image);
+    const bool swapsSides = orientation >= 5 && orientation <= 8;
+    if (exif.contains("Orientation")) exif["Orientation"] = "1";
+    return {
+        {"exif", exif},
+        {"format", ".heif"},
+        {"height", swapsSides ? header.width : header.height},
+        {"width", swapsSides ? header.height : header.width},
+    };
+}
+
+}  // namespace pixwork
 
 extern "C" {
 
