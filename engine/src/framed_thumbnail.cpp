@@ -50,8 +50,14 @@ VImage resizedTo(const VImage &image, double width, double height) {
     return image.resize(horizontal, VImage::option()->set("vscale", vertical));
 }
 
+// The overlay at thumbnail size. Every few pixels are picked first (leaving
+// twice the final size), so only a small image is premultiplied and resampled:
+// at a thirtieth of the size, texts are shapes and the picking is not seen.
 VImage resizedWithAlpha(const VImage &rgba, double width, double height) {
-    return resizedTo(rgba.premultiply(), width, height).unpremultiply().cast(VIPS_FORMAT_UCHAR);
+    const int pickX = std::max(1, int(rgba.width() / std::max(1.0, width) / 2));
+    const int pickY = std::max(1, int(rgba.height() / std::max(1.0, height) / 2));
+    const VImage picked = pickX > 1 || pickY > 1 ? rgba.subsample(pickX, pickY).copy_memory() : rgba;
+    return resizedTo(picked.premultiply(), width, height).unpremultiply().cast(VIPS_FORMAT_UCHAR);
 }
 
 int scaledOffset(std::int32_t position, double scale) {
