@@ -125,8 +125,8 @@ uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t 
             printLine("pixwork lib===>convertHeifToJpeg quality:" + std::to_string(quality));
             if (!imageData || imageSize <= 0) throw EngineError(FailureStep::Load, "the image buffer is empty");
             ensureVipsStarted();
-            const VImage image =
-                toRgba8(loadUprightHeif(imageData, imageSize)).flatten(VImage::option()->set("background", {255.0}));
+            const VImage image = toRgba8(loadUprightHeif(imageData, imageSize))
+                                     .flatten(VImage::option()->set("background", std::vector<double>{255.0}));
             const EncodedBytes encoded = saveToMemory(image, ImageFormat::Jpeg,
                                                       VImage::option()
                                                           ->set("Q", quality < 1 || quality > 100 ? 100 : quality)
