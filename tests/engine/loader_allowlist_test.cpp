@@ -129,7 +129,10 @@ TEST(EngineDecodesEveryFormat, NoExportDecodesAFormatOutsideItsInterface) {
         // Formats whose saver is missing from this libvips cannot be made, and so never reach the engine.
         if (image.bytes.empty()) continue;
         for (const DecodingExport &decoding : decodingExports()) {
-            EXPECT_FALSE(decoding.decodes(image.bytes)) << decoding.name << " decoded " << image.name;
+            // The document of a HEIF photo comes from its container, decoding nothing.
+            const bool readsTheContainer =
+                std::string(decoding.name) == "readMetadataDocument" && std::string(image.name) == "heif";
+            EXPECT_EQ(decoding.decodes(image.bytes), readsTheContainer) << decoding.name << " with " << image.name;
         }
     }
 }
