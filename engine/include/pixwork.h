@@ -102,15 +102,17 @@ enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
  * raw RGBA pixels, see PixworkFrame; optional: null or size 0 draws none) is
  * drawn over it with alpha blending,
  * and the result is encoded once as a baseline JPEG of quality 100 with 4:2:0
- * chroma. It carries the photo's colour profile (pixels are not converted),
- * EXIF, XMP and IPTC, with orientation 1 and the canvas's pixel size: the
- * same frame that autoRotateImage, applyBlurShadow and compositeImages give
- * in turn, without their intermediate encodings.
+ * chroma. It carries the photo's colour profile (pixels are not converted)
+ * and, as frame->metadata allows, its EXIF, XMP and IPTC, with orientation 1,
+ * the canvas's pixel size and, where the photo has an EXIF thumbnail, a
+ * thumbnail of the framed photo in its place: the same frame that
+ * autoRotateImage, applyBlurShadow and compositeImages give in turn, without
+ * their intermediate encodings.
  *
  * Ownership: photoData, frame and overlayData stay the caller's. The result
  * and *outMessage are malloc()ed and freed with free() by the caller.
- * Failure (no photo, no frame, an unknown template, an image that cannot be
- * decoded, a canvas or card beyond the limits): null, *outLength 0 and a
+ * Failure (no photo, no frame, an unknown template or metadata choice, an
+ * image that cannot be decoded, a canvas or card beyond the limits): null, *outLength 0 and a
  * message starting "renderFramedPhoto error, ". outLength and outMessage may
  * be null. */
 PIXWORK_EXPORT uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
