@@ -14,7 +14,6 @@ namespace {
 
 using vips::VImage;
 
-constexpr const char *kThumbnailField = "jpeg-thumbnail-data";
 // A "thumbnail" larger than this is no thumbnail; the frame goes without one.
 constexpr std::int64_t kMostThumbnailPixels = 1'000'000;
 constexpr int kThumbnailQuality = 80;

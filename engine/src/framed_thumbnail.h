@@ -15,6 +15,9 @@ namespace pixwork {
 // The longest side of the thumbnails the engine writes.
 constexpr int kThumbnailSide = 160;
 
+// The libvips field that holds a JPEG's EXIF thumbnail (a JPEG itself).
+constexpr const char *kThumbnailField = "jpeg-thumbnail-data";
+
 // photo's EXIF thumbnail (its "jpeg-thumbnail-data") turned upright by the
 // photo's orientation and placed as the frame places the photo, on the
 // frame's canvas shrunk to kThumbnailSide (for the blur card, on a blurred

@@ -14,7 +14,6 @@ namespace {
 
 using vips::VImage;
 
-constexpr const char *kThumbnailField = "jpeg-thumbnail-data";
 constexpr const char *kCarriedBlocks[] = {VIPS_META_ICC_NAME, VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME,
                                           VIPS_META_IPTC_NAME};
 
