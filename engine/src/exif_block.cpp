@@ -41,9 +41,9 @@ void setShort(ExifData *data, ExifIfd ifd, ExifTag tag, unsigned value) {
         exif_set_short(entry->data, exif_data_get_byte_order(data), ExifShort(value));
 }
 
-// PixelXDimension and PixelYDimension are SHORT or LONG; only present ones change.
-void setDimension(ExifData *data, ExifTag tag, int value) {
-    ExifEntry *entry = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], tag);
+// Pixel sizes are SHORT or LONG; only present ones change.
+void setDimension(ExifData *data, ExifIfd ifd, ExifTag tag, int value) {
+    ExifEntry *entry = exif_content_get_entry(data->ifd[ifd], tag);
     if (!entry || entry->components != 1 || !entry->data || value <= 0) return;
     if (entry->format == EXIF_FORMAT_LONG) {
         exif_set_long(entry->data, exif_data_get_byte_order(data), ExifLong(value));
@@ -83,8 +83,10 @@ std::optional<ByteBlock> editedExif(const std::uint8_t *exif, std::size_t length
     if (!data) return std::nullopt;
     if (edit.removeLocation) removeAllEntries(data->ifd[EXIF_IFD_GPS]);
     setShort(data.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION, 1);
-    setDimension(data.get(), EXIF_TAG_PIXEL_X_DIMENSION, edit.pixelWidth);
-    setDimension(data.get(), EXIF_TAG_PIXEL_Y_DIMENSION, edit.pixelHeight);
+    setDimension(data.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, edit.pixelWidth);
+    setDimension(data.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, edit.pixelHeight);
+    setDimension(data.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_WIDTH, edit.pixelWidth);
+    setDimension(data.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_LENGTH, edit.pixelHeight);
     replaceThumbnail(data.get(), edit.thumbnail);
     unsigned char *saved = nullptr;
     unsigned int savedLength = 0;

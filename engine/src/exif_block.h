@@ -12,7 +12,7 @@ using ByteBlock = std::vector<std::uint8_t>;
 
 struct ExifEdit {
     bool removeLocation = false;          // the GPS IFD goes
-    int pixelWidth = 0, pixelHeight = 0;  // the framed image's size, written where the block states one
+    int pixelWidth = 0, pixelHeight = 0;  // the framed image's size, written where the block states a size
     // The new IFD1 thumbnail (a JPEG); none removes the block's thumbnail.
     std::optional<ByteBlock> thumbnail;
 };

@@ -30,8 +30,8 @@ vips::VImage withPhotoMetadata(const vips::VImage &pixels, const vips::VImage &s
 // else of the photo:
 // - "icc-profile-data": the photo's profile, whatever the choice;
 // - "exif-data": PIXWORK_METADATA_ALL and NO_LOCATION: the photo's EXIF
-//   with Orientation 1, PixelX/YDimension of the canvas (where the photo
-//   states them), the GPS IFD removed for NO_LOCATION, and the IFD1
+//   with Orientation 1, PixelX/YDimension and ImageWidth/Length of the canvas
+//   (where the photo states them), the GPS IFD removed for NO_LOCATION, and the IFD1
 //   thumbnail replaced by a thumbnail of the framed picture (none when the
 //   photo had none). Absent for NONE and for EXIF libexif cannot read;
 // - "jpeg-thumbnail-data": that new thumbnail (a JPEG), when there is one;
