@@ -28,11 +28,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 FUZZ_SECONDS=${LUMORA_FUZZ_SECONDS:-20}
 SEEDS="$ROOT/../shared/fixtures/photos"
-for target in compress_image auto_rotate_image get_exif composite_images apply_blur_shadow render_framed_photo; do
+for target in compress_image auto_rotate_image get_exif composite_images apply_blur_shadow render_framed_photo \
+  convert_heif_to_jpeg engine_loaders; do
   corpus=$(mktemp -d)
   for seed in "Canon PowerShot S300.jpg" "Pentax Optio S4.jpg" "FujiFilm SP-2500.jpg" "Issue 508.jpg"; do
     [ -f "$SEEDS/$seed" ] && cp "$SEEDS/$seed" "$corpus/"
   done
+  # Seeds that pick each of the images these two targets make themselves.
+  for choice in 1 2 3 4 5 6 7 8 9 10 11; do printf "\\x00\\x$(printf %02x "$choice")" >"$corpus/made-$choice"; done
   echo "-- fuzz_$target for ${FUZZ_SECONDS}s"
   build-sanitize/bin/fuzz_$target -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=3072 -timeout=30 \
     -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 || { tail -60 "$corpus.log"; exit 1; }

@@ -112,7 +112,7 @@ QByteArray ImageUtils::createEmptyPng(int height, int width)
     return png;
 }
 
-FileContent ImageUtils::readPhoto(const QString &path)
+FileContent ImageUtils::readPhotoAsStored(const QString &path)
 {
     FileContent file = readRegularFile(path, kMaxPhotoFileBytes);
     if (!file.ok()) {
@@ -120,25 +120,30 @@ FileContent ImageUtils::readPhoto(const QString &path)
         return file;
     }
     const QString format = sniffImageFormat(file.bytes);
-    if (format == u"JPEG"_s)
+    if (format == u"JPEG"_s || format == u"HEIF"_s)
         return file;
-    if (format == u"HEIF"_s) {
-        try {
-            QString reason;
-            const ImageBytes jpeg = ImageExTool::convertHeifToJpeg(file.bytes, 100, &reason);
-            file.bytes = jpeg.toByteArray();
-            if (jpeg.isEmpty())
-                file.error = u"the HEIF photo cannot be read: "_s + reason;
-        } catch (const std::exception &error) {
-            file.bytes.clear();
-            file.error = u"the HEIF photo cannot be read: "_s + QString::fromUtf8(error.what());
-        }
-        return file;
-    }
     file.bytes.clear();
     file.error = format == u"unknown"_s
                      ? u"not a JPEG or HEIF photo (its content is no image format the program knows)"_s
                      : u"not a JPEG or HEIF photo (its content is %1, which is not framed)"_s.arg(format);
+    return file;
+}
+
+FileContent ImageUtils::readPhoto(const QString &path)
+{
+    FileContent file = readPhotoAsStored(path);
+    if (!file.ok() || sniffImageFormat(file.bytes) != u"HEIF"_s)
+        return file;
+    try {
+        QString reason;
+        const ImageBytes jpeg = ImageExTool::convertHeifToJpeg(file.bytes, 100, &reason);
+        file.bytes = jpeg.toByteArray();
+        if (jpeg.isEmpty())
+            file.error = u"the HEIF photo cannot be read: "_s + reason;
+    } catch (const std::exception &error) {
+        file.bytes.clear();
+        file.error = u"the HEIF photo cannot be read: "_s + QString::fromUtf8(error.what());
+    }
     return file;
 }
 
@@ -171,7 +176,8 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
                                                       ThumbnailKind thumbnail)
 {
     ThumbnailResult result;
-    const FileContent file = readPhoto(filePath);
+    // Only a thumbnail needs the pixels; the metadata of either format comes from its header.
+    const FileContent file = thumbnail == ThumbnailKind::shown ? readPhoto(filePath) : readPhotoAsStored(filePath);
     if (!file.ok()) {
         result.error = file.error;
         return result;
@@ -179,8 +185,10 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
     // The decoder shrinks the photo while it reads it; only the small image is
     // turned upright. A turned photo is shrunk to the height that becomes the
-    // thumbnail's width.
-    const QImageIOHandler::Transformations turn = decodedImageTransformation(file.bytes, ImageFormat::jpeg);
+    // thumbnail's width. A HEIF photo's document already has the upright size.
+    const bool isJpeg = sniffImageFormat(file.bytes) == u"JPEG"_s;
+    const QImageIOHandler::Transformations turn =
+        isJpeg ? decodedImageTransformation(file.bytes, ImageFormat::jpeg) : QImageIOHandler::TransformationNone;
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
     QVariantMap document;
     if (thumbnail == ThumbnailKind::shown) {
@@ -197,7 +205,7 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         QString reason;
         document = ImageExTool::readMetadataDocument(file.bytes, &reason);
         if (document.isEmpty()) {
-            result.error = u"the image engine cannot read it (damaged or not a JPEG): "_s + reason;
+            result.error = u"the image engine cannot read it (damaged or not a JPEG or HEIF photo): "_s + reason;
             return result;
         }
     }

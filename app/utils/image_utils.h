@@ -34,11 +34,17 @@ public:
     // any thread; never throws.
     static FileContent readPhoto(const QString &path);
 
+    // Reads a photo file as stored, JPEG or HEIF, without converting it; any
+    // other content, or a file that cannot be read, gives an error. For
+    // reading metadata: the engine reads both formats' headers.
+    static FileContent readPhotoAsStored(const QString &path);
+
     // Runs in an import worker: reads the photo, makes a 300-pixel-wide
     // upright thumbnail (shrunk while decoding, turned as a small image) and
     // fills a copy of the entity from the metadata as the upright photo has
     // it. The entity's fileSize stays unknown (see measureUprightFileSize).
-    // ThumbnailKind::none skips the thumbnail for callers that show none.
+    // ThumbnailKind::none skips the thumbnail for callers that show none and
+    // then decodes nothing: a HEIF photo's metadata comes from its container.
     // Never throws.
     enum class ThumbnailKind { shown, none };
     static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,

@@ -2,7 +2,11 @@
  *
  * Ownership: every input buffer stays the caller's (the engine copies what it
  * needs). Every returned image buffer and string is malloc()ed by the engine
- * and freed with free() by the caller. */
+ * and freed with free() by the caller.
+ *
+ * Formats: the exports decode JPEG, PNG, GIF and TIFF, and HEIF only in
+ * convertHeifToJpeg. When the engine starts libvips it blocks every other
+ * libvips loader in the process (BMP, WebP, PDF, SVG, ImageMagick's, ...). */
 #ifndef PIXWORK_H
 #define PIXWORK_H
 
@@ -37,8 +41,11 @@ PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
 
 /* The metadata document compressImage writes to outMetadata ("exif",
  * "format", "width", "height"), read from the file's header without decoding
- * its pixels. Null and a message for content that is not a readable JPEG or
- * PNG (a damaged body is only found when the pixels are decoded). */
+ * its pixels. A HEIF photo is read from its container: "format" ".heif", the
+ * size of the photo turned upright as convertHeifToJpeg turns it, and its
+ * EXIF with Orientation "1". Null and a message for content that is not a
+ * readable JPEG, PNG or HEIF, or a HEIF photo convertHeifToJpeg refuses (a
+ * damaged body is only found when the pixels are decoded). */
 PIXWORK_EXPORT char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **outMessage);
 
 PIXWORK_EXPORT uint8_t *autoRotateImage(const uint8_t *imageData, int32_t imageSize, int32_t *outLength);
@@ -95,15 +102,17 @@ enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
  * raw RGBA pixels, see PixworkFrame; optional: null or size 0 draws none) is
  * drawn over it with alpha blending,
  * and the result is encoded once as a baseline JPEG of quality 100 with 4:2:0
- * chroma. It carries the photo's colour profile (pixels are not converted),
- * EXIF, XMP and IPTC, with orientation 1 and the canvas's pixel size: the
- * same frame that autoRotateImage, applyBlurShadow and compositeImages give
- * in turn, without their intermediate encodings.
+ * chroma. It carries the photo's colour profile (pixels are not converted)
+ * and, as frame->metadata allows, its EXIF, XMP and IPTC, with orientation 1,
+ * the canvas's pixel size and, where the photo has an EXIF thumbnail, a
+ * thumbnail of the framed photo in its place: the same frame that
+ * autoRotateImage, applyBlurShadow and compositeImages give in turn, without
+ * their intermediate encodings.
  *
  * Ownership: photoData, frame and overlayData stay the caller's. The result
  * and *outMessage are malloc()ed and freed with free() by the caller.
- * Failure (no photo, no frame, an unknown template, an image that cannot be
- * decoded, a canvas or card beyond the limits): null, *outLength 0 and a
+ * Failure (no photo, no frame, an unknown template or metadata choice, an
+ * image that cannot be decoded, a canvas or card beyond the limits): null, *outLength 0 and a
  * message starting "renderFramedPhoto error, ". outLength and outMessage may
  * be null. */
 PIXWORK_EXPORT uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -121,18 +122,54 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
     return result;
 }
 
+namespace {
+
+vips::VOption *frameJpegOptions() {
+    return VImage::option()
+        ->set("Q", 100)
+        ->set("interlace", false)
+        ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+        ->set("strip", false);
+}
+
+// Removes the APP1 EXIF segments between the JPEG's start and its first
+// frame header, in place: libvips writes a fresh EXIF block of its own into
+// every JPEG it saves with metadata.
+void removeExifSegments(EncodedBytes &jpeg) {
+    std::uint8_t *bytes = jpeg.data;
+    std::size_t length = std::size_t(jpeg.length), at = 2;
+    while (at + 4 <= length && bytes[at] == 0xFF) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
+            break;
+        const std::size_t segment = 2 + (std::size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
+        if (segment > length - at) break;
+        const bool exif = marker == 0xE1 && segment >= 10 && std::memcmp(bytes + at + 4, "Exif\0\0", 6) == 0;
+        if (!exif) {
+            at += segment;
+            continue;
+        }
+        std::memmove(bytes + at, bytes + at + segment, length - at - segment);
+        length -= segment;
+    }
+    jpeg.length = std::int32_t(length);
+}
+
+}  // namespace
+
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
     VImage rgb = withPhotoMetadata(composite, photo);
     if (format == ImageFormat::Png) {
         return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
     }
-    return saveToMemory(rgb, ImageFormat::Jpeg,
-                        VImage::option()
-                            ->set("Q", 100)
-                            ->set("interlace", false)
-                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-                            ->set("strip", false),
-                        FailureStep::Encode);
+    return saveToMemory(rgb, ImageFormat::Jpeg, frameJpegOptions(), FailureStep::Encode);
+}
+
+EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier) {
+    EncodedBytes jpeg = saveToMemory(withCarriedMetadata(composite, carrier), ImageFormat::Jpeg, frameJpegOptions(),
+                                     FailureStep::Encode);
+    if (carrier.get_typeof(VIPS_META_EXIF_NAME) == 0) removeExifSegments(jpeg);
+    return jpeg;
 }
 
 }  // namespace pixwork

@@ -47,4 +47,8 @@ vips::VImage overlayOver(const vips::VImage &canvasRgb, const vips::VImage &imag
 // the EXIF orientation becomes 1 and its pixel size follows composite.
 EncodedBytes encodeComposite(const vips::VImage &composite, const vips::VImage &photo, ImageFormat format);
 
+// The framed photo as a baseline JPEG of quality 100 with 4:2:0 chroma,
+// carrying exactly the metadata of carrier (see framedFileMetadata).
+EncodedBytes encodeFramedPhoto(const vips::VImage &composite, const vips::VImage &carrier);
+
 }  // namespace pixwork

@@ -10,6 +10,8 @@
 #include "engine_error.h"
 #include "engine_log.h"
 #include "export_guard.h"
+#include "heif_container.h"
+#include "heif_document.h"
 #include "metadata_document.h"
 #include "pixwork.h"
 #include "vips_image_io.h"
@@ -126,9 +128,6 @@ EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
                         FailureStep::ExportNative);
 }
 
-// The format compressImage answers in: a BMP comes back as PNG.
-ImageFormat answerFormat(ImageFormat loaded) { return loaded == ImageFormat::Bmp ? ImageFormat::Png : loaded; }
-
 std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
     nlohmann::json document = {
         {"exif", exifObject(loaded.image)},
@@ -152,7 +151,7 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             int clampedQuality = std::clamp(quality, 10, 100);
             ensureVipsStarted();
             LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
-            ImageFormat format = answerFormat(loaded.format);
+            ImageFormat format = loaded.format;
             Scale scale = scaleFor(width, height, loaded.image.width(), loaded.image.height());
             VImage image = loaded.format == ImageFormat::Jpeg ? resizedJpeg(imageData, imageSize, loaded.image, scale)
                                                               : resized(loaded.image, scale);
@@ -190,8 +189,15 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             printLine("pixwork lib===>readMetadataDocument size:" + std::to_string(imageSize) + " \n");
             if (!imageData || imageSize <= 0) return fail("the image is empty");
             ensureVipsStarted();
-            LoadedImage loaded = loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL);
-            ImageFormat format = answerFormat(loaded.format);
+            if (isHeif(imageData, imageSize)) {
+                char *document = mallocString(compactJson(heifMetadataDocument(imageData, imageSize)));
+                if (!document) return fail("out of memory");
+                writeSlot(outMessage, mallocString("Read metadata done!"));
+                return document;
+            }
+            LoadedImage loaded =
+                loadStrict(imageData, imageSize, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, JpegCheck::HeaderOnly);
+            ImageFormat format = loaded.format;
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 return fail("Error image format, only png and jpeg supported!");
             }
@@ -207,7 +213,8 @@ char *getExif(const uint8_t *imageData, int32_t imageSize) {
     return guardExport(
         [&]() -> char * {
             ensureVipsStarted();
-            LoadedImage loaded = loadStrict(imageData, imageSize);
+            LoadedImage loaded =
+                loadStrict(imageData, imageSize, VIPS_ACCESS_RANDOM, FailureStep::Load, JpegCheck::HeaderOnly);
             return mallocString(compactJson(exifObject(loaded.image)));
         },
         [&](const EngineError &error) -> char * {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "engine_error.h"
 
@@ -26,10 +27,37 @@ std::string EngineError::reportText() const {
     return what();
 }
 
-void printLine(const std::string &line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+namespace {
+
+// One lock for both streams: a host that sends both to one log file gets
+// whole lines from every thread.
+std::mutex logLock;
+
+void writeLine(std::FILE *stream, const std::string &line) {
+    std::lock_guard<std::mutex> lock(logLock);
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
 }
+
+}  // namespace
+
+std::string asOneLine(const std::string &text) {
+    std::size_t end = text.find_last_not_of("\r\n");
+    std::string body = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    std::string line;
+    line.reserve(body.size() + 1);
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '\n' && body[at] != '\r') {
+            line += body[at];
+            continue;
+        }
+        while (at + 1 < body.size() && (body[at + 1] == '\n' || body[at + 1] == '\r')) ++at;
+        line += "; ";
+    }
+    return line + "\n";
+}
+
+void printLine(const std::string &text) { writeLine(stdout, asOneLine(text)); }
 
 void printFailureLine(const std::string &text) {
     std::time_t now = std::time(nullptr);
@@ -37,9 +65,7 @@ void printFailureLine(const std::string &text) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-    std::string line = std::string(stamp) + " " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeLine(stderr, asOneLine(std::string(stamp) + " " + text));
 }
 
 namespace {

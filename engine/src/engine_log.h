@@ -5,10 +5,15 @@
 
 namespace pixwork {
 
-// Writes one progress line to standard output, exactly as given.
-void printLine(const std::string &line);
+// text as one log line: its line breaks inside become "; " and it ends with
+// exactly one "\n", however many it had.
+std::string asOneLine(const std::string &text);
 
-// Writes "YYYY/MM/DD HH:MM:SS <text>\n" to standard error (local time).
+// Writes text to standard output as one line (see asOneLine). Lines of
+// concurrent callers, on either stream, never run into each other.
+void printLine(const std::string &text);
+
+// Writes "YYYY/MM/DD HH:MM:SS <text>\n" to standard error (local time), as one line.
 void printFailureLine(const std::string &text);
 
 // The shortest decimal form of a duration with its unit: "1.5s", "12.345ms", "850µs", "1m30s".

@@ -41,7 +41,7 @@ UprightPhoto loadUpright(const std::uint8_t *data, std::int32_t size) {
     LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
     int orientation = orientationOf(loaded.image);
     if (orientation == 1) return {loaded, loaded.image};
-    loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM);
+    loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM, FailureStep::Load, JpegCheck::AlreadyChecked);
     try {
         return {loaded, loaded.image.autorot()};
     } catch (const vips::VError &error) {
@@ -97,8 +97,8 @@ VImage blurCard(const CardRows &rows) {
 // overlay size, read in place (the caller keeps them until the call ends), or
 // an encoded image.
 VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
-    if (frame.overlayWidth <= 0 || frame.overlayHeight <= 0)
-        return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL).image;
+    // Random access: the framed file's thumbnail reads the overlay too.
+    if (frame.overlayWidth <= 0 || frame.overlayHeight <= 0) return loadStrict(data, size, VIPS_ACCESS_RANDOM).image;
     checkPixelCount(frame.overlayWidth, frame.overlayHeight, FailureStep::None);
     if (std::int64_t(frame.overlayWidth) * frame.overlayHeight * 4 != size) {
         throw EngineError(FailureStep::None, "the overlay's pixels do not match its size");
@@ -131,9 +131,9 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             std::optional<VImage> overlay;
             if (overlayData && overlaySize > 0) overlay = overlayImage(overlayData, overlaySize, *frame);
             UprightPhoto photo = loadUpright(photoData, photoSize);
-            // The photo's metadata on a one-pixel image: the blur card lets go
-            // of the decoded photo before it is encoded.
-            VImage metadata = withPhotoMetadata(VImage::black(1, 1), photo.loaded.image);
+            // The framed file's metadata on a one-pixel image: the blur card
+            // lets go of the decoded photo before it is encoded.
+            const VImage metadata = framedFileMetadata(photo.loaded.image, *frame, overlay);
 
             // The blur card reads the photo's pixels and its small layers until the encoding ends.
             DecodedPhoto photoPixels;
@@ -170,7 +170,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             }
             EncodedBytes encoded;
             try {
-                encoded = encodeComposite(composite.cast(VIPS_FORMAT_UCHAR), metadata, ImageFormat::Jpeg);
+                encoded = encodeFramedPhoto(composite.cast(VIPS_FORMAT_UCHAR), metadata);
             } catch (const vips::VError &error) {
                 throw EngineError(FailureStep::Encode, error.what());
             }

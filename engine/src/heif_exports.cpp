@@ -10,6 +10,9 @@
 #include "engine_error.h"
 #include "engine_log.h"
 #include "export_guard.h"
+#include "heif_container.h"
+#include "heif_document.h"
+#include "metadata_document.h"
 #include "pixwork.h"
 #include "vips_blob.h"
 #include "vips_image_io.h"
@@ -19,41 +22,6 @@ using namespace pixwork;
 using vips::VImage;
 
 namespace {
-
-// An ISO base media file whose brand names a HEIF still image.
-bool isHeif(const std::uint8_t *data, std::int32_t size) {
-    if (!data || size < 12 || std::memcmp(data + 4, "ftyp", 4) != 0) return false;
-    static const char *const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "heif"};
-    for (const char *brand : kBrands) {
-        if (std::memcmp(data + 8, brand, 4) == 0) return true;
-    }
-    return false;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t *bytes) {
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-// True when the file's top-level "meta" box holds a rotation ("irot") or
-// mirroring ("imir") property: the container says how to turn the image.
-bool hasContainerTransform(const std::uint8_t *data, std::int32_t size) {
-    std::size_t at = 0;
-    const auto length = std::size_t(size);
-    while (at + 8 <= length) {
-        std::size_t boxSize = bigEndian32(data + at);
-        if (boxSize == 0) boxSize = length - at;
-        if (boxSize < 8 || boxSize > length - at) return false;
-        if (std::memcmp(data + at + 4, "meta", 4) == 0) {
-            for (std::size_t inner = at + 8; inner + 8 <= at + boxSize; ++inner) {
-                if (std::memcmp(data + inner + 4, "irot", 4) == 0 || std::memcmp(data + inner + 4, "imir", 4) == 0)
-                    return true;
-            }
-            return false;
-        }
-        at += boxSize;
-    }
-    return false;
-}
 
 // The Orientation tag (1 to 8) of IFD0 in a raw EXIF block ("Exif\0\0" and a
 // TIFF structure); 1 when there is none or the block is damaged. The HEIF
@@ -92,6 +60,7 @@ int exifOrientation(const VImage &image) {
 // EXIF orientation to say how it is turned. Either way the metadata ends at 1,
 // so that no later step turns the pixels again.
 VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
+    const HeifHeader header = checkedHeifHeader(data, size);
     // The loader keeps its own reference to the copy for as long as it needs it.
     const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
     VipsImage *out = nullptr;
@@ -103,8 +72,10 @@ VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
         throw EngineError(FailureStep::Load, reason.empty() ? "not a readable HEIF image" : reason);
     }
     VImage image = VImage(out, vips::STEAL).copy();
-    checkPixelCount(image.width(), image.height(), FailureStep::Load);
-    if (!hasContainerTransform(data, size)) {
+    if (image.width() != header.width || image.height() != header.height) {
+        throw EngineError(FailureStep::Load, "the HEIF photo's size differs from its container's");
+    }
+    if (!header.containerTransform) {
         image.set(VIPS_META_ORIENTATION, exifOrientation(image));
         try {
             image = image.autorot();
@@ -118,6 +89,32 @@ VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
 
 }  // namespace
 
+namespace pixwork {
+
+nlohmann::json heifMetadataDocument(const std::uint8_t *data, std::int32_t size) {
+    const HeifHeader header = checkedHeifHeader(data, size);
+    // Only the header is read: libvips decodes no pixel of an image nobody reads.
+    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
+    VipsImage *out = nullptr;
+    if (vips_call("heifload_buffer", blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, nullptr) != 0 || !out) {
+        throw EngineError(FailureStep::Load, takeVipsErrorText());
+    }
+    const VImage image(out, vips::STEAL);
+    nlohmann::json exif = exifObject(image);
+    // As convertHeifToJpeg turns it: upright, with nothing left to turn.
+    const int orientation = header.containerTransform ? 1 : exifOrientation(image);
+    const bool swapsSides = orientation >= 5 && orientation <= 8;
+    if (exif.contains("Orientation")) exif["Orientation"] = "1";
+    return {
+        {"exif", exif},
+        {"format", ".heif"},
+        {"height", swapsSides ? header.width : header.height},
+        {"width", swapsSides ? header.height : header.width},
+    };
+}
+
+}  // namespace pixwork
+
 extern "C" {
 
 uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t quality, int32_t *outLength,
@@ -126,10 +123,10 @@ uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imageSize, int32_t 
     return guardExport(
         [&]() -> uint8_t * {
             printLine("pixwork lib===>convertHeifToJpeg quality:" + std::to_string(quality));
+            if (!imageData || imageSize <= 0) throw EngineError(FailureStep::Load, "the image buffer is empty");
             ensureVipsStarted();
-            if (!isHeif(imageData, imageSize)) throw EngineError(FailureStep::Load, "not a HEIF image");
-            const VImage image =
-                toRgba8(loadUprightHeif(imageData, imageSize)).flatten(VImage::option()->set("background", {255.0}));
+            const VImage image = toRgba8(loadUprightHeif(imageData, imageSize))
+                                     .flatten(VImage::option()->set("background", std::vector<double>{255.0}));
             const EncodedBytes encoded = saveToMemory(image, ImageFormat::Jpeg,
                                                       VImage::option()
                                                           ->set("Q", quality < 1 || quality > 100 ? 100 : quality)

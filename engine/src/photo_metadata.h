@@ -1,8 +1,13 @@
 #pragma once
-// Carries a photo's colour profile and camera metadata over to an image made
-// from its pixels, so that exports keep the photo's colours and EXIF.
+// What a framed file carries of its photo's metadata: colour profile, EXIF,
+// XMP and IPTC as the frame's metadata choice allows, with orientation 1 and
+// a thumbnail of the framed picture.
 
 #include <vips/vips8>
+
+#include <optional>
+
+#include "pixwork.h"
 
 namespace pixwork {
 
@@ -10,5 +15,36 @@ namespace pixwork {
 // The orientation becomes 1: the pixels are upright. The EXIF pixel
 // dimensions follow the new image when it is saved.
 vips::VImage withPhotoMetadata(const vips::VImage &pixels, const vips::VImage &source);
+
+// The metadata of the framed file, on a one-pixel carrier image.
+//
+// photo is the photo as loaded, before it is turned upright: its fields
+// (VIPS_META_ICC_NAME, VIPS_META_EXIF_NAME with "jpeg-thumbnail-data",
+// VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ORIENTATION) are read,
+// never its pixels. frame gives the metadata choice and the geometry (the
+// canvas, where the photo or card and the overlay land); overlay is the
+// overlay image drawn over the frame, if any (it is read again, so it must
+// allow that: an image in memory or loaded with random access).
+//
+// The carrier holds exactly the fields the framed file carries, and nothing
+// else of the photo:
+// - "icc-profile-data": the photo's profile, whatever the choice;
+// - "exif-data": PIXWORK_METADATA_ALL and NO_LOCATION: the photo's EXIF
+//   with Orientation 1, PixelX/YDimension and ImageWidth/Length of the canvas
+//   (where the photo states them), the GPS IFD removed for NO_LOCATION, and the IFD1
+//   thumbnail replaced by a thumbnail of the framed picture (none when the
+//   photo had none). Absent for NONE and for EXIF libexif cannot read;
+// - "jpeg-thumbnail-data": that new thumbnail (a JPEG), when there is one;
+// - "xmp-data", "iptc-data": ALL as the photo has them; NO_LOCATION without
+//   their location properties and datasets; absent for NONE;
+// - VIPS_META_ORIENTATION: 1.
+// Throws EngineError for a metadata choice outside PIXWORK_METADATA_*.
+vips::VImage framedFileMetadata(const vips::VImage &photo, const PixworkFrame &frame,
+                                const std::optional<vips::VImage> &overlay);
+
+// A copy of pixels that carries exactly carrier's metadata: every EXIF,
+// XMP, IPTC, ICC, thumbnail and orientation field pixels has of its own is
+// removed first, so a save writes nothing else.
+vips::VImage withCarriedMetadata(const vips::VImage &pixels, const vips::VImage &carrier);
 
 }  // namespace pixwork

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "c_strings.h"
+#include "jpeg_integrity.h"
 #include "vips_blob.h"
 
 namespace pixwork {
@@ -68,11 +69,11 @@ namespace {
 // cache: nothing a later call could find there reads the caller's memory
 // after the export that made the image has returned.
 vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int32_t size, VipsAccess access,
-                          int shrink, FailureStep step) {
+                          int shrink, FailureStep step, VipsFailOn failOn) {
     const VipsBlobRef blob(vips_blob_new(nullptr, data, std::size_t(size)));
     VipsOperation *operation = vips_operation_new(loader);
     if (!operation) throw EngineError(step, takeVipsErrorText());
-    g_object_set(operation, "buffer", blob.get(), "fail_on", VIPS_FAIL_ON_WARNING, "access", access, nullptr);
+    g_object_set(operation, "buffer", blob.get(), "fail_on", failOn, "access", access, nullptr);
     if (shrink > 1) g_object_set(operation, "shrink", shrink, nullptr);
     VipsImage *out = nullptr;
     if (vips_object_build(VIPS_OBJECT(operation)) == 0) g_object_get(operation, "out", &out, nullptr);
@@ -84,17 +85,43 @@ vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int
 
 }  // namespace
 
-LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step) {
+namespace {
+
+// The loaders of the formats the generic load path decodes; HEIF has its own
+// export and is refused here.
+bool isGenericLoader(const char *loader) {
+    for (const char *allowed : {"VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer", "VipsForeignLoadNsgifBuffer",
+                                "VipsForeignLoadTiffBuffer"}) {
+        if (std::strcmp(loader, allowed) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access, FailureStep step,
+                       JpegCheck check) {
     if (!data || size <= 0) throw EngineError(step, "the image buffer is empty");
     const char *loader = vips_foreign_find_load_buffer(data, std::size_t(size));
-    if (!loader) throw EngineError(step, takeVipsErrorText());
-    vips::VImage image = loadBorrowed(loader, data, size, access, 1, step);
+    if (!loader) throw EngineError(step, "not an image format the engine decodes (JPEG, PNG, GIF or TIFF)");
+    vips_error_clear();
+    if (!isGenericLoader(loader)) {
+        throw EngineError(step,
+                          std::string("not an image format the engine decodes (JPEG, PNG, GIF or TIFF): ") + loader);
+    }
+    const bool jpeg = std::strcmp(loader, "VipsForeignLoadJpegBuffer") == 0;
+    if (jpeg && check == JpegCheck::WholeData) checkJpegData(data, std::size_t(size));
+    if (jpeg && check == JpegCheck::HeaderOnly) checkJpegHeader(data, std::size_t(size));
+    // A JPEG's warnings have been judged: libvips would refuse harmless ones.
+    const VipsFailOn failOn = jpeg ? VIPS_FAIL_ON_ERROR : VIPS_FAIL_ON_WARNING;
+    vips::VImage image = loadBorrowed(loader, data, size, access, 1, step, failOn);
     checkPixelCount(image.width(), image.height(), step);
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
-    return loadBorrowed("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load);
+    return loadBorrowed("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load,
+                        VIPS_FAIL_ON_ERROR);
 }
 
 namespace {

@@ -30,16 +30,25 @@ struct LoadedImage {
     ImageFormat format;
 };
 
+// How much of a JPEG's data loadStrict checks before libvips decodes it (see
+// jpeg_integrity.h): all of it, the header alone (for reads of metadata, which
+// decode no pixels), or nothing, for data an earlier loadStrict has accepted.
+enum class JpegCheck { WholeData, HeaderOnly, AlreadyChecked };
+
 // Loads data in strict mode: the first decoding warning or error fails. The
 // image reads data itself, not a copy: data must outlive the image and every
-// image made from it (the export call that loads it). The pixels are read lazily; a damaged body fails at the
-// first step that reads them. Throws EngineError with the given step.
-// Sequential access streams the pixels once from top to bottom; random access
-// (needed to rotate) decodes the whole image when it is first read.
+// image made from it (the export call that loads it). A JPEG's data is judged
+// first by the JPEG check, which lets stray bytes between header segments
+// pass; libvips then decodes it failing on errors only. The pixels are read lazily; a damaged body of another
+// format fails at the first step that reads them. Throws EngineError with the
+// given step. Sequential access streams the pixels once from top to bottom;
+// random access (needed to rotate) decodes the whole image when it is first
+// read.
 LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess access = VIPS_ACCESS_RANDOM,
-                       FailureStep step = FailureStep::Load);
+                       FailureStep step = FailureStep::Load, JpegCheck check = JpegCheck::WholeData);
 
-// A JPEG decoded at 1/shrink of its size (2, 4 or 8) by the decoder itself.
+// A JPEG decoded at 1/shrink of its size (2, 4 or 8) by the decoder itself;
+// for data loadStrict has accepted.
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink);
 
 // libvips's error text (or "unknown libvips error"), trailing newlines removed;

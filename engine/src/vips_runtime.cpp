@@ -21,6 +21,15 @@ std::atomic<int> startCount{0};
 std::mutex initializeLock;
 std::atomic<bool> initializedExplicitly{false};
 
+// Blocks every libvips loader but those of the formats the engine reads, in
+// the whole process: no other decoder (ImageMagick's, the PDF and SVG
+// libraries', ...) ever sees a byte handed to the engine. HEIF stays loadable
+// for convertHeifToJpeg; the generic load path refuses it (see loadStrict).
+void allowOnlyTheEnginesLoaders() {
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    for (const char *loader : kAllowedLoaderClasses) vips_operation_block_set(loader, FALSE);
+}
+
 // Caller holds startLock.
 void startVips(bool explicitStart) {
     if (VIPS_INIT("pixwork") != 0) {
@@ -28,6 +37,7 @@ void startVips(bool explicitStart) {
         vips_error_clear();
         throw EngineError(FailureStep::Load, "libvips failed to start: " + detail);
     }
+    allowOnlyTheEnginesLoaders();
     if (explicitStart) {
         vips_leak_set(TRUE);
         vips_concurrency_set(0);

@@ -2,6 +2,11 @@
 
 namespace pixwork {
 
+// The libvips loader classes left unblocked when libvips starts: JPEG, PNG,
+// GIF, TIFF and HEIF (which only convertHeifToJpeg uses).
+inline constexpr const char *kAllowedLoaderClasses[] = {
+    "VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif", "VipsForeignLoadTiff", "VipsForeignLoadHeif"};
+
 // Starts libvips with the engine's implicit settings unless it already runs.
 // Safe to call from several threads at once: one caller starts, the others wait.
 // Throws EngineError (load step) after libvips has been shut down.

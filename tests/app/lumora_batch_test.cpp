@@ -493,6 +493,42 @@ TEST(LumoraBatchTest, PlaceIsLeftOutForAPositionBeyondThePoles)
     EXPECT_EQ(texts.size(), 5) << lines[0].toStdString();
 }
 
+// The dry run reads a HEIF photo's size and metadata from its container and
+// decodes nothing: a photo whose coded image is wiped still gets its plan
+// (only the real run, which decodes it, finds the damage), and a turned photo
+// gets the upright frame the real run makes.
+TEST(LumoraBatchTest, HeifPhotosDecodedTwiceTheDryRunDecodesNone)
+{
+    QTemporaryDir dir;
+    const QDir photos(dir.filePath(u"photos"_s));
+    QDir(dir.path()).mkdir(u"photos"_s);
+    const testing_support::Bytes turned = testing_support::makeJpeg(800, 600, {{"exif-ifd0-Make", "Canon"}});
+    writeBytes(photos.filePath(u"IMG_1.HEIC"_s), testing_support::heifFromJpeg(turned, 6));
+    testing_support::Bytes wiped = testing_support::heifFromJpeg(testing_support::makeJpeg(640, 480));
+    const std::string text(wiped.begin(), wiped.end());
+    std::fill(wiped.begin() + std::ptrdiff_t(text.rfind("mdat") + 4), wiped.end(), std::uint8_t(0));
+    writeBytes(photos.filePath(u"IMG_2.heic"_s), wiped);
+    const QString out = dir.filePath(u"out"_s);
+
+    const BatchRun dryRun = runBatch({u"--dry-run"_s, u"--output"_s, out, photos.path()});
+
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.standardError.toStdString();
+    const QStringList lines = dryRun.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << dryRun.standardOutput.toStdString();
+    const QJsonObject turnedPlan = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(turnedPlan[u"width"_s].toInt(), 600) << lines[0].toStdString();
+    EXPECT_EQ(turnedPlan[u"height"_s].toInt(), 860) << lines[0].toStdString();
+    EXPECT_EQ(turnedPlan[u"texts"_s][u"logo"_s].toString(), u"Canon"_s) << lines[0].toStdString();
+    const QJsonObject wipedPlan = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(wipedPlan[u"width"_s].toInt(), 640) << lines[1].toStdString();
+
+    const BatchRun realRun = runBatch({u"--output"_s, out, photos.path()});
+    EXPECT_EQ(realRun.exitCode, 1);
+    EXPECT_TRUE(realRun.standardError.contains(u"IMG_2"_s)) << realRun.standardError.toStdString();
+    EXPECT_EQ(QImage(out + u'/' + turnedPlan[u"output"_s].toString().section(u'/', -1), "JPEG").size(),
+              QSize(600, 860));
+}
+
 TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
 {
     QTemporaryDir dir;

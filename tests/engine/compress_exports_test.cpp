@@ -75,11 +75,12 @@ TEST(CompressImage, KeepsPngWithAlphaAsPng) {
     EXPECT_EQ(document(answer)["format"], ".png");
 }
 
-TEST(CompressImage, TreatsBmpAsPng) {
+// libvips reads BMP only through ImageMagick, whose loaders the engine blocks.
+TEST(CompressImage, RefusesBmp) {
     EngineAnswer answer = callCompress(makeBmp(120, 80), 60, 0, 90);
-    ASSERT_GT(answer.length, 0) << answer.message;
-    EXPECT_EQ(answer.info().loader, "pngload_buffer");
-    EXPECT_EQ(document(answer)["format"], ".png");
+    EXPECT_EQ(answer.length, 0);
+    EXPECT_EQ(answer.metadata, "null");
+    EXPECT_NE(answer.message.find("not an image format the engine decodes"), std::string::npos) << answer.message;
 }
 
 TEST(CompressImage, RefusesFormatsOtherThanJpegAndPng) {
@@ -107,7 +108,7 @@ std::vector<BadInput> badInputs() {
         {"empty", {}, "加载图片失败: "},
         {"fiveBytes", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, "加载图片失败: "},
         {"notAnImage", Bytes(100, 'x'), "加载图片失败: "},
-        {"truncatedJpeg", truncated, "图片压缩失败: "},
+        {"truncatedJpeg", truncated, "加载图片失败: "},
         {"damagedJpeg", damaged, ""},
         {"claims60000Square", jpegClaimingSize(60000, 60000), "加载图片失败: "},
     };

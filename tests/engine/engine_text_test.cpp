@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine_log.h"
 #include "export_guard.h"
 #include "metadata_document.h"
@@ -36,6 +39,36 @@ TEST(ExportGuard, TurnsEveryExceptionIntoTheFailureAnswer) {
     EngineError load(FailureStep::Load, "bad file");
     EXPECT_EQ(load.reportText(), "加载图片失败: bad file");
     EXPECT_EQ(EngineError(FailureStep::ExportNative, "x").reportText(), "ExportNative 处理失败: x");
+}
+
+TEST(EngineLogLinesRunTogether, EveryLineEndsWithExactlyOneLineBreak) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"convertHeifToJpeg quality:100", "convertHeifToJpeg quality:100\n"},
+        {"initializeVips done! \n", "initializeVips done! \n"},
+        {"two breaks\n\n", "two breaks\n"},
+        {"jpegload: bad\nVipsJpeg: worse\r\n", "jpegload: bad; VipsJpeg: worse\n"},
+        {"", "\n"},
+    };
+    for (const auto &[text, line] : cases) EXPECT_EQ(asOneLine(text), line) << text;
+}
+
+TEST(EngineLogLinesRunTogether, ConcurrentWritersNeverShareALine) {
+    constexpr int kThreads = 4, kLines = 200;
+    ::testing::internal::CaptureStdout();
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        writers.emplace_back([thread] {
+            for (int line = 0; line < kLines; ++line) printLine("writer " + std::to_string(thread) + " says hello");
+        });
+    }
+    for (std::thread &writer : writers) writer.join();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    std::size_t lines = 0, start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        const std::string line = output.substr(start, end - start);
+        EXPECT_TRUE(line.size() == 19 && line.starts_with("writer ") && line.ends_with(" says hello")) << line;
+    }
+    EXPECT_EQ(lines, std::size_t(kThreads * kLines));
 }
 
 }  // namespace

@@ -477,7 +477,9 @@ TEST(DecodeWithNarrowedRows, ADamagedBodyFailsAsALoadErrorAndNeverHangs) {
     ensureVipsStarted();
     testing_support::Bytes jpeg = testing_support::makeJpeg(1200, 900);
     testing_support::Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
-    LoadedImage loaded = loadStrict(cut.data(), std::int32_t(cut.size()), VIPS_ACCESS_SEQUENTIAL);
+    // Past the JPEG check, as a damage only the decoder meets.
+    LoadedImage loaded = loadStrict(cut.data(), std::int32_t(cut.size()), VIPS_ACCESS_SEQUENTIAL, FailureStep::Load,
+                                    JpegCheck::AlreadyChecked);
     try {
         decodeAndNarrow(loaded.image, 120);
         FAIL() << "a damaged body decoded";
