@@ -14,6 +14,7 @@ PACKAGES=(
   libgeonames-dev libgeonames-common
   fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core
   libimage-exiftool-perl xvfb xauth imagemagick
+  libjpeg62-turbo-dev libexif-dev libjpeg-turbo-progs
 )
 
 missing=()

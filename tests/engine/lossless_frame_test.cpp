@@ -1,0 +1,344 @@
+// The lossless frame of renderFramedPhoto: the framed file's photo blocks are
+// the photo's own (or those of jpegtran's lossless turn of it), for every
+// sampling, coding and orientation; everything else takes the quality-100
+// path with its reason.
+
+#include <gtest/gtest.h>
+
+#include <vips/vips8>
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine_calls.h"
+
+using namespace testing_support;
+
+namespace {
+
+// ---- fixtures made with libjpeg --------------------------------------------
+
+struct JpegOptions {
+    int lumaH = 1, lumaV = 1;  // the luma's sampling; chroma is 1x1
+    bool grey = false;
+    bool progressive = false;
+    bool optimize = false;
+    bool arithmetic = false;
+    int restartRows = 0;
+    int quality = 90;
+};
+
+[[noreturn]] void throwOnError(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    throw std::runtime_error(text);
+}
+
+// Exif APP1 payload holding only the orientation.
+Bytes exifWithOrientation(int orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+            std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+}
+
+// A busy picture, so that every coefficient position carries data.
+std::vector<std::uint8_t> testPattern(int width, int height) {
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    std::mt19937 random(std::uint32_t(width * 31 + height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t *p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            const int noise = int(random() % 40);
+            p[0] = std::uint8_t((x * 255 / width + noise) % 256);
+            p[1] = std::uint8_t((y * 255 / height + noise / 2) % 256);
+            p[2] = std::uint8_t(((x + y) * 3 + noise) % 256);
+        }
+    }
+    return rgb;
+}
+
+Bytes makeJpeg(int width, int height, const JpegOptions &options, int orientation) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (options.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    info.comp_info[0].h_samp_factor = options.lumaH;
+    info.comp_info[0].v_samp_factor = options.lumaV;
+    info.optimize_coding = options.optimize ? TRUE : FALSE;
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
+    if (options.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (orientation != 0) {
+        Bytes exif = exifWithOrientation(orientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    }
+    std::vector<std::uint8_t> rgb = testPattern(width, height);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + std::size_t(info.next_scanline) * std::size_t(width) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes result(buffer, buffer + size);
+    std::free(buffer);
+    return result;
+}
+
+// ---- reading coefficients -----------------------------------------------------
+
+struct Component {
+    int h = 0, v = 0;
+    int widthInBlocks = 0, heightInBlocks = 0;
+    std::vector<JCOEF> blocks;  // row after row, DCTSIZE2 each
+    std::vector<UINT16> quant;
+
+    const JCOEF *block(int x, int y) const {
+        return &blocks[(std::size_t(y) * std::size_t(widthInBlocks) + std::size_t(x)) * DCTSIZE2];
+    }
+};
+
+struct Coefficients {
+    int width = 0, height = 0;
+    bool progressive = false;
+    std::vector<Component> components;
+};
+
+Coefficients readCoefficients(const Bytes &jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_decompress(&info);
+    Coefficients result;
+    try {
+        jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+        jpeg_read_header(&info, TRUE);
+        jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
+        result.width = int(info.image_width);
+        result.height = int(info.image_height);
+        result.progressive = info.progressive_mode;
+        for (int ci = 0; ci < info.num_components; ++ci) {
+            const jpeg_component_info &c = info.comp_info[ci];
+            Component component{c.h_samp_factor, c.v_samp_factor, int(c.width_in_blocks), int(c.height_in_blocks),
+                                {}, {}};
+            component.quant.assign(c.quant_table->quantval, c.quant_table->quantval + DCTSIZE2);
+            for (JDIMENSION row = 0; row < c.height_in_blocks; ++row) {
+                JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[ci],
+                                                                   row, 1, FALSE);
+                const JCOEF *first = rows[0][0];
+                component.blocks.insert(component.blocks.end(), first, first + c.width_in_blocks * DCTSIZE2);
+            }
+            result.components.push_back(std::move(component));
+        }
+    } catch (...) {
+        jpeg_destroy_decompress(&info);
+        throw;
+    }
+    jpeg_destroy_decompress(&info);
+    return result;
+}
+
+// The blocks of photo's component lying in the framed file at block (x0, y0)
+// and covering rows x columns, the same: the count of differing blocks.
+int differingBlocks(const Component &framed, const Component &photo, int x0, int y0, int columns, int rows) {
+    int differing = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (std::memcmp(framed.block(x0 + x, y0 + y), photo.block(x, y), DCTSIZE2 * sizeof(JCOEF)) != 0)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+// ---- the independent turn ---------------------------------------------------------
+
+Bytes turnedByJpegtran(const Bytes &jpeg, int orientation) {
+    static const char *const kArguments[] = {"",
+                                             "",
+                                             "-flip horizontal",
+                                             "-rotate 180",
+                                             "-flip vertical",
+                                             "-transpose",
+                                             "-rotate 90",
+                                             "-transverse",
+                                             "-rotate 270"};
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(orientation);
+    const auto input = dir / ("lossless-in-" + tag + ".jpg"), output = dir / ("lossless-out-" + tag + ".jpg");
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char *>(jpeg.data()), std::streamsize(jpeg.size()));
+    const std::string command = "jpegtran -perfect -copy none " + std::string(kArguments[orientation]) + " -outfile '" +
+                                output.string() + "' '" + input.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(output, std::ios::binary);
+    Bytes turned((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+    return turned;
+}
+
+// ---- the engine ---------------------------------------------------------------------
+
+EngineAnswer callRender(const Bytes &photo, const PixworkFrame &frame, const Bytes &overlay = {}) {
+    EngineAnswer answer;
+    char *message = nullptr;
+    answer.image.reset(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame,
+                                         overlay.empty() ? nullptr : overlay.data(), int32_t(overlay.size()),
+                                         &answer.length, &message));
+    takeStrings(answer, message, nullptr);
+    return answer;
+}
+
+std::string planOf(const Bytes &photo, const PixworkFrame &frame) {
+    char *message = nullptr;
+    char *plan = planFramedPhoto(photo.data(), int32_t(photo.size()), &frame, &message);
+    std::string text = plan ? plan : std::string("null: ") + (message ? message : "");
+    std::free(plan);
+    std::free(message);
+    return text;
+}
+
+// A band below the photo, with a raw overlay of dark text-like bars in it.
+PixworkFrame bandFrame(int width, int height, int band) {
+    PixworkFrame frame{};
+    frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
+    frame.canvasWidth = width;
+    frame.canvasHeight = height + band;
+    frame.overlayX = width / 8;
+    frame.overlayY = height + band / 4;
+    frame.overlayWidth = width / 2;
+    frame.overlayHeight = band / 2;
+    return frame;
+}
+
+Bytes overlayFor(const PixworkFrame &frame) {
+    Bytes rgba(std::size_t(frame.overlayWidth) * std::size_t(frame.overlayHeight) * 4, 0);
+    for (int y = 0; y < frame.overlayHeight; ++y) {
+        for (int x = 0; x < frame.overlayWidth; ++x) {
+            std::uint8_t *p = &rgba[(std::size_t(y) * std::size_t(frame.overlayWidth) + std::size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 20;
+            p[3] = (x / 6) % 2 == 0 ? 255 : 0;
+        }
+    }
+    return rgba;
+}
+
+struct LosslessCase {
+    const char *name;
+    int width, height;
+    JpegOptions options;
+    int orientation;
+};
+
+class LosslessBand : public testing::TestWithParam<LosslessCase> {};
+
+// Every photo block of the framed file is the photo's own (upright), or that of
+// jpegtran's perfect lossless turn; the frame has the canvas's size and is upright.
+TEST_P(LosslessBand, KeepsEveryPhotoBlock) {
+    const LosslessCase &c = GetParam();
+    const Bytes photo = makeJpeg(c.width, c.height, c.options, c.orientation);
+    const bool transposed = c.orientation >= 5;
+    const int uprightWidth = transposed ? c.height : c.width, uprightHeight = transposed ? c.width : c.height;
+    const PixworkFrame frame = bandFrame(uprightWidth, uprightHeight, uprightHeight / 8 + 3);
+
+    const bool turned = c.orientation > 1;
+    EXPECT_EQ(planOf(photo, frame), turned ? "lossless-turned" : "lossless");
+    const EngineAnswer framed = callRender(photo, frame, overlayFor(frame));
+    ASSERT_TRUE(framed.image) << framed.message;
+    const ImageInfo info = framed.info();
+    EXPECT_EQ(info.width, frame.canvasWidth);
+    EXPECT_EQ(info.height, frame.canvasHeight);
+    EXPECT_TRUE(info.orientation == 0 || info.orientation == 1) << info.orientation;
+
+    const Bytes reference = turned ? turnedByJpegtran(photo, c.orientation) : photo;
+    const Coefficients expected = readCoefficients(reference);
+    const Coefficients actual = readCoefficients(framed.bytes());
+    ASSERT_EQ(expected.width, uprightWidth);
+    ASSERT_EQ(actual.components.size(), expected.components.size());
+    EXPECT_EQ(actual.progressive, c.options.progressive);
+    int maxV = 1;
+    for (const Component &component : expected.components) maxV = std::max(maxV, component.v);
+    for (std::size_t ci = 0; ci < expected.components.size(); ++ci) {
+        const Component &want = expected.components[ci], &got = actual.components[ci];
+        EXPECT_EQ(got.h, want.h);
+        EXPECT_EQ(got.v, want.v);
+        EXPECT_EQ(got.quant, want.quant) << "component " << ci;
+        EXPECT_EQ(got.widthInBlocks, want.widthInBlocks);
+        // Whole block rows of the photo are kept; a partial last one is encoded with the band.
+        const int keptRows = uprightHeight / (maxV * DCTSIZE) * want.v;
+        EXPECT_EQ(differingBlocks(got, want, 0, 0, want.widthInBlocks, keptRows), 0) << "component " << ci;
+    }
+
+    // The band is white beside the overlay and dark on its bars.
+    const std::vector<int> white = pixelAt(framed.image.get(), std::size_t(framed.length), 2, frame.canvasHeight - 2);
+    EXPECT_GE(white[0], 245);
+    const std::vector<int> bar = pixelAt(framed.image.get(), std::size_t(framed.length), frame.overlayX + 2,
+                                         frame.overlayY + frame.overlayHeight / 2);
+    EXPECT_LE(bar[0], 90);
+}
+
+JpegOptions sampled(int h, int v) { return {h, v}; }
+JpegOptions with(JpegOptions options, void (*change)(JpegOptions &)) {
+    change(options);
+    return options;
+}
+
+const LosslessCase kLosslessCases[] = {
+    {"yuv444", 96, 64, sampled(1, 1), 1},
+    {"yuv422", 96, 64, sampled(2, 1), 1},
+    {"yuv420", 96, 64, sampled(2, 2), 1},
+    {"yuv411", 96, 64, sampled(4, 1), 1},
+    {"grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = true; }), 1},
+    {"yuv420_height_off_grid", 96, 61, sampled(2, 2), 1},
+    {"yuv444_height_off_grid", 93, 59, sampled(1, 1), 1},
+    {"yuv422_width_off_grid", 91, 70, sampled(2, 1), 1},
+    {"progressive", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 1},
+    {"progressive_off_grid", 90, 58, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 1},
+    {"progressive_grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = o.progressive = true; }), 1},
+    {"optimized_tables", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.optimize = true; }), 1},
+    {"optimized_off_grid", 85, 53, with(sampled(2, 1), [](JpegOptions &o) { o.optimize = true; }), 1},
+    {"restart_intervals", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.restartRows = 1; }), 1},
+    {"restart_optimized_progressive", 96, 64,
+     with(sampled(2, 1), [](JpegOptions &o) { o.restartRows = 2, o.optimize = o.progressive = true; }), 1},
+    {"arithmetic", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.arithmetic = true; }), 1},
+    {"quality_77", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.quality = 77; }), 1},
+    {"mirrored", 96, 64, sampled(2, 2), 2},
+    {"rotated_180", 96, 64, sampled(2, 2), 3},
+    {"flipped", 96, 64, sampled(2, 1), 4},
+    {"transposed", 96, 64, sampled(2, 1), 5},
+    {"rotated_90", 96, 64, sampled(2, 2), 6},
+    {"rotated_90_yuv422", 96, 64, sampled(2, 1), 6},
+    {"rotated_90_yuv411", 96, 64, sampled(4, 1), 6},
+    {"rotated_90_progressive", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 6},
+    {"rotated_90_optimized_restarts", 96, 64,
+     with(sampled(1, 1), [](JpegOptions &o) { o.optimize = true, o.restartRows = 1; }), 6},
+    {"transverse", 96, 64, sampled(2, 2), 7},
+    {"rotated_270", 96, 64, sampled(2, 2), 8},
+    {"rotated_270_grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = true; }), 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LosslessBand, testing::ValuesIn(kLosslessCases),
+                         [](const testing::TestParamInfo<LosslessCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
