@@ -219,14 +219,16 @@ std::string planOf(const Bytes &photo, const PixworkFrame &frame) {
     return text;
 }
 
-// A band below the photo, with a raw overlay of dark text-like bars in it.
-PixworkFrame bandFrame(int width, int height, int band) {
+// A band below the photo (and a border around it when border > 0), with a
+// raw overlay of dark text-like bars in the band.
+PixworkFrame bandFrame(int width, int height, int band, int border = 0) {
     PixworkFrame frame{};
-    frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
-    frame.canvasWidth = width;
-    frame.canvasHeight = height + band;
+    frame.frameTemplate = border > 0 ? PIXWORK_FRAME_AROUND : PIXWORK_FRAME_BOTTOM;
+    frame.canvasWidth = width + 2 * border;
+    frame.canvasHeight = height + border + band;
+    frame.photoX = frame.photoY = border;
     frame.overlayX = width / 8;
-    frame.overlayY = height + band / 4;
+    frame.overlayY = border + height + band / 4;
     frame.overlayWidth = width / 2;
     frame.overlayHeight = band / 2;
     return frame;
@@ -249,6 +251,7 @@ struct LosslessCase {
     int width, height;
     JpegOptions options;
     int orientation;
+    int border = 0;  // the white border template's, on the block grid; 0: the white band
 };
 
 class LosslessBand : public testing::TestWithParam<LosslessCase> {};
@@ -260,7 +263,7 @@ TEST_P(LosslessBand, KeepsEveryPhotoBlock) {
     const Bytes photo = makeJpeg(c.width, c.height, c.options, c.orientation);
     const bool transposed = c.orientation >= 5;
     const int uprightWidth = transposed ? c.height : c.width, uprightHeight = transposed ? c.width : c.height;
-    const PixworkFrame frame = bandFrame(uprightWidth, uprightHeight, uprightHeight / 8 + 3);
+    const PixworkFrame frame = bandFrame(uprightWidth, uprightHeight, uprightHeight / 8 + 3, c.border);
 
     const bool turned = c.orientation > 1;
     EXPECT_EQ(planOf(photo, frame), turned ? "lossless-turned" : "lossless");
@@ -277,22 +280,31 @@ TEST_P(LosslessBand, KeepsEveryPhotoBlock) {
     ASSERT_EQ(expected.width, uprightWidth);
     ASSERT_EQ(actual.components.size(), expected.components.size());
     EXPECT_EQ(actual.progressive, c.options.progressive);
-    int maxV = 1;
-    for (const Component &component : expected.components) maxV = std::max(maxV, component.v);
+    int maxH = 1, maxV = 1;
+    for (const Component &component : expected.components) {
+        maxH = std::max(maxH, component.h);
+        maxV = std::max(maxV, component.v);
+    }
     for (std::size_t ci = 0; ci < expected.components.size(); ++ci) {
         const Component &want = expected.components[ci], &got = actual.components[ci];
         EXPECT_EQ(got.h, want.h);
         EXPECT_EQ(got.v, want.v);
         EXPECT_EQ(got.quant, want.quant) << "component " << ci;
-        EXPECT_EQ(got.widthInBlocks, want.widthInBlocks);
+        if (c.border == 0) {
+            EXPECT_EQ(got.widthInBlocks, want.widthInBlocks);
+        }
         // Whole block rows of the photo are kept; a partial last one is encoded with the band.
         const int keptRows = uprightHeight / (maxV * DCTSIZE) * want.v;
-        EXPECT_EQ(differingBlocks(got, want, 0, 0, want.widthInBlocks, keptRows), 0) << "component " << ci;
+        const int x0 = c.border / (maxH * DCTSIZE) * want.h, y0 = c.border / (maxV * DCTSIZE) * want.v;
+        EXPECT_EQ(differingBlocks(got, want, x0, y0, want.widthInBlocks, keptRows), 0) << "component " << ci;
     }
 
     // The band is white beside the overlay and dark on its bars.
     const std::vector<int> white = pixelAt(framed.image.get(), std::size_t(framed.length), 2, frame.canvasHeight - 2);
     EXPECT_GE(white[0], 245);
+    if (c.border > 0) {
+        EXPECT_GE(pixelAt(framed.image.get(), std::size_t(framed.length), 1, 1)[0], 245);
+    }
     const std::vector<int> bar = pixelAt(framed.image.get(), std::size_t(framed.length), frame.overlayX + 2,
                                          frame.overlayY + frame.overlayHeight / 2);
     EXPECT_LE(bar[0], 90);
@@ -336,6 +348,11 @@ const LosslessCase kLosslessCases[] = {
     {"transverse", 96, 64, sampled(2, 2), 7},
     {"rotated_270", 96, 64, sampled(2, 2), 8},
     {"rotated_270_grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = true; }), 8},
+    {"border_yuv444", 96, 64, sampled(1, 1), 1, 8},
+    {"border_yuv420_height_off_grid", 96, 61, sampled(2, 2), 1, 16},
+    {"border_progressive_restarts", 96, 64,
+     with(sampled(2, 1), [](JpegOptions &o) { o.progressive = true, o.restartRows = 1; }), 1, 32},
+    {"border_rotated_90", 96, 64, sampled(2, 2), 6, 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LosslessBand, testing::ValuesIn(kLosslessCases),
