@@ -167,6 +167,23 @@ int main(int argc, char **argv) {
     if (VIPS_INIT(argv[0]) != 0) return 1;
     if (argc == 5 && std::string(argv[1]) == "--frame-once")
         return frameOnceAndReport(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 6 && std::string(argv[1]) == "--serial") {
+        // One photo framed and floored n times in turn, one at a time.
+        const Bytes photo = readFile(argv[2]);
+        const BandFrame band = bandFrameFor(std::atoi(argv[3]), std::atoi(argv[4]));
+        const std::vector<Bytes> photos(std::size_t(std::atoi(argv[5])), photo);
+        initializeVips();
+        frameOf(photo, band);
+        auto serially = [&](const std::function<void(const Bytes &)> &work) {
+            auto start = std::chrono::steady_clock::now();
+            for (const Bytes &each : photos) work(each);
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(photos.size());
+        };
+        const double floorSeconds = serially(floorOf);
+        const double frameSeconds = serially([&](const Bytes &each) { frameOf(each, band); });
+        std::fprintf(stderr, "floor %.3f s, frame %.3f s: %.2fx\n", floorSeconds, frameSeconds, frameSeconds / floorSeconds);
+        return 0;
+    }
     std::string fixtures = argc > 1 ? argv[1] : LUMORA_FIXTURES_DIR;
     initializeVips();
 
@@ -222,10 +239,14 @@ int main(int argc, char **argv) {
     std::sort(paths.begin(), paths.end());
     for (const auto &path : paths) {
         const Bytes photo = readFile(path);
-        VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "");
-        const bool turns = image.get_typeof("orientation") != 0 && image.get_int("orientation") >= 5;
-        const int width = turns ? image.height() : image.width(), height = turns ? image.width() : image.height();
-        std::printf("  %-40s %s\n", path.filename().c_str(), planOf(photo, bandFrameFor(width, height).frame).c_str());
+        try {
+            VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "");
+            const bool turns = image.get_typeof("orientation") != 0 && image.get_int("orientation") >= 5;
+            const int width = turns ? image.height() : image.width(), height = turns ? image.width() : image.height();
+            std::printf("  %-40s %s\n", path.filename().c_str(), planOf(photo, bandFrameFor(width, height).frame).c_str());
+        } catch (const vips::VError &error) {
+            std::printf("  %-40s unreadable: %s\n", path.filename().c_str(), error.what());
+        }
     }
     return 0;
 }

@@ -359,3 +359,155 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LosslessBand, testing::ValuesIn(kLosslessCase
                          [](const testing::TestParamInfo<LosslessCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+Bytes makeCmykJpeg(int width, int height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> cmyk(std::size_t(width) * std::size_t(height) * 4, 0);
+    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = std::uint8_t(i * 7 % 251);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = cmyk.data() + std::size_t(info.next_scanline) * std::size_t(width) * 4;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes result(buffer, buffer + size);
+    std::free(buffer);
+    return result;
+}
+
+std::size_t markerOffset(const Bytes &jpeg, std::uint8_t code) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+    }
+    return jpeg.size();
+}
+
+Bytes withPrecision12(Bytes jpeg) {
+    jpeg[markerOffset(jpeg, 0xC0) + 4] = 12;
+    return jpeg;
+}
+
+// A stray restart marker in the middle of the entropy-coded data.
+Bytes withStrayMarker(Bytes jpeg) {
+    jpeg[jpeg.size() / 2] = 0xFF;
+    jpeg[jpeg.size() / 2 + 1] = 0xD3;
+    return jpeg;
+}
+
+Bytes truncated(Bytes jpeg) {
+    jpeg.resize(jpeg.size() * 6 / 10);
+    return jpeg;
+}
+
+Bytes pngOf(const Bytes &jpeg) {
+    vips::VImage image = vips::VImage::new_from_buffer(jpeg.data(), jpeg.size(), "");
+    void *data = nullptr;
+    std::size_t length = 0;
+    if (vips_pngsave_buffer(image.get_image(), &data, &length, nullptr) != 0) return {};
+    Bytes png(static_cast<std::uint8_t *>(data), static_cast<std::uint8_t *>(data) + length);
+    g_free(data);
+    return png;
+}
+
+PixworkFrame blurFrame(int width, int height) {
+    PixworkFrame frame{};
+    frame.frameTemplate = PIXWORK_FRAME_BLUR;
+    frame.left = frame.right = width / 12;
+    frame.top = 5;
+    frame.bottom = height / 8;
+    frame.canvasWidth = width + frame.left + frame.right;
+    frame.canvasHeight = height + frame.top + frame.bottom;
+    frame.photoX = frame.left;
+    frame.photoY = frame.top;
+    frame.shadowBlur = frame.cornerRadius = 2;
+    frame.backgroundBlur = 4;
+    return frame;
+}
+
+struct FallbackCase {
+    const char *name;
+    Bytes photo;
+    PixworkFrame frame;
+    std::string plan;  // planFramedPhoto's answer
+    bool framed;       // whether the quality-100 path frames it
+};
+
+// Each reason to re-encode takes today's quality-100 path: the frame is that
+// path's, byte for byte, or fails as that path fails.
+TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
+    initializeVips();  // the PNG case is made with libvips
+    const Bytes yuv420 = makeJpeg(96, 64, sampled(2, 2), 0);
+    PixworkFrame reencode = bandFrame(96, 64, 12);
+    reencode.encoding = PIXWORK_ENCODING_REENCODE;
+    const FallbackCase cases[] = {
+        {"re-encoding chosen", yuv420, reencode, "reencode: re-encoding chosen", true},
+        {"blur card", yuv420, blurFrame(96, 64), "reencode: blur card", true},
+        {"CMYK", makeCmykJpeg(96, 64), bandFrame(96, 64, 12), "reencode: CMYK colour", true},
+        {"turn off the grid", makeJpeg(90, 60, sampled(2, 2), 6), bandFrame(60, 90, 12),
+         "reencode: turn not on the block grid", true},
+        {"border off the grid", yuv420, bandFrame(96, 64, 12, 5), "reencode: photo not on the block grid", true},
+        {"width off the grid inside a border", makeJpeg(90, 64, sampled(2, 2), 0), bandFrame(90, 64, 12, 16),
+         "reencode: photo not on the block grid", true},
+        {"PNG", pngOf(yuv420), bandFrame(96, 64, 12), "reencode: not a JPEG", true},
+        {"12-bit", withPrecision12(yuv420), bandFrame(96, 64, 12), "", false},
+        {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12),
+         "lossless", false},
+        {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "lossless", false},
+    };
+    for (const FallbackCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.plan.empty()) {
+            EXPECT_EQ(planOf(c.photo, c.frame), c.plan);
+        }
+        PixworkFrame today = c.frame;
+        today.encoding = PIXWORK_ENCODING_REENCODE;
+        const EngineAnswer expected = callRender(c.photo, today);
+        const EngineAnswer framed = callRender(c.photo, c.frame);
+        ASSERT_EQ(bool(expected.image), c.framed) << expected.message;
+        EXPECT_EQ(bool(framed.image), c.framed) << framed.message;
+        EXPECT_EQ(framed.bytes(), expected.bytes());
+        // libvips keeps its earlier errors' texts after the first line.
+        auto firstLine = [](const std::string &text) { return text.substr(0, text.find('\n')); };
+        EXPECT_EQ(firstLine(framed.message), firstLine(expected.message));
+        if (c.framed) {
+            EXPECT_EQ(framed.info().width, c.frame.canvasWidth);
+            EXPECT_EQ(framed.info().height, c.frame.canvasHeight);
+        }
+    }
+}
+
+// Bytes between a segment and the next marker are untidiness cameras leave:
+// the photo is framed losslessly all the same.
+TEST(LosslessFallback, ExtraneousBytesBeforeAMarkerKeepTheLosslessPath) {
+    Bytes photo = makeJpeg(96, 64, sampled(2, 2), 0);
+    const Bytes original = photo;
+    photo.insert(photo.begin() + std::ptrdiff_t(markerOffset(photo, 0xDA)), {0x00, 0x12, 0x34});
+    const PixworkFrame frame = bandFrame(96, 64, 12);
+    EXPECT_EQ(planOf(photo, frame), "lossless");
+    const EngineAnswer framed = callRender(photo, frame);
+    ASSERT_TRUE(framed.image) << framed.message;
+    const Coefficients got = readCoefficients(framed.bytes()), want = readCoefficients(original);
+    for (std::size_t ci = 0; ci < want.components.size(); ++ci) {
+        const Component &component = want.components[ci];
+        EXPECT_EQ(differingBlocks(got.components[ci], component, 0, 0, component.widthInBlocks,
+                                  component.heightInBlocks),
+                  0);
+    }
+}
+
+}  // namespace
