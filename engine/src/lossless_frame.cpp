@@ -2,6 +2,8 @@
 
 #include <cstdio>  // jpeglib.h needs FILE
 
+#include <sys/mman.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -14,9 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "composite.h"
 #include "jpeg_metadata_markers.h"
-#include "raster.h"
 
 namespace pixwork {
 
@@ -47,8 +47,86 @@ void useThrowingErrors(jpeg_error_mgr &errors) {
     errors.emit_message = onJpegMessage;
 }
 
+// The decoded coefficients of a whole image in one anonymous mapping that
+// asks for huge pages: a 24-megapixel photo's coefficients are about 150 MB,
+// whose first touch in 4 KB pages would cost more than decoding them.
+class CoefficientStore {
+public:
+    CoefficientStore() = default;
+    ~CoefficientStore() {
+        if (_mapping) munmap(_mapping, _mappingSize);
+    }
+    CoefficientStore(const CoefficientStore &) = delete;
+    CoefficientStore &operator=(const CoefficientStore &) = delete;
+
+    // Takes over the coefficient arrays of decoder's memory manager.
+    void serve(jpeg_decompress_struct &info) {
+        info.client_data = this;
+        _realizeOthers = info.mem->realize_virt_arrays;
+        info.mem->request_virt_barray = request;
+        info.mem->realize_virt_arrays = realize;
+        info.mem->access_virt_barray = access;
+    }
+
+private:
+    struct Array {
+        std::size_t blocksPerRow = 0, rows = 0;
+        std::vector<JBLOCKROW> rowPointers;
+    };
+
+    static CoefficientStore &of(j_common_ptr info) { return *static_cast<CoefficientStore *>(info->client_data); }
+
+    static jvirt_barray_ptr request(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
+                                    JDIMENSION) {
+        CoefficientStore &store = of(info);
+        if (store._mapping) throw JpegFailure("coefficient arrays requested after they were made");
+        auto array = std::make_unique<Array>();
+        array->blocksPerRow = blocksPerRow;
+        array->rows = rows;
+        store._arrays.push_back(std::move(array));
+        return reinterpret_cast<jvirt_barray_ptr>(store._arrays.back().get());
+    }
+
+    // A fresh anonymous mapping reads as zeros, which a progressive decoder
+    // needs of arrays it asks pre-zeroed.
+    static void realize(j_common_ptr info) {
+        CoefficientStore &store = of(info);
+        if (!store._mapping && !store._arrays.empty()) {
+            constexpr std::size_t kHugePage = 2u << 20;
+            std::size_t bytes = 0;
+            for (const auto &array : store._arrays) bytes += array->blocksPerRow * array->rows * sizeof(JBLOCK);
+            store._mappingSize = std::max<std::size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage, kHugePage);
+            void *mapping = mmap(nullptr, store._mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapping == MAP_FAILED) throw std::bad_alloc();
+            store._mapping = mapping;
+            madvise(mapping, store._mappingSize, MADV_HUGEPAGE);
+            auto *next = static_cast<JBLOCK *>(mapping);
+            for (const auto &array : store._arrays) {
+                array->rowPointers.resize(array->rows);
+                for (std::size_t row = 0; row < array->rows; ++row, next += array->blocksPerRow) {
+                    array->rowPointers[row] = next;
+                }
+            }
+        }
+        store._realizeOthers(info);
+    }
+
+    static JBLOCKARRAY access(j_common_ptr, jvirt_barray_ptr pointer, JDIMENSION first, JDIMENSION count, boolean) {
+        auto *array = reinterpret_cast<Array *>(pointer);
+        if (array->rowPointers.empty() || std::size_t(first) + count > array->rows)
+            throw JpegFailure("coefficient rows beyond their array");
+        return array->rowPointers.data() + first;
+    }
+
+    std::vector<std::unique_ptr<Array>> _arrays;
+    void *_mapping = nullptr;
+    std::size_t _mappingSize = 0;
+    void (*_realizeOthers)(j_common_ptr) = nullptr;
+};
+
 // A decoder of a JPEG in memory; the bytes must outlive it.
 struct Decoder {
+    CoefficientStore coefficients;  // outlives the decoder's own memory
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
 
@@ -56,6 +134,7 @@ struct Decoder {
         info.err = &errors;
         useThrowingErrors(errors);
         jpeg_create_decompress(&info);
+        coefficients.serve(info);
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     }
     ~Decoder() { jpeg_destroy_decompress(&info); }
@@ -470,37 +549,69 @@ void copyPhotoEntropyCoding(jpeg_decompress_struct &photo, jpeg_compress_struct 
 
 // ---- the frame's pixels -----------------------------------------------------
 
-// The libvips offset that draws an image with its top-left corner at position.
-std::int32_t offsetFor(std::int64_t position) {
-    return std::int32_t(-std::clamp<std::int64_t>(position, -std::int64_t(kMaxImagePixels), kMaxImagePixels));
-}
-
 struct PlacedImage {
     vips::VImage image;
     int x = 0, y = 0;  // on the canvas
 };
 
+// The part of the canvas that image, its top-left corner at (x, y), covers
+// within rect, in rect's coordinates.
+PixelRect coveredPart(const PixelRect &rect, std::int64_t x, std::int64_t y, int width, int height) {
+    const std::int64_t left = std::max<std::int64_t>(rect.x, x), top = std::max<std::int64_t>(rect.y, y);
+    const std::int64_t right = std::min<std::int64_t>(rect.x + rect.width, x + width);
+    const std::int64_t bottom = std::min<std::int64_t>(rect.y + rect.height, y + height);
+    if (right <= left || bottom <= top) return {};
+    return {int(left - rect.x), int(top - rect.y), int(right - left), int(bottom - top)};
+}
+
+// The pixels of an image's area as packed bytes.
+std::vector<std::uint8_t> areaBytes(const vips::VImage &image, int left, int top, int width, int height) {
+    std::size_t length = 0;
+    void *memory = image.extract_area(left, top, width, height).write_to_memory(&length);
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t *>(memory), static_cast<std::uint8_t *>(memory) + length);
+    g_free(memory);
+    return bytes;
+}
+
 // The canvas pixels of rect as packed 8-bit RGB: white, the photo's
-// re-encoded rows (if any), and the overlay drawn over them.
+// re-encoded rows (if any), and the overlay blended over them.
 std::vector<std::uint8_t> rectPixels(const PixelRect &rect, const std::optional<PlacedImage> &photoRows,
                                      const std::optional<vips::VImage> &overlay, const PixworkFrame &frame) {
-    const CanvasSize area{rect.width, rect.height};
-    vips::VImage pixels =
-        photoRows ? targetOnWhite(photoRows->image, offsetFor(photoRows->x - rect.x), offsetFor(photoRows->y - rect.y),
-                                  area)
-                  : targetOnWhite(vips::VImage::black(1, 1), 1, 1, area);
-    if (overlay) {
-        pixels = overlayOver(pixels, *overlay, offsetFor(std::int64_t(frame.overlayX) - rect.x),
-                             offsetFor(std::int64_t(frame.overlayY) - rect.y), area, std::nullopt);
+    const std::size_t stride = std::size_t(rect.width) * 3;
+    std::vector<std::uint8_t> rgb(stride * std::size_t(rect.height), 255);
+    if (photoRows) {
+        vips::VImage colour = toColour8(photoRows->image);
+        if (colour.bands() < 3) colour = colour.colourspace(VIPS_INTERPRETATION_sRGB);
+        colour = colour.extract_band(0, vips::VImage::option()->set("n", 3)).cast(VIPS_FORMAT_UCHAR);
+        const PixelRect part = coveredPart(rect, photoRows->x, photoRows->y, colour.width(), colour.height());
+        if (!part.empty()) {
+            const std::vector<std::uint8_t> rows =
+                areaBytes(colour, rect.x + part.x - photoRows->x, rect.y + part.y - photoRows->y, part.width, part.height);
+            for (int y = 0; y < part.height; ++y) {
+                std::memcpy(&rgb[std::size_t(part.y + y) * stride + std::size_t(part.x) * 3],
+                            &rows[std::size_t(y) * std::size_t(part.width) * 3], std::size_t(part.width) * 3);
+            }
+        }
     }
-    if (pixels.bands() != 3) pixels = pixels.colourspace(VIPS_INTERPRETATION_sRGB).extract_band(0, vips::VImage::option()->set("n", 3));
-    pixels = pixels.cast(VIPS_FORMAT_UCHAR);
-    std::size_t length = 0;
-    void *memory = pixels.write_to_memory(&length);
-    std::vector<std::uint8_t> rgb(static_cast<std::uint8_t *>(memory), static_cast<std::uint8_t *>(memory) + length);
-    g_free(memory);
-    if (rgb.size() != std::size_t(rect.width) * std::size_t(rect.height) * 3)
-        throw JpegFailure("the frame's pixels have an unexpected size");
+    if (overlay) {
+        const PixelRect part = coveredPart(rect, frame.overlayX, frame.overlayY, overlay->width(), overlay->height());
+        if (!part.empty()) {
+            const std::vector<std::uint8_t> rgba =
+                areaBytes(toRgba8(*overlay), int(rect.x + part.x - std::int64_t(frame.overlayX)),
+                          int(rect.y + part.y - std::int64_t(frame.overlayY)), part.width, part.height);
+            for (int y = 0; y < part.height; ++y) {
+                const std::uint8_t *from = &rgba[std::size_t(y) * std::size_t(part.width) * 4];
+                std::uint8_t *to = &rgb[std::size_t(part.y + y) * stride + std::size_t(part.x) * 3];
+                for (int x = 0; x < part.width; ++x, from += 4, to += 3) {
+                    const unsigned alpha = from[3];
+                    if (alpha == 0) continue;
+                    for (int band = 0; band < 3; ++band) {
+                        to[band] = std::uint8_t((from[band] * alpha + to[band] * (255 - alpha) + 127) / 255);
+                    }
+                }
+            }
+        }
+    }
     return rgb;
 }
 
