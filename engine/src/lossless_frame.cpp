@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "entropy_copy.h"
 #include "jpeg_metadata_markers.h"
 
 namespace pixwork {
@@ -750,6 +752,150 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
     return {data, length};
 }
 
+// ---- the photo's entropy-coded data copied ---------------------------------------
+
+void appendMarker(std::vector<std::uint8_t> &out, int code, const std::uint8_t *payload, std::size_t length) {
+    out.insert(out.end(), {0xFF, std::uint8_t(code), std::uint8_t((length + 2) >> 8), std::uint8_t((length + 2) & 0xFF)});
+    out.insert(out.end(), payload, payload + length);
+}
+
+bool startsWith(const std::uint8_t *data, std::size_t length, std::string_view prefix) {
+    return length >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
+}
+
+// The framed file's header: the photo's JFIF and Adobe markers, the
+// metadata markers, then the photo's tables, frame header (with the canvas's
+// height) and scan header. Nothing for a header this copy does not know.
+std::optional<std::vector<std::uint8_t>> framedHeader(const std::uint8_t *data, std::size_t scanStart, int canvasHeight,
+                                                      const std::vector<JpegMarker> &markers) {
+    std::vector<std::uint8_t> leading, tables;
+    bool sawFrame = false, sawScan = false;
+    std::size_t pos = 2;
+    while (pos < scanStart && !sawScan) {
+        if (data[pos] != 0xFF) return std::nullopt;
+        while (pos < scanStart && data[pos] == 0xFF) ++pos;
+        if (pos + 2 >= scanStart) return std::nullopt;
+        const int code = data[pos];
+        const std::size_t length = std::size_t(data[pos + 1]) << 8 | data[pos + 2];
+        const std::size_t end = pos + 1 + length;
+        if (length < 2 || end > scanStart) return std::nullopt;
+        const std::uint8_t *payload = data + pos + 3;
+        const std::size_t payloadLength = length - 2;
+        if (code == 0xE0 && startsWith(payload, payloadLength, {"JFIF\0", 5})) {
+            appendMarker(leading, code, payload, payloadLength);
+        } else if (code == 0xEE && startsWith(payload, payloadLength, "Adobe")) {
+            appendMarker(leading, code, payload, payloadLength);
+        } else if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE) {
+            // the metadata comes from the carrier; comments and other blocks are left out
+        } else if (code == 0xC0 || code == 0xC1) {
+            if (payloadLength < 6) return std::nullopt;
+            std::vector<std::uint8_t> frameHeader(payload, payload + payloadLength);
+            frameHeader[1] = std::uint8_t(canvasHeight >> 8);
+            frameHeader[2] = std::uint8_t(canvasHeight & 0xFF);
+            appendMarker(tables, code, frameHeader.data(), frameHeader.size());
+            sawFrame = true;
+        } else if (code == 0xC4 || code == 0xDB || code == 0xDD) {
+            appendMarker(tables, code, payload, payloadLength);
+        } else if (code == 0xDA) {
+            if (end != scanStart) return std::nullopt;
+            appendMarker(tables, code, payload, payloadLength);
+            sawScan = true;
+        } else {
+            return std::nullopt;
+        }
+        pos = end;
+    }
+    if (!sawFrame || !sawScan) return std::nullopt;
+    std::vector<std::uint8_t> header = {0xFF, 0xD8};
+    header.insert(header.end(), leading.begin(), leading.end());
+    for (const JpegMarker &marker : markers) appendMarker(header, marker.code, marker.payload.data(), marker.payload.size());
+    header.insert(header.end(), tables.begin(), tables.end());
+    return header;
+}
+
+int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// The white band below an upright baseline photo on its block grid, its
+// photo's entropy-coded data copied as it is; nothing when the photo is not
+// such a one (the coefficient path frames it then).
+std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, const std::uint8_t *data, std::size_t size,
+                                             const Layout &layout, const PixworkFrame &frame,
+                                             const std::optional<vips::VImage> &overlay,
+                                             const std::vector<JpegMarker> &markers) {
+    if (frame.frameTemplate != PIXWORK_FRAME_BOTTOM || layout.turn.turns() || layout.photoX != 0 ||
+        layout.photoY != 0 || layout.copiedHeight != layout.photoHeight || frame.canvasWidth != layout.photoWidth ||
+        photo.restart_interval != 0 || !photoTablesServe(photo))
+        return std::nullopt;
+    const bool interleaved = photo.comps_in_scan > 1;
+    const int mcusPerRow = ceilDiv(layout.photoWidth, layout.mcuWidth);
+    BaselineScan scan;
+    for (int ci = 0; ci < photo.comps_in_scan; ++ci) {
+        const jpeg_component_info &component = *photo.cur_comp_info[ci];
+        scan.components.push_back({interleaved ? component.h_samp_factor : 1, interleaved ? component.v_samp_factor : 1,
+                                   photo.dc_huff_tbl_ptrs[component.dc_tbl_no],
+                                   photo.ac_huff_tbl_ptrs[component.ac_tbl_no]});
+    }
+    const jpeg_component_info &first = *photo.cur_comp_info[0];
+    scan.mcus = interleaved ? std::size_t(mcusPerRow) * std::size_t(ceilDiv(layout.photoHeight, layout.mcuHeight))
+                            : std::size_t(first.width_in_blocks) * first.height_in_blocks;
+    const std::size_t scanStart = size - photo.src->bytes_in_buffer;
+    const std::optional<ScanEnd> end = walkBaselineScan(data, size, scanStart, scan);
+    if (!end) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> header = framedHeader(data, scanStart, frame.canvasHeight, markers);
+    if (!header) return std::nullopt;
+
+    Encoder coding(0);
+    copyPhotoCoding(photo, coding.info, false, frame.canvasWidth, frame.canvasHeight);
+    const PixelRect bandRect{0, layout.photoHeight, frame.canvasWidth, frame.canvasHeight - layout.photoHeight};
+    EncodedRect band = encodeRect(bandRect, rectPixels(bandRect, std::nullopt, overlay, frame), coding.info);
+    jpeg_decompress_struct &bandInfo = band.decoder->info;
+    std::vector<std::vector<JBLOCKROW>> bandRows;
+    for (int ci = 0; ci < photo.comps_in_scan; ++ci) {
+        const jpeg_component_info &component = bandInfo.comp_info[photo.cur_comp_info[ci]->component_index];
+        const int rows = ceilDiv(int(component.height_in_blocks), component.v_samp_factor) * component.v_samp_factor;
+        bandRows.push_back(rowsOf(bandInfo, band.arrays[component.component_index], rows));
+    }
+
+    std::vector<std::uint8_t> out;
+    out.reserve(header->size() + size + size / 8);
+    out.insert(out.end(), header->begin(), header->end());
+    out.insert(out.end(), data + scanStart, data + scanStart + end->wholeBytes);
+    HuffmanBlockWriter writer(out, *end);
+    std::array<int, 4> lastDc = end->lastDc;
+    auto codeBlock = [&](int ci, int x, int y) {
+        return writer.block(bandRows[std::size_t(ci)][std::size_t(y)][x], lastDc[std::size_t(ci)],
+                            *scan.components[std::size_t(ci)].dc, *scan.components[std::size_t(ci)].ac);
+    };
+    if (interleaved) {
+        const int mcuRows = ceilDiv(bandRect.height, layout.mcuHeight);
+        for (int mcuY = 0; mcuY < mcuRows; ++mcuY) {
+            for (int mcuX = 0; mcuX < mcusPerRow; ++mcuX) {
+                for (int ci = 0; ci < photo.comps_in_scan; ++ci) {
+                    const ScanComponent &component = scan.components[std::size_t(ci)];
+                    for (int v = 0; v < component.v; ++v) {
+                        for (int h = 0; h < component.h; ++h) {
+                            if (!codeBlock(ci, mcuX * component.h + h, mcuY * component.v + v)) return std::nullopt;
+                        }
+                    }
+                }
+            }
+        }
+    } else {
+        const jpeg_component_info &component = bandInfo.comp_info[first.component_index];
+        for (JDIMENSION y = 0; y < component.height_in_blocks; ++y) {
+            for (JDIMENSION x = 0; x < component.width_in_blocks; ++x) {
+                if (!codeBlock(0, int(x), int(y))) return std::nullopt;
+            }
+        }
+    }
+    writer.finish();
+    out.insert(out.end(), {0xFF, 0xD9});
+    auto *bytes = static_cast<std::uint8_t *>(std::malloc(out.size()));
+    if (!bytes) throw std::bad_alloc();
+    std::memcpy(bytes, out.data(), out.size());
+    return FramedJpeg{bytes, out.size()};
+}
+
 }  // namespace
 
 std::string FramePlan::text() const {
@@ -793,9 +939,16 @@ std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::i
             fallbackReason = reason;
             return std::nullopt;
         }
-        jvirt_barray_ptr *arrays = jpeg_read_coefficients(&photo.info);
         std::vector<JpegMarker> markers = metadataMarkers(carrier, frame.canvasWidth, frame.canvasHeight);
-        FramedJpeg framed = encodeFrame(photo.info, arrays, *layout, frame, overlay, markers, std::size_t(size));
+        std::optional<FramedJpeg> copied =
+            copiedEntropyFrame(photo.info, data, std::size_t(size), *layout, frame, overlay, markers);
+        FramedJpeg framed{};
+        if (copied) {
+            framed = *copied;
+        } else {
+            jvirt_barray_ptr *arrays = jpeg_read_coefficients(&photo.info);
+            framed = encodeFrame(photo.info, arrays, *layout, frame, overlay, markers, std::size_t(size));
+        }
         if (framed.length > std::size_t(INT32_MAX)) {
             std::free(framed.data);
             fallbackReason = "framed file too large";
