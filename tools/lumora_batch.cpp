@@ -42,6 +42,7 @@ struct BatchOptions {
     QString namingScheme = kNamingSchemes[0];
     bool dryRun = false;
     bool place = false;
+    bool reencode = false;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -89,7 +90,11 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
                                           u"DIR"_s);
     const QCommandLineOption dryRunOption(
         u"dry-run"_s, u"Frame and write nothing: print one JSON object per photo on standard output, with the "
-                      "file it would write, the template, the frame's size and its texts (or the photo's error)."_s);
+                      "file it would write, the template, the frame's size, its texts and the frame's path: "
+                      "lossless, lossless-turned or reencode with its reason (or the photo's error)."_s);
+    const QCommandLineOption reencodeOption(
+        u"reencode"_s, u"Decode and encode every frame at quality 100, even where the photo's own JPEG data could "
+                       "be kept (by default a JPEG photo framed with the white band or border keeps it)."_s);
     const QCommandLineOption verboseOption(
         u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
                       "go to the log file "_s +
@@ -98,7 +103,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, outputOption,
-                       dryRunOption, placeOption, verboseOption});
+                       dryRunOption, placeOption, reencodeOption, verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
@@ -118,6 +123,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     options.frame.gaussOptionIsDisplayLensParameters = !parser.isSet(noLensOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.place = parser.isSet(placeOption);
+    options.reencode = parser.isSet(reencodeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
     if (!kTemplates.contains(options.frame.templateKey)) {
@@ -268,6 +274,7 @@ int main(int argc, char **argv)
     PhotoService service;
     service.autoSelectFirstPhoto = false;
     service.makeThumbnails = false;
+    service.setReencode(options->reencode);
     if (options->jobs > 0) {
         service.setRenderThreads(options->jobs);
         service.setImportWorkerLimit(options->jobs);

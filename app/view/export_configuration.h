@@ -2,6 +2,7 @@
 // The Import & Export Configuration panel: pick photos, choose the export
 // folder and naming, export, follow the progress.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ class PhotoService;
 struct ExportChoice {
     QString savePath;
     QString namingType = QStringLiteral("datetime_filename");
+    // Decode and encode every frame at quality 100 instead of keeping the
+    // photo's own JPEG data where the frame allows it.
+    bool reencode = false;
 };
 
 class ExportConfiguration : public QWidget {
@@ -32,6 +36,7 @@ public:
     QString progressText() const { return _progress->isVisible() ? _progress->text() : QString(); }
     CommonDropdown *namingDropdown() const { return _naming; }
     CommonTextField *savePathField() const { return _savePathField; }
+    QCheckBox *reencodeBox() const { return _reencode; }
 
 private:
     void _refresh();
@@ -43,5 +48,6 @@ private:
     ExportChoice &_choice;
     CommonTextField *_savePathField;
     CommonDropdown *_naming;
+    QCheckBox *_reencode;
     QLabel *_progress;
 };
