@@ -11,8 +11,10 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -507,6 +509,118 @@ TEST(LosslessFallback, ExtraneousBytesBeforeAMarkerKeepTheLosslessPath) {
         EXPECT_EQ(differingBlocks(got.components[ci], component, 0, 0, component.widthInBlocks,
                                   component.heightInBlocks),
                   0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+Bytes payloadOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Exif with the orientation and the pixel dimensions in its EXIF IFD.
+Bytes exifWithDimensions(int orientation, int width, int height) {
+    auto le16 = [](Bytes &b, int v) { b.push_back(std::uint8_t(v & 0xFF)), b.push_back(std::uint8_t(v >> 8)); };
+    auto le32 = [&](Bytes &b, std::uint32_t v) { le16(b, int(v & 0xFFFF)), le16(b, int(v >> 16)); };
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0};
+    le16(exif, 2);  // IFD0: orientation, EXIF IFD pointer
+    le16(exif, 0x0112), le16(exif, 3), le32(exif, 1), le16(exif, orientation), le16(exif, 0);
+    le16(exif, 0x8769), le16(exif, 4), le32(exif, 1), le32(exif, 8 + 2 + 2 * 12 + 4);
+    le32(exif, 0);
+    le16(exif, 2);  // EXIF IFD: pixel dimensions
+    le16(exif, 0xA002), le16(exif, 4), le32(exif, 1), le32(exif, std::uint32_t(width));
+    le16(exif, 0xA003), le16(exif, 4), le32(exif, 1), le32(exif, std::uint32_t(height));
+    le32(exif, 0);
+    return exif;
+}
+
+// photo with its APP markers replaced: Exif, XMP, IPTC, an ICC profile, an
+// Adobe marker and a multi-picture index, and a trailing second picture.
+Bytes withMetadata(const Bytes &photo, int orientation, int width, int height, const Bytes &icc) {
+    std::size_t tables = 2;
+    while (photo[tables] == 0xFF && photo[tables + 1] >= 0xE0 && photo[tables + 1] <= 0xEF) {
+        tables += 2 + (std::size_t(photo[tables + 2]) << 8 | photo[tables + 3]);
+    }
+    Bytes out = {0xFF, 0xD8};
+    auto marker = [&](int code, const Bytes &payload) {
+        out.insert(out.end(), {0xFF, std::uint8_t(code), std::uint8_t((payload.size() + 2) >> 8),
+                               std::uint8_t((payload.size() + 2) & 0xFF)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    marker(JPEG_APP0 + 1, exifWithDimensions(orientation, width, height));
+    Bytes xmp = payloadOf({"http://ns.adobe.com/xap/1.0/\0", 29});
+    const Bytes packet = payloadOf("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>");
+    xmp.insert(xmp.end(), packet.begin(), packet.end());
+    marker(JPEG_APP0 + 1, xmp);
+    Bytes iptc = payloadOf({"Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x07\x1c\x02\x19\0\x02kw\0", 34});
+    marker(JPEG_APP0 + 13, iptc);
+    Bytes iccMarker = payloadOf({"ICC_PROFILE\0\x01\x01", 14});
+    iccMarker.insert(iccMarker.end(), icc.begin(), icc.end());
+    marker(JPEG_APP0 + 2, iccMarker);
+    marker(JPEG_APP0 + 2, payloadOf({"MPF\0II*\0\x08\0\0\0", 12}));
+    marker(JPEG_APP0 + 14, payloadOf({"Adobe\0\x64\0\0\0\0\x01", 12}));
+    out.insert(out.end(), photo.begin() + std::ptrdiff_t(tables), photo.end());
+    const Bytes second = makeJpeg(16, 16, {}, 0);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
+Bytes blobOf(const vips::VImage &image, const char *name) {
+    if (image.get_typeof(name) == 0) return {};
+    std::size_t length = 0;
+    const void *data = nullptr;
+    vips_image_get_blob(image.get_image(), name, &data, &length);
+    return Bytes(static_cast<const std::uint8_t *>(data), static_cast<const std::uint8_t *>(data) + length);
+}
+
+bool contains(const Bytes &bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// The framed file carries the photo's EXIF (orientation 1, the framed size),
+// XMP, IPTC and colour profile, and its Adobe marker; the multi-picture index
+// and the picture after the photo are left out.
+TEST(LosslessMetadata, KeepsThePhotosMetadataAndDropsTheMultiPictureTrailer) {
+    initializeVips();
+    const Bytes profile(300, 0x42);  // any bytes: the profile is carried, not used
+    struct Case {
+        const char *name;
+        int orientation;
+        JpegOptions options;
+        const char *path;
+    };
+    const Case cases[] = {{"upright baseline (entropy copy)", 1, sampled(2, 2), "lossless"},
+                          {"upright progressive (coefficients)", 1,
+                           with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), "lossless"},
+                          {"turned", 6, sampled(2, 2), "lossless-turned"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes photo = withMetadata(makeJpeg(96, 64, c.options, 0), c.orientation, 96, 64, profile);
+        const bool turned = c.orientation >= 5;
+        const PixworkFrame frame = bandFrame(turned ? 64 : 96, turned ? 96 : 64, 12);
+        EXPECT_EQ(planOf(photo, frame), c.path);
+        const EngineAnswer framed = callRender(photo, frame);
+        ASSERT_TRUE(framed.image) << framed.message;
+        const Bytes bytes = framed.bytes();
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+        EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+        EXPECT_FALSE(contains(bytes, {"MPF\0", 4}));
+        EXPECT_TRUE(contains(bytes, "Adobe"));
+        vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+        EXPECT_EQ(image.get_int("orientation"), 1);
+        // libvips shows an EXIF value as "<value> (<its format>...)".
+        auto exifValue = [&](const char *name) {
+            const std::string text = image.get_string(name);
+            return text.substr(0, text.find(' '));
+        };
+        EXPECT_EQ(exifValue("exif-ifd2-PixelXDimension"), std::to_string(frame.canvasWidth));
+        EXPECT_EQ(exifValue("exif-ifd2-PixelYDimension"), std::to_string(frame.canvasHeight));
+        EXPECT_EQ(blobOf(image, VIPS_META_ICC_NAME), profile);
+        EXPECT_TRUE(contains(blobOf(image, VIPS_META_XMP_NAME), "xmpmeta"));
+        EXPECT_TRUE(contains(blobOf(image, VIPS_META_IPTC_NAME), "8BIM"));
+        EXPECT_EQ(image.width(), frame.canvasWidth);
+        EXPECT_EQ(image.height(), frame.canvasHeight);
     }
 }
 
