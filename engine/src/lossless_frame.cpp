@@ -343,53 +343,83 @@ struct BlockSource {
 
     bool coversRow(int row) const { return row >= y && row < y + height; }
 
-    void copyRow(int row, JBLOCKROW target, int count) const {
-        const int local = row - y;
-        if (!turn.turns()) {
-            std::memcpy(target, rows[std::size_t(local)], std::size_t(count) * sizeof(JBLOCK));
+    // Copies the source's blocks of rows [first, first + rowCount) into
+    // targets (one per row, at the source's column), count blocks each. A
+    // transposing turn reads each stored row once for all the rows: the
+    // stored blocks of one output column lie along a stored row.
+    void copyRows(int first, int rowCount, JBLOCKROW *targets, int count) const {
+        if (!turn.transpose) {
+            for (int i = 0; i < rowCount; ++i) {
+                const int local = first + i - y;
+                if (!turn.turns()) {
+                    std::memcpy(targets[i], rows[std::size_t(local)], std::size_t(count) * sizeof(JBLOCK));
+                    continue;
+                }
+                const JBLOCKROW stored = rows[std::size_t(turn.flipY ? height - 1 - local : local)];
+                for (int column = 0; column < count; ++column) {
+                    blockTurn->apply(stored[turn.flipX ? width - 1 - column : column], targets[i][column]);
+                }
+            }
             return;
         }
-        const int fromY = turn.flipY ? height - 1 - local : local;
         for (int column = 0; column < count; ++column) {
-            const int fromX = turn.flipX ? width - 1 - column : column;
-            const JBLOCK &block =
-                turn.transpose ? rows[std::size_t(fromX)][fromY] : rows[std::size_t(fromY)][fromX];
-            blockTurn->apply(block, target[column]);
+            const JBLOCKROW stored = rows[std::size_t(turn.flipX ? width - 1 - column : column)];
+            for (int i = 0; i < rowCount; ++i) {
+                const int local = first + i - y;
+                blockTurn->apply(stored[turn.flipY ? height - 1 - local : local], targets[i][column]);
+            }
         }
     }
 };
 
 // One component of the framed file as libjpeg's encoder reads it: block rows
 // are handed out straight from a source when one covers the whole row as it
-// is, and put together in a buffer otherwise.
+// is, and put together a band of rows at a time otherwise.
 struct OutputComponent {
+    static constexpr int kRowsAtOnce = 16;
+
     int widthInBlocks = 0, heightInBlocks = 0;  // the component's own
     int bufferWidth = 0;                        // rounded up to whole MCUs
     std::vector<BlockSource> sources;
-    std::vector<JCOEF> buffer;  // whole blocks
+    std::vector<JCOEF> buffer;  // whole blocks, rows [bufferFirst, bufferFirst + bufferRows)
+    int bufferFirst = 0, bufferRows = 0;
     std::vector<JBLOCKROW> handedOut;
 
     JBLOCKARRAY rows(JDIMENSION first, JDIMENSION count) {
-        const std::size_t rowCoefficients = std::size_t(bufferWidth) * DCTSIZE2;
-        if (buffer.size() < std::size_t(count) * rowCoefficients) buffer.assign(std::size_t(count) * rowCoefficients, 0);
         handedOut.resize(count);
         for (JDIMENSION i = 0; i < count; ++i) {
             const int row = int(first + i);
-            auto assembled = reinterpret_cast<JBLOCKROW>(buffer.data() + std::size_t(i) * rowCoefficients);
-            handedOut[i] = assembled;
-            if (row >= heightInBlocks) continue;  // padding the encoder never reads
-            const BlockSource *whole = wholeRowSource(row);
+            const BlockSource *whole = row < heightInBlocks ? wholeRowSource(row) : nullptr;
             if (whole) {
                 handedOut[i] = whole->rows[std::size_t(row - whole->y)];
                 continue;
             }
-            std::memset(assembled, 0, std::size_t(bufferWidth) * sizeof(JBLOCK));
-            for (const BlockSource &source : sources) {
-                if (!source.coversRow(row) || source.x >= widthInBlocks) continue;
-                source.copyRow(row, assembled + source.x, std::min(source.width, widthInBlocks - source.x));
-            }
+            if (row < bufferFirst || row >= bufferFirst + bufferRows) assemble(row, std::max<int>(kRowsAtOnce, int(count)));
+            handedOut[i] = bufferRow(row);
         }
         return handedOut.data();
+    }
+
+    JBLOCKROW bufferRow(int row) {
+        return reinterpret_cast<JBLOCKROW>(buffer.data() + std::size_t(row - bufferFirst) * std::size_t(bufferWidth) * DCTSIZE2);
+    }
+
+    // Puts rows [first, first + count) together in the buffer; rows below
+    // the component are padding the encoder never reads.
+    void assemble(int first, int count) {
+        const std::size_t rowCoefficients = std::size_t(bufferWidth) * DCTSIZE2;
+        buffer.assign(std::size_t(count) * rowCoefficients, 0);
+        bufferFirst = first;
+        bufferRows = count;
+        std::vector<JBLOCKROW> targets;
+        for (const BlockSource &source : sources) {
+            const int from = std::max(first, source.y);
+            const int to = std::min({first + count, source.y + source.height, heightInBlocks});
+            if (from >= to || source.x >= widthInBlocks) continue;
+            targets.clear();
+            for (int row = from; row < to; ++row) targets.push_back(bufferRow(row) + source.x);
+            source.copyRows(from, to - from, targets.data(), std::min(source.width, widthInBlocks - source.x));
+        }
     }
 
     const BlockSource *wholeRowSource(int row) const {
