@@ -109,9 +109,10 @@ enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
  * Huffman tables where they can code the frame). A turned photo whose sides
  * lie on its block grid is turned upright in the DCT domain first. The file
  * carries the same metadata as above and the photo's Adobe marker; a
- * multi-picture trailer is dropped. Anything else, and any libjpeg warning
- * while the photo is read (except extraneous bytes before a marker), takes
- * the quality-100 path above.
+ * multi-picture trailer is dropped. Anything else, an overlay pixel that is
+ * not fully transparent over the photo's kept blocks, and any libjpeg
+ * warning while the photo is read (except extraneous bytes before a marker),
+ * takes the quality-100 path above.
  *
  * Ownership: photoData, frame and overlayData stay the caller's. The result
  * and *outMessage are malloc()ed and freed with free() by the caller.
@@ -128,9 +129,10 @@ PIXWORK_EXPORT uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t phot
  * is kept, only the frame is encoded, with the photo's quantization tables
  * and sampling), "lossless-turned" (the same, the photo turned upright
  * without loss by its EXIF orientation) or "reencode: <reason>" (decoded and
- * encoded at quality 100 as described above). A photo whose body turns out
- * damaged while it is framed is re-encoded (or fails) although its plan says
- * lossless.
+ * encoded at quality 100 as described above). The overlay is not looked at:
+ * a frame whose overlay covers the photo, or a photo whose body turns out
+ * damaged while it is framed, is re-encoded (or fails) although its plan
+ * says lossless.
  *
  * Ownership: photoData and frame stay the caller's; the result and
  * *outMessage are malloc()ed and freed with free() by the caller. Failure

@@ -323,6 +323,24 @@ std::vector<PixelRect> frameRects(const Layout &layout, const PixworkFrame &fram
     return rects;
 }
 
+// True when a pixel of the overlay that is not fully transparent lies on the
+// photo's kept blocks (a text the user dragged onto the photo).
+bool overlayCoversPhoto(const std::optional<vips::VImage> &overlay, const PixworkFrame &frame, const Layout &layout) {
+    if (!overlay) return false;
+    const std::int64_t left = std::max<std::int64_t>(frame.overlayX, layout.photoX);
+    const std::int64_t top = std::max<std::int64_t>(frame.overlayY, layout.photoY);
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t(frame.overlayX) + overlay->width(), layout.photoX + layout.photoWidth);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t(frame.overlayY) + overlay->height(), layout.photoY + layout.copiedHeight);
+    if (right <= left || bottom <= top) return false;
+    const vips::VImage alpha = toRgba8(*overlay)
+                                   .extract_area(int(left - frame.overlayX), int(top - frame.overlayY),
+                                                 int(right - left), int(bottom - top))
+                                   .extract_band(3);
+    return alpha.max() > 0;
+}
+
 // ---- coefficient sources ----------------------------------------------------
 
 std::vector<JBLOCKROW> rowsOf(jpeg_decompress_struct &info, jvirt_barray_ptr array, int rowCount) {
@@ -967,6 +985,10 @@ std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::i
         auto [layout, reason] = layoutFor(photo.info, orientation, frame);
         if (!layout) {
             fallbackReason = reason;
+            return std::nullopt;
+        }
+        if (overlayCoversPhoto(overlay, frame, *layout)) {
+            fallbackReason = "texts or logo over the photo";
             return std::nullopt;
         }
         std::vector<JpegMarker> markers = metadataMarkers(carrier, frame.canvasWidth, frame.canvasHeight);

@@ -447,7 +447,13 @@ struct FallbackCase {
     PixworkFrame frame;
     std::string plan;  // planFramedPhoto's answer
     bool framed;       // whether the quality-100 path frames it
+    Bytes overlay = {};
 };
+
+PixworkFrame overlayOnThePhoto(PixworkFrame frame) {
+    frame.overlayY = 10;
+    return frame;
+}
 
 // Each reason to re-encode takes today's quality-100 path: the frame is that
 // path's, byte for byte, or fails as that path fails.
@@ -470,6 +476,10 @@ TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
         {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12),
          "lossless", false},
         {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "lossless", false},
+        {"texts over the photo", yuv420, overlayOnThePhoto(bandFrame(96, 64, 12)), "lossless", true,
+         overlayFor(bandFrame(96, 64, 12))},
+        {"texts over a turned photo", makeJpeg(96, 64, sampled(2, 2), 6), overlayOnThePhoto(bandFrame(64, 96, 12)),
+         "lossless-turned", true, overlayFor(bandFrame(64, 96, 12))},
     };
     for (const FallbackCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,8 +488,8 @@ TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
         }
         PixworkFrame today = c.frame;
         today.encoding = PIXWORK_ENCODING_REENCODE;
-        const EngineAnswer expected = callRender(c.photo, today);
-        const EngineAnswer framed = callRender(c.photo, c.frame);
+        const EngineAnswer expected = callRender(c.photo, today, c.overlay);
+        const EngineAnswer framed = callRender(c.photo, c.frame, c.overlay);
         ASSERT_EQ(bool(expected.image), c.framed) << expected.message;
         EXPECT_EQ(bool(framed.image), c.framed) << framed.message;
         EXPECT_EQ(framed.bytes(), expected.bytes());
