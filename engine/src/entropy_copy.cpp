@@ -37,6 +37,14 @@ public:
     std::uint64_t consumed() const { return _consumed; }
     bool overran() const { return _consumed > _realBytes * 8; }
 
+    // The raw offset of the data byte holding the next unread bit (one of the
+    // bytes read ahead, whose offsets are remembered).
+    std::size_t rawOffsetOfNextBit() const {
+        const std::uint64_t index = _consumed / 8;
+        if (index >= _realBytes) return _next;
+        return _offsets[std::size_t(index % kRemembered)];
+    }
+
 private:
     void fill() {
         while (_count <= 56) {
@@ -44,9 +52,11 @@ private:
             if (!_atMarker && _next < _size) {
                 byte = _data[_next];
                 if (byte != 0xFF) {
+                    _offsets[std::size_t(_realBytes % kRemembered)] = _next;
                     ++_next;
                     ++_realBytes;
                 } else if (_next + 1 < _size && _data[_next + 1] == 0x00) {
+                    _offsets[std::size_t(_realBytes % kRemembered)] = _next;
                     _next += 2;
                     ++_realBytes;
                 } else {
@@ -61,6 +71,8 @@ private:
         }
     }
 
+    static constexpr std::size_t kRemembered = 16;  // more than the 8 bytes read ahead
+    std::array<std::size_t, kRemembered> _offsets{};
     const std::uint8_t *_data;
     std::size_t _size, _next;
     std::uint64_t _accumulator = 0;
@@ -145,13 +157,6 @@ bool skipBlock(BitReader &reader, const DecodeTable &dc, const DecodeTable &ac, 
     return true;
 }
 
-// The raw offset of the unstuffed byte index from start.
-std::size_t rawOffset(const std::uint8_t *data, std::size_t size, std::size_t start, std::uint64_t index) {
-    std::size_t raw = start;
-    for (std::uint64_t seen = 0; seen < index && raw < size; ++seen) raw += data[raw] == 0xFF ? 2 : 1;
-    return raw;
-}
-
 }  // namespace
 
 std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t size, std::size_t start,
@@ -175,7 +180,7 @@ std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t si
         if (reader.overran()) return std::nullopt;
     }
     const std::uint64_t bits = reader.consumed();
-    end.wholeBytes = rawOffset(data, size, start, bits / 8) - start;
+    end.wholeBytes = reader.rawOffsetOfNextBit() - start;
     end.partialBits = int(bits % 8);
     std::size_t after = start + end.wholeBytes;
     if (end.partialBits > 0) {
