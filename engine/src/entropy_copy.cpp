@@ -201,9 +201,10 @@ HuffmanBlockWriter::HuffmanBlockWriter(std::vector<std::uint8_t> &out, const Sca
 
 const HuffmanBlockWriter::Codes &HuffmanBlockWriter::codesOf(const JHUFF_TBL &table) {
     for (const auto &[known, codes] : _codes) {
-        if (known == &table) return codes;
+        if (known == &table) return *codes;
     }
-    Codes codes;
+    auto made = std::make_unique<Codes>();
+    Codes &codes = *made;
     int symbol = 0;
     std::uint32_t code = 0;
     for (int length = 1; length <= 16; ++length) {
@@ -213,8 +214,8 @@ const HuffmanBlockWriter::Codes &HuffmanBlockWriter::codesOf(const JHUFF_TBL &ta
         }
         code <<= 1;
     }
-    _codes.emplace_back(&table, codes);
-    return _codes.back().second;
+    _codes.emplace_back(&table, std::move(made));
+    return codes;
 }
 
 void HuffmanBlockWriter::put(std::uint32_t bits, int count) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,7 @@ private:
     std::vector<std::uint8_t> &_out;
     std::uint64_t _accumulator = 0;
     int _count = 0;
-    std::vector<std::pair<const JHUFF_TBL *, Codes>> _codes;
+    std::vector<std::pair<const JHUFF_TBL *, std::unique_ptr<Codes>>> _codes;  // stable while more are added
 };
 
 }  // namespace pixwork
