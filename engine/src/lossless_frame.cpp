@@ -279,6 +279,11 @@ std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_st
         if (info.max_h_samp_factor % component.h_samp_factor != 0 ||
             info.max_v_samp_factor % component.v_samp_factor != 0)
             return {std::nullopt, "irregular chroma sampling"};
+        // The frame is quantized with these tables: a zero step cannot quantize.
+        const JQUANT_TBL *table =
+            component.quant_tbl_no >= 0 && component.quant_tbl_no < NUM_QUANT_TBLS ? info.quant_tbl_ptrs[component.quant_tbl_no] : nullptr;
+        if (!table || std::find(std::begin(table->quantval), std::end(table->quantval), 0) != std::end(table->quantval))
+            return {std::nullopt, "unusable quantization table"};
     }
     const int storedMcuWidth = info.max_h_samp_factor * DCTSIZE, storedMcuHeight = info.max_v_samp_factor * DCTSIZE;
     const int width = int(info.image_width), height = int(info.image_height);

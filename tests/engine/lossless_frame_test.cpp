@@ -411,6 +411,12 @@ Bytes withStrayMarker(Bytes jpeg) {
     return jpeg;
 }
 
+// The last step of the first quantization table made zero.
+Bytes withZeroQuantizationStep(Bytes jpeg) {
+    jpeg[markerOffset(jpeg, 0xDB) + 4 + 1 + 63] = 0;
+    return jpeg;
+}
+
 Bytes truncated(Bytes jpeg) {
     jpeg.resize(jpeg.size() * 6 / 10);
     return jpeg;
@@ -476,6 +482,8 @@ TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
         {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12),
          "lossless", false},
         {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "lossless", false},
+        {"zero quantization step", withZeroQuantizationStep(yuv420), bandFrame(96, 64, 12),
+         "reencode: unusable quantization table", true},
         {"texts over the photo", yuv420, overlayOnThePhoto(bandFrame(96, 64, 12)), "lossless", true,
          overlayFor(bandFrame(96, 64, 12))},
         {"texts over a turned photo", makeJpeg(96, 64, sampled(2, 2), 6), overlayOnThePhoto(bandFrame(64, 96, 12)),
