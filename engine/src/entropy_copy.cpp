@@ -136,11 +136,54 @@ int extended(std::uint32_t bits, int size) {
     return bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
 }
 
-bool skipBlock(BitReader &reader, const DecodeTable &dc, const DecodeTable &ac, int &lastDc) {
+// The AC codes of a table by a look-up of the next 11 bits that skips a
+// coefficient's code and its value bits at once (a walk never needs the value).
+class AcSkipTable {
+public:
+    struct Step {
+        std::uint8_t bits = 0;     // code and value bits to skip; 0: not in the look-up
+        std::uint8_t advance = 0;  // coefficients passed (run + 1, 16 for a run of zeros)
+        bool endOfBlock = false;
+    };
+
+    explicit AcSkipTable(const JHUFF_TBL &table) {
+        int symbol = 0;
+        std::uint32_t code = 0;
+        for (int length = 1; length <= 16; ++length) {
+            for (int i = 0; i < table.bits[length] && symbol < 256; ++i, ++symbol, ++code) {
+                const int value = table.huffval[symbol], run = value >> 4, size = value & 15;
+                const int bits = length + size;
+                if (bits > kBits || size > 10) continue;
+                Step step{std::uint8_t(bits), std::uint8_t(size == 0 ? (run == 15 ? 16 : 0) : run + 1),
+                          size == 0 && run != 15};
+                const std::uint32_t first = code << (kBits - length), span = 1u << (kBits - length);
+                for (std::uint32_t k = 0; k < span; ++k) _steps[first + k] = step;
+            }
+            code <<= 1;
+        }
+    }
+
+    const Step &next(BitReader &reader) const { return _steps[reader.peek(kBits)]; }
+
+private:
+    static constexpr int kBits = 11;
+    std::array<Step, 1 << kBits> _steps{};
+};
+
+bool skipBlock(BitReader &reader, const DecodeTable &dc, const DecodeTable &ac, const AcSkipTable &acSkip,
+               int &lastDc) {
     const int dcSize = dc.decode(reader);
     if (dcSize < 0 || dcSize > 11) return false;
     if (dcSize > 0) lastDc += extended(reader.take(dcSize), dcSize);
     for (int k = 1; k < DCTSIZE2;) {
+        const AcSkipTable::Step &step = acSkip.next(reader);
+        if (step.bits != 0) {
+            reader.skip(step.bits);
+            if (step.endOfBlock) break;
+            k += step.advance;
+            if (k > DCTSIZE2 && step.advance != 16) return false;
+            continue;
+        }
         const int symbol = ac.decode(reader);
         if (symbol < 0) return false;
         const int run = symbol >> 4, size = symbol & 15;
@@ -163,10 +206,12 @@ std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t si
                                         const BaselineScan &scan) {
     if (scan.components.empty() || scan.components.size() > 4) return std::nullopt;
     std::vector<DecodeTable> dcTables, acTables;
+    std::vector<AcSkipTable> acSkips;
     for (const ScanComponent &component : scan.components) {
         if (!component.dc || !component.ac) return std::nullopt;
         dcTables.emplace_back(*component.dc);
         acTables.emplace_back(*component.ac);
+        acSkips.emplace_back(*component.ac);
     }
     BitReader reader(data, size, start);
     ScanEnd end;
@@ -174,7 +219,7 @@ std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t si
         for (std::size_t ci = 0; ci < scan.components.size(); ++ci) {
             const int blocks = scan.components[ci].h * scan.components[ci].v;
             for (int b = 0; b < blocks; ++b) {
-                if (!skipBlock(reader, dcTables[ci], acTables[ci], end.lastDc[ci])) return std::nullopt;
+                if (!skipBlock(reader, dcTables[ci], acTables[ci], acSkips[ci], end.lastDc[ci])) return std::nullopt;
             }
         }
         if (reader.overran()) return std::nullopt;
