@@ -98,7 +98,8 @@ private:
             std::size_t bytes = 0;
             for (const auto &array : store._arrays) bytes += array->blocksPerRow * array->rows * sizeof(JBLOCK);
             store._mappingSize = std::max<std::size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage, kHugePage);
-            void *mapping = mmap(nullptr, store._mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *mapping =
+                mmap(nullptr, store._mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (mapping == MAP_FAILED) throw std::bad_alloc();
             store._mapping = mapping;
             madvise(mapping, store._mappingSize, MADV_HUGEPAGE);
@@ -210,14 +211,22 @@ struct Turn {
 
     static Turn forOrientation(int orientation) {
         switch (orientation) {
-        case 2: return {false, true, false};
-        case 3: return {false, true, true};
-        case 4: return {false, false, true};
-        case 5: return {true, false, false};
-        case 6: return {true, true, false};
-        case 7: return {true, true, true};
-        case 8: return {true, false, true};
-        default: return {};
+            case 2:
+                return {false, true, false};
+            case 3:
+                return {false, true, true};
+            case 4:
+                return {false, false, true};
+            case 5:
+                return {true, false, false};
+            case 6:
+                return {true, true, false};
+            case 7:
+                return {true, true, true};
+            case 8:
+                return {true, false, true};
+            default:
+                return {};
         }
     }
 };
@@ -254,7 +263,7 @@ struct PixelRect {
 // are encoded anew.
 struct Layout {
     Turn turn;
-    int mcuWidth = 8, mcuHeight = 8;  // of the framed file
+    int mcuWidth = 8, mcuHeight = 8;      // of the framed file
     int photoWidth = 0, photoHeight = 0;  // upright
     int photoX = 0, photoY = 0;
     int copiedHeight = 0;  // the photo's rows kept as blocks; the rest is encoded with the frame
@@ -270,8 +279,7 @@ std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_st
                                                         const PixworkFrame &frame) {
     if (frame.frameTemplate != PIXWORK_FRAME_BOTTOM && frame.frameTemplate != PIXWORK_FRAME_AROUND)
         return {std::nullopt, "blur card"};
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
-        return {std::nullopt, "CMYK colour"};
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return {std::nullopt, "CMYK colour"};
     if (info.data_precision != 8) return {std::nullopt, "12-bit samples"};
     if (!isSupportedColour(info)) return {std::nullopt, "unsupported colour components"};
     for (int ci = 0; ci < info.num_components; ++ci) {
@@ -280,8 +288,9 @@ std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_st
             info.max_v_samp_factor % component.v_samp_factor != 0)
             return {std::nullopt, "irregular chroma sampling"};
         // The frame is quantized with these tables: a zero step cannot quantize.
-        const JQUANT_TBL *table =
-            component.quant_tbl_no >= 0 && component.quant_tbl_no < NUM_QUANT_TBLS ? info.quant_tbl_ptrs[component.quant_tbl_no] : nullptr;
+        const JQUANT_TBL *table = component.quant_tbl_no >= 0 && component.quant_tbl_no < NUM_QUANT_TBLS
+                                      ? info.quant_tbl_ptrs[component.quant_tbl_no]
+                                      : nullptr;
         if (!table || std::find(std::begin(table->quantval), std::end(table->quantval), 0) != std::end(table->quantval))
             return {std::nullopt, "unusable quantization table"};
     }
@@ -301,8 +310,7 @@ std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_st
 
     if (frame.canvasWidth > JPEG_MAX_DIMENSION || frame.canvasHeight > JPEG_MAX_DIMENSION)
         return {std::nullopt, "canvas too large for a JPEG"};
-    if (layout.photoX < 0 || layout.photoY < 0 ||
-        std::int64_t(layout.photoX) + layout.photoWidth > frame.canvasWidth ||
+    if (layout.photoX < 0 || layout.photoY < 0 || std::int64_t(layout.photoX) + layout.photoWidth > frame.canvasWidth ||
         std::int64_t(layout.photoY) + layout.photoHeight > frame.canvasHeight)
         return {std::nullopt, "photo not inside the canvas"};
     const bool endsAtRight = layout.photoX + layout.photoWidth == frame.canvasWidth;
@@ -339,10 +347,10 @@ bool overlayCoversPhoto(const std::optional<vips::VImage> &overlay, const Pixwor
     const std::int64_t bottom =
         std::min<std::int64_t>(std::int64_t(frame.overlayY) + overlay->height(), layout.photoY + layout.copiedHeight);
     if (right <= left || bottom <= top) return false;
-    const vips::VImage alpha = toRgba8(*overlay)
-                                   .extract_area(int(left - frame.overlayX), int(top - frame.overlayY),
-                                                 int(right - left), int(bottom - top))
-                                   .extract_band(3);
+    const vips::VImage alpha =
+        toRgba8(*overlay)
+            .extract_area(int(left - frame.overlayX), int(top - frame.overlayY), int(right - left), int(bottom - top))
+            .extract_band(3);
     return alpha.max() > 0;
 }
 
@@ -360,7 +368,7 @@ std::vector<JBLOCKROW> rowsOf(jpeg_decompress_struct &info, jvirt_barray_ptr arr
 // A rectangle of a component's output blocks read from decoded coefficients.
 struct BlockSource {
     int x = 0, y = 0, width = 0, height = 0;  // in output blocks
-    std::vector<JBLOCKROW> rows;               // the source's block rows, from firstRow on
+    std::vector<JBLOCKROW> rows;              // the source's block rows, from firstRow on
     Turn turn;
     std::shared_ptr<const BlockTurn> blockTurn;
 
@@ -417,14 +425,16 @@ struct OutputComponent {
                 handedOut[i] = whole->rows[std::size_t(row - whole->y)];
                 continue;
             }
-            if (row < bufferFirst || row >= bufferFirst + bufferRows) assemble(row, std::max<int>(kRowsAtOnce, int(count)));
+            if (row < bufferFirst || row >= bufferFirst + bufferRows)
+                assemble(row, std::max<int>(kRowsAtOnce, int(count)));
             handedOut[i] = bufferRow(row);
         }
         return handedOut.data();
     }
 
     JBLOCKROW bufferRow(int row) {
-        return reinterpret_cast<JBLOCKROW>(buffer.data() + std::size_t(row - bufferFirst) * std::size_t(bufferWidth) * DCTSIZE2);
+        return reinterpret_cast<JBLOCKROW>(buffer.data() +
+                                           std::size_t(row - bufferFirst) * std::size_t(bufferWidth) * DCTSIZE2);
     }
 
     // Puts rows [first, first + count) together in the buffer; rows below
@@ -514,7 +524,8 @@ std::vector<OutputComponent> componentsOf(jpeg_compress_struct &info, int width,
 
 void transposeTable(JQUANT_TBL &table) {
     for (int v = 0; v < DCTSIZE; ++v) {
-        for (int u = v + 1; u < DCTSIZE; ++u) std::swap(table.quantval[v * DCTSIZE + u], table.quantval[u * DCTSIZE + v]);
+        for (int u = v + 1; u < DCTSIZE; ++u)
+            std::swap(table.quantval[v * DCTSIZE + u], table.quantval[u * DCTSIZE + v]);
     }
 }
 
@@ -640,8 +651,8 @@ std::vector<std::uint8_t> rectPixels(const PixelRect &rect, const std::optional<
         colour = colour.extract_band(0, vips::VImage::option()->set("n", 3)).cast(VIPS_FORMAT_UCHAR);
         const PixelRect part = coveredPart(rect, photoRows->x, photoRows->y, colour.width(), colour.height());
         if (!part.empty()) {
-            const std::vector<std::uint8_t> rows =
-                areaBytes(colour, rect.x + part.x - photoRows->x, rect.y + part.y - photoRows->y, part.width, part.height);
+            const std::vector<std::uint8_t> rows = areaBytes(colour, rect.x + part.x - photoRows->x,
+                                                             rect.y + part.y - photoRows->y, part.width, part.height);
             for (int y = 0; y < part.height; ++y) {
                 std::memcpy(&rgb[std::size_t(part.y + y) * stride + std::size_t(part.x) * 3],
                             &rows[std::size_t(y) * std::size_t(part.width) * 3], std::size_t(part.width) * 3);
@@ -679,7 +690,8 @@ struct EncodedRect {
     jvirt_barray_ptr *arrays = nullptr;
 };
 
-EncodedRect encodeRect(const PixelRect &rect, const std::vector<std::uint8_t> &rgb, const jpeg_compress_struct &coding) {
+EncodedRect encodeRect(const PixelRect &rect, const std::vector<std::uint8_t> &rgb,
+                       const jpeg_compress_struct &coding) {
     Encoder encoder(rgb.size() / 8);
     jpeg_compress_struct &info = encoder.info;
     info.image_width = JDIMENSION(rect.width);
@@ -761,8 +773,8 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
 
     std::optional<PlacedImage> photoRows;
     if (layout.copiedHeight < layout.photoHeight) {
-        photoRows = PlacedImage{lastRowsPixels(photo, photoArrays, layout), layout.photoX,
-                                layout.photoY + layout.copiedHeight};
+        photoRows =
+            PlacedImage{lastRowsPixels(photo, photoArrays, layout), layout.photoX, layout.photoY + layout.copiedHeight};
     }
     std::vector<EncodedRect> rects;
     for (const PixelRect &rect : frameRects(layout, frame)) {
@@ -808,7 +820,8 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
 // ---- the photo's entropy-coded data copied ---------------------------------------
 
 void appendMarker(std::vector<std::uint8_t> &out, int code, const std::uint8_t *payload, std::size_t length) {
-    out.insert(out.end(), {0xFF, std::uint8_t(code), std::uint8_t((length + 2) >> 8), std::uint8_t((length + 2) & 0xFF)});
+    out.insert(out.end(),
+               {0xFF, std::uint8_t(code), std::uint8_t((length + 2) >> 8), std::uint8_t((length + 2) & 0xFF)});
     out.insert(out.end(), payload, payload + length);
 }
 
@@ -861,7 +874,8 @@ std::optional<std::vector<std::uint8_t>> framedHeader(const std::uint8_t *data, 
     if (!sawFrame || !sawScan) return std::nullopt;
     std::vector<std::uint8_t> header = {0xFF, 0xD8};
     header.insert(header.end(), leading.begin(), leading.end());
-    for (const JpegMarker &marker : markers) appendMarker(header, marker.code, marker.payload.data(), marker.payload.size());
+    for (const JpegMarker &marker : markers)
+        appendMarker(header, marker.code, marker.payload.data(), marker.payload.size());
     header.insert(header.end(), tables.begin(), tables.end());
     return header;
 }
@@ -953,9 +967,12 @@ std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, cons
 
 std::string FramePlan::text() const {
     switch (path) {
-    case FramePath::Lossless: return "lossless";
-    case FramePath::LosslessTurned: return "lossless-turned";
-    case FramePath::Reencode: break;
+        case FramePath::Lossless:
+            return "lossless";
+        case FramePath::LosslessTurned:
+            return "lossless-turned";
+        case FramePath::Reencode:
+            break;
     }
     return "reencode: " + reason;
 }
@@ -975,9 +992,8 @@ FramePlan planLosslessFrame(const std::uint8_t *data, std::int32_t size, const P
     }
 }
 
-std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::int32_t size,
-                                                const PixworkFrame &frame, int orientation,
-                                                const std::optional<vips::VImage> &overlay,
+std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame,
+                                                int orientation, const std::optional<vips::VImage> &overlay,
                                                 const vips::VImage &carrier, std::string &fallbackReason) {
     FramePlan plan = planLosslessFrame(data, size, frame, orientation);
     if (plan.path == FramePath::Reencode) {

@@ -35,9 +35,8 @@ FramePlan planLosslessFrame(const std::uint8_t *data, std::int32_t size, const P
 // plan says so, or libjpeg warned or failed while reading or writing).
 // overlay (if any) is drawn over the frame's white at the frame's overlay
 // position; carrier's metadata fields are written as the file's markers.
-std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::int32_t size,
-                                                const PixworkFrame &frame, int orientation,
-                                                const std::optional<vips::VImage> &overlay,
+std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame,
+                                                int orientation, const std::optional<vips::VImage> &overlay,
                                                 const vips::VImage &carrier, std::string &fallbackReason);
 
 }  // namespace pixwork
