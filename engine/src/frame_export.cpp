@@ -12,6 +12,7 @@
 #include "c_strings.h"
 #include "composite.h"
 #include "engine_error.h"
+#include "engine_log.h"
 #include "export_guard.h"
 #include "lossless_frame.h"
 #include "photo_metadata.h"
@@ -123,7 +124,10 @@ std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int3
     if (header.format != ImageFormat::Jpeg) return std::nullopt;
     VImage carrier = withPhotoMetadata(VImage::black(1, 1), header.image);
     std::string fallbackReason;
-    return renderLosslessFrame(data, size, frame, orientationOf(header.image), overlay, carrier, fallbackReason);
+    std::optional<EncodedBytes> framed =
+        renderLosslessFrame(data, size, frame, orientationOf(header.image), overlay, carrier, fallbackReason);
+    if (!framed) printLine("renderFramedPhoto re-encodes at quality 100: " + fallbackReason + "\n");
+    return framed;
 }
 
 }  // namespace

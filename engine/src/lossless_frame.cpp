@@ -715,7 +715,7 @@ std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, cons
                                              const std::vector<JpegMarker> &markers) {
     if (frame.frameTemplate != PIXWORK_FRAME_BOTTOM || layout.turn.turns() || layout.photoX != 0 ||
         layout.photoY != 0 || layout.copiedHeight != layout.photoHeight || frame.canvasWidth != layout.photoWidth ||
-        photo.restart_interval != 0 || !photoTablesServe(photo))
+        frame.canvasHeight <= layout.photoHeight || photo.restart_interval != 0 || !photoTablesServe(photo))
         return std::nullopt;
     const bool interleaved = photo.comps_in_scan > 1;
     const int mcusPerRow = ceilDiv(layout.photoWidth, layout.mcuWidth);

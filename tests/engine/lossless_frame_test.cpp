@@ -643,3 +643,31 @@ TEST(LosslessMetadata, KeepsThePhotosMetadataAndDropsTheMultiPictureTrailer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame as large as the photo (a band of no height, as a one-pixel photo
+// gets) keeps the photo's blocks instead of failing on an empty band.
+TEST(LosslessBandOfNoHeight, KeepsThePhotosBlocks) {
+    for (const auto &[width, height] : {std::pair{96, 64}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Bytes photo = makeJpeg(width, height, sampled(1, 1), 0);
+        PixworkFrame frame{};
+        frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
+        frame.canvasWidth = width;
+        frame.canvasHeight = height;
+        const EngineAnswer framed = callRender(photo, frame);
+        ASSERT_TRUE(framed.image) << framed.message;
+        const Coefficients got = readCoefficients(framed.bytes()), want = readCoefficients(photo);
+        ASSERT_EQ(got.components.size(), want.components.size());
+        for (std::size_t ci = 0; ci < want.components.size(); ++ci) {
+            const Component &component = want.components[ci];
+            EXPECT_EQ(got.components[ci].quant, component.quant);
+            EXPECT_EQ(differingBlocks(got.components[ci], component, 0, 0, component.widthInBlocks,
+                                      component.heightInBlocks),
+                      0);
+        }
+    }
+}
+
+}  // namespace
