@@ -109,8 +109,8 @@ VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFr
                                    frame.overlayHeight, 4, VIPS_FORMAT_UCHAR);
 }
 
-// The photo's EXIF orientation from its header; the photo must be one the
-// engine reads.
+// The photo's header (its format, orientation and metadata), its pixels not
+// decoded; a photo the engine cannot read fails here.
 LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size) {
     return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
 }
