@@ -120,6 +120,7 @@ QString S::labelName() const { return _message(u"labelName"_s, Message{{u"Logo N
 QString S::labelNoPicture() const { return _message(u"labelNoPicture"_s, Message{{u"No Image"_s}}, {}); }
 QString S::labelRequired() const { return _message(u"labelRequired"_s, Message{{u"Required"_s}}, {}); }
 QString S::labelRevert() const { return _message(u"labelRevert"_s, Message{{u"Revert"_s}}, {}); }
+QString S::labelReencodeQuality100() const { return _message(u"labelReencodeQuality100"_s, Message{{u"Re-encode at quality 100"_s}}, {}); }
 QString S::labelScale() const { return _message(u"labelScale"_s, Message{{u"Scale"_s}}, {}); }
 QString S::labelShowLensParameters() const { return _message(u"labelShowLensParameters"_s, Message{{u"Lens Parameters"_s}}, {}); }
 QString S::labelShowShootingDate() const { return _message(u"labelShowShootingDate"_s, Message{{u"Shooting Date"_s}}, {}); }

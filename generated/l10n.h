@@ -84,6 +84,7 @@ public:
     QString labelNoPicture() const;
     QString labelRequired() const;
     QString labelRevert() const;
+    QString labelReencodeQuality100() const;
     QString labelScale() const;
     QString labelShowLensParameters() const;
     QString labelShowShootingDate() const;

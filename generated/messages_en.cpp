@@ -49,6 +49,7 @@ const MessageLookup &messagesEn()
         {u"labelNoPicture"_s, Message{{u"No Image"_s}}},
         {u"labelRequired"_s, Message{{u"Required"_s}}},
         {u"labelRevert"_s, Message{{u"Revert"_s}}},
+        {u"labelReencodeQuality100"_s, Message{{u"Re-encode at quality 100"_s}}},
         {u"labelScale"_s, Message{{u"Scale"_s}}},
         {u"labelShowLensParameters"_s, Message{{u"Lens Parameters"_s}}},
         {u"labelShowShootingDate"_s, Message{{u"Shooting Date"_s}}},

@@ -49,6 +49,7 @@ const MessageLookup &messagesZh()
         {u"labelNoPicture"_s, Message{{u"无图片"_s}}},
         {u"labelRequired"_s, Message{{u"必填"_s}}},
         {u"labelRevert"_s, Message{{u"还原"_s}}},
+        {u"labelReencodeQuality100"_s, Message{{u"以质量 100 重新编码"_s}}},
         {u"labelScale"_s, Message{{u"比例"_s}}},
         {u"labelShowLensParameters"_s, Message{{u"显示镜头参数"_s}}},
         {u"labelShowShootingDate"_s, Message{{u"显示拍摄日期"_s}}},

@@ -49,6 +49,7 @@ const MessageLookup &messagesZhTw()
         {u"labelNoPicture"_s, Message{{u"無圖片"_s}}},
         {u"labelRequired"_s, Message{{u"必填"_s}}},
         {u"labelRevert"_s, Message{{u"還原"_s}}},
+        {u"labelReencodeQuality100"_s, Message{{u"以品質 100 重新編碼"_s}}},
         {u"labelScale"_s, Message{{u"比例"_s}}},
         {u"labelShowLensParameters"_s, Message{{u"顯示鏡頭參數"_s}}},
         {u"labelShowShootingDate"_s, Message{{u"顯示拍攝日期"_s}}},

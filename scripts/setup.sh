@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core
   libimage-exiftool-perl xvfb xauth imagemagick
   dpkg-dev file lintian desktop-file-utils appstream man-db
+  libjpeg62-turbo-dev libjpeg-turbo-progs
 )
 
 missing=()

@@ -29,7 +29,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_SECONDS=${LUMORA_FUZZ_SECONDS:-20}
 SEEDS="$ROOT/../shared/fixtures/photos"
 for target in compress_image auto_rotate_image get_exif composite_images apply_blur_shadow render_framed_photo \
-  convert_heif_to_jpeg engine_loaders; do
+  convert_heif_to_jpeg engine_loaders lossless_frame; do
   corpus=$(mktemp -d)
   for seed in "Canon PowerShot S300.jpg" "Pentax Optio S4.jpg" "FujiFilm SP-2500.jpg" "Issue 508.jpg"; do
     [ -f "$SEEDS/$seed" ] && cp "$SEEDS/$seed" "$corpus/"

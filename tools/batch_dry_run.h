@@ -13,6 +13,7 @@ struct DryRunLine {
 };
 
 // The photo's line of a dry run: its input and output paths, the template,
-// the frame's pixel size and the texts the frame would carry by key (the logo
-// as "logo"), or its error. Lays the photo's frame out (as the real run does).
+// the frame's pixel size, the texts the frame would carry by key (the logo
+// as "logo") and the engine's path for the frame ("lossless", "lossless-turned"
+// or "reencode: <reason>"), or its error. Lays the photo's frame out (as the real run does).
 DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QString &outputPath);

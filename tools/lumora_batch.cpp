@@ -64,6 +64,7 @@ struct BatchOptions {
     bool dryRun = false;
     bool place = false;
     ExportMetadata metadata = ExportMetadata::all;
+    bool reencode = false;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -122,7 +123,11 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
                                           u"Folder for the framed photos; created when missing."_s, u"DIR"_s);
     const QCommandLineOption dryRunOption(
         u"dry-run"_s, u"Frame and write nothing: print one JSON object per photo on standard output, with the "
-                      "file it would write, the template, the frame's size and its texts (or the photo's error)."_s);
+                      "file it would write, the template, the frame's size, its texts and the frame's path: "
+                      "lossless, lossless-turned or reencode with its reason (or the photo's error)."_s);
+    const QCommandLineOption reencodeOption(
+        u"reencode"_s, u"Decode and encode every frame at quality 100, even where the photo's own JPEG data could "
+                       "be kept (by default a JPEG photo framed with the white band or border keeps it)."_s);
     const QCommandLineOption verboseOption(
         u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
                       "go to the log file "_s +
@@ -131,7 +136,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, metadataOption,
-                       outputOption, dryRunOption, placeOption, verboseOption});
+                       outputOption, dryRunOption, placeOption, reencodeOption, verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
@@ -155,6 +160,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     options.frame.gaussOptionIsDisplayLensParameters = !parser.isSet(noLensOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.place = parser.isSet(placeOption);
+    options.reencode = parser.isSet(reencodeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
     if (!kTemplates.contains(options.frame.templateKey)) {
@@ -372,6 +378,7 @@ int main(int argc, char **argv)
     service.autoSelectFirstPhoto = false;
     service.exportMetadata = options->metadata;
     service.makeThumbnails = false;
+    service.setReencode(options->reencode);
     if (options->jobs > 0) {
         service.setRenderThreads(options->jobs);
         service.setImportWorkerLimit(options->jobs);

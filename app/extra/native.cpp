@@ -103,6 +103,30 @@ template <typename Fn> Fn bind(void *library, const char *name)
     return reinterpret_cast<Fn>(symbol);
 }
 
+// The engine's frame for a request whose overlay is raw pixels of width x
+// height (0 x 0: none, or a PNG).
+NativeFrame nativeFrame(const FramedPhotoRequest &request, int overlayWidth, int overlayHeight)
+{
+    return {int32_t(request.kind),
+            request.canvasWidth,
+            request.canvasHeight,
+            request.photoPosition.x(),
+            request.photoPosition.y(),
+            request.left,
+            request.top,
+            request.right,
+            request.bottom,
+            request.shadowBlur,
+            request.cornerRadius,
+            float(request.backgroundBlur),
+            request.overlayPosition.x(),
+            request.overlayPosition.y(),
+            overlayWidth,
+            overlayHeight,
+            int32_t(request.metadata),
+            request.reencode ? 1 : 0};
+}
+
 } // namespace
 
 void ImageExTool::setLibraryName(const QString &name)
@@ -137,6 +161,7 @@ ImageExTool::ImageExTool()
         _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
         _convertHeifToJpeg = bind<ConvertHeifToJpegFn>(_engineLibrary, "convertHeifToJpeg");
         _renderFramedPhoto = bind<RenderFramedPhotoFn>(_engineLibrary, "renderFramedPhoto");
+        _planFramedPhoto = bind<PlanFramedPhotoFn>(_engineLibrary, "planFramedPhoto");
         _shutdownVips = bind<ShutdownVipsFn>(_engineLibrary, "shutdownVips");
         bind<void *>(_engineLibrary, "initializeVips");
     } catch (...) {
@@ -248,24 +273,7 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
         pixels.isNull() ? QByteArrayView(request.overlayPng)
                         : QByteArrayView(pixels.constBits(), qsizetype(pixels.width()) * pixels.height() * 4);
     const uint8_t *overlay = nativeInput(overlayBytes);
-    const NativeFrame frame{int32_t(request.kind),
-                            request.canvasWidth,
-                            request.canvasHeight,
-                            request.photoPosition.x(),
-                            request.photoPosition.y(),
-                            request.left,
-                            request.top,
-                            request.right,
-                            request.bottom,
-                            request.shadowBlur,
-                            request.cornerRadius,
-                            float(request.backgroundBlur),
-                            request.overlayPosition.x(),
-                            request.overlayPosition.y(),
-                            pixels.width(),
-                            pixels.height(),
-                            int32_t(request.metadata),
-                            request.reencode ? 1 : 0};
+    const NativeFrame frame = nativeFrame(request, pixels.width(), pixels.height());
     OutSlots out;
     uint8_t *image = tool._renderFramedPhoto(input, nativeLength(photo), &frame, overlay, nativeLength(overlayBytes),
                                              out.length.get(), out.message.get());
@@ -274,6 +282,19 @@ ImageBytes ImageExTool::renderFramedPhoto(QByteArrayView photo, const FramedPhot
     if (framed.isEmpty() && error)
         *error = readableEngineReason(message);
     return framed;
+}
+
+QString ImageExTool::planFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error)
+{
+    ImageExTool &tool = instance();
+    const uint8_t *input = nativeInput(photo);
+    const NativeFrame frame = nativeFrame(request, 0, 0);
+    OutSlots out;
+    const QString plan = takeString(tool._planFramedPhoto(input, nativeLength(photo), &frame, out.message.get()));
+    const QString message = takeString(*out.message);
+    if (plan.isEmpty() && error)
+        *error = message;
+    return plan;
 }
 
 void ImageExTool::shutdownEngine()

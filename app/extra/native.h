@@ -91,6 +91,10 @@ public:
     // engine's reason in error when it fails.
     static ImageBytes renderFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request,
                                         QString *error = nullptr);
+    // The path renderFramedPhoto would take for the photo and frame, from the
+    // photo's header: "lossless", "lossless-turned" or "reencode: <reason>".
+    // Empty with the engine's reason in error when the photo cannot be read.
+    static QString planFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error = nullptr);
     // A HEIF or HEIC photo as an upright JPEG with its EXIF and colour profile;
     // empty with the engine's reason in error when it cannot be read.
     static ImageBytes convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error = nullptr);
@@ -114,6 +118,7 @@ private:
     using ConvertHeifToJpegFn = uint8_t *(*)(const uint8_t *, int32_t, int32_t, int32_t *, char **);
     using RenderFramedPhotoFn = uint8_t *(*)(const uint8_t *, int32_t, const void *, const uint8_t *, int32_t,
                                              int32_t *, char **);
+    using PlanFramedPhotoFn = char *(*)(const uint8_t *, int32_t, const void *, char **);
     using ShutdownVipsFn = void (*)();
 
     void *_engineLibrary = nullptr;
@@ -124,5 +129,6 @@ private:
     AutoRotateImageFn _autoRotateImage = nullptr;
     ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
     RenderFramedPhotoFn _renderFramedPhoto = nullptr;
+    PlanFramedPhotoFn _planFramedPhoto = nullptr;
     ShutdownVipsFn _shutdownVips = nullptr;
 };

@@ -143,6 +143,7 @@ ImageBytes renderFrame(const FrameRenderJob &job)
     // photo goes through no intermediate lossy encoding.
     FramedPhotoRequest request = frameRequest(job.geometry);
     request.metadata = bridgeMetadata(job.metadata);
+    request.reencode = job.reencode;
     if (job.drawItems) {
         const WatermarkPixels overlay = paintWatermarks(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
         request.overlayPixels = overlay.raster;
@@ -153,4 +154,18 @@ ImageBytes renderFrame(const FrameRenderJob &job)
     if (framed.isEmpty())
         throw FrameRenderError("the image engine could not frame the photo: " + reason.toStdString());
     return framed;
+}
+
+QString framePath(const FrameRenderJob &job)
+{
+    const FileContent file = ImageUtils::readPhoto(job.filePath);
+    if (!file.ok())
+        throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());
+    FramedPhotoRequest request = frameRequest(job.geometry);
+    request.reencode = job.reencode;
+    QString reason;
+    const QString path = ImageExTool::planFramedPhoto(file.bytes, request, &reason);
+    if (path.isEmpty())
+        throw FrameRenderError("the image engine could not plan the frame: " + reason.toStdString());
+    return path;
 }

@@ -58,6 +58,7 @@ struct FrameRenderJob {
     FrameGeometry geometry;
     bool drawItems = false; // export with texts and logo on
     ExportMetadata metadata = ExportMetadata::all;
+    bool reencode = false;  // decode and encode the whole frame even where the photo's JPEG data could be kept
     WatermarkSnapshot items;
 };
 
@@ -88,3 +89,8 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
 // any thread; throws FrameRenderError when the file cannot be read, is no
 // longer the file that was imported, or the engine gives no image.
 ImageBytes renderFrame(const FrameRenderJob &job);
+
+// The engine's path for the job's frame, from the photo's header:
+// "lossless", "lossless-turned" or "reencode: <reason>". Throws
+// FrameRenderError when the file cannot be read or the engine cannot tell.
+QString framePath(const FrameRenderJob &job);

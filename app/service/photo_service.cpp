@@ -659,6 +659,7 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
         FrameRenderJob job;
         try {
             job = prepareTemplateImage(photo, true);
+            job.reencode = _reencode;
         } catch (const std::exception &error) {
             // Reported from the event loop, after the caller has returned, like every other answer.
             QMetaObject::invokeMethod(

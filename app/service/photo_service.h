@@ -174,6 +174,10 @@ public:
     // other export choices for the length of the session).
     ExportMetadata exportMetadata = ExportMetadata::all;
     // Photos rendered at once by previews and exports.
+    // Exports decode and encode every frame at quality 100 instead of keeping
+    // the photo's own JPEG data where the frame allows it.
+    void setReencode(bool reencode) { _reencode = reencode; }
+    bool reencode() const { return _reencode; }
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
     // Caps the import workers below their usual number (a batch run's --jobs).
     void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
@@ -290,6 +294,7 @@ private:
     QThreadPool _renderPool;
     int _importBatch = 0;
     std::optional<int> _importWorkerLimit;
+    bool _reencode = false;
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;

@@ -60,7 +60,7 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
                                          QWidget *parent)
     : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _choice(choice),
       _savePathField(new CommonTextField(180)), _naming(new CommonDropdown(180)), _metadata(new CommonDropdown(180)),
-      _progress(new QLabel)
+      _reencode(new QCheckBox(S::current().labelReencodeQuality100())), _progress(new QLabel)
 {
     const S &s = S::current();
     auto *selectPhoto = new CommonButton(
@@ -88,6 +88,9 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
         _metadata->setValue(metadataValue(_service.exportMetadata));
     });
     _savePathField->setText(_choice.savePath);
+    _reencode->setObjectName(u"reencodeBox"_s);
+    _reencode->setChecked(_choice.reencode);
+    connect(_reencode, &QCheckBox::toggled, this, [this](bool checked) { _choice.reencode = checked; });
     _progress->setObjectName(u"exportProgress"_s);
     _progress->setWordWrap(true);
 
@@ -104,6 +107,7 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addWidget(new CommonTwoCellRow(75, {_savePathField, browseButton}, s.saveLocation() + u':'));
     layout->addWidget(new CommonTwoCellRow(75, {_naming}, s.fileNaming() + u':'));
     layout->addWidget(new CommonTwoCellRow(75, {_metadata}, s.exportMetadata() + u':'));
+    layout->addWidget(_reencode);
     layout->addWidget(separator);
     layout->addLayout(exportRow);
     layout->addWidget(_progress);
@@ -188,5 +192,6 @@ void ExportConfiguration::startExport()
     logger.fine(u"Select save path:"_s + _choice.savePath);
     // The end reaches the panel shown then through exportEnded: a language
     // change may replace this one meanwhile.
+    _service.setReencode(_choice.reencode);
     _service.exportImagesAsync(_choice.savePath, _choice.namingType, {});
 }

@@ -3,6 +3,7 @@
 // folder, naming and what the files keep of the metadata, export, follow the
 // progress.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -17,6 +18,9 @@ class PhotoService;
 struct ExportChoice {
     QString savePath;
     QString namingType = QStringLiteral("datetime_filename");
+    // Decode and encode every frame at quality 100 instead of keeping the
+    // photo's own JPEG data where the frame allows it.
+    bool reencode = false;
 };
 
 class ExportConfiguration : public QWidget {
@@ -35,6 +39,7 @@ public:
     // What the exported files keep of the photos' metadata.
     CommonDropdown *metadataDropdown() const { return _metadata; }
     CommonTextField *savePathField() const { return _savePathField; }
+    QCheckBox *reencodeBox() const { return _reencode; }
 
 private:
     void _refresh();
@@ -47,5 +52,6 @@ private:
     CommonTextField *_savePathField;
     CommonDropdown *_naming;
     CommonDropdown *_metadata;
+    QCheckBox *_reencode;
     QLabel *_progress;
 };

@@ -109,6 +109,20 @@ enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
  * autoRotateImage, applyBlurShadow and compositeImages give in turn, without
  * their intermediate encodings.
  *
+ * Lossless path (frame->encoding PIXWORK_ENCODING_LOSSLESS, the default): a
+ * JPEG photo framed with the bottom or around template whose place on the
+ * canvas lies on its block grid (see planFramedPhoto) keeps its own DCT
+ * coefficients bit for bit; only the frame (and the photo's last partial
+ * block row) is encoded, with the photo's quantization tables, sampling,
+ * colour space and coding (progressive, arithmetic, restart interval; its
+ * Huffman tables where they can code the frame). A turned photo whose sides
+ * lie on its block grid is turned upright in the DCT domain first. The file
+ * carries the same metadata as above and the photo's Adobe marker; a
+ * multi-picture trailer is dropped. Anything else, an overlay pixel that is
+ * not fully transparent over the photo's kept blocks, and any libjpeg
+ * warning while the photo is read (except extraneous bytes before a marker),
+ * takes the quality-100 path above.
+ *
  * Ownership: photoData, frame and overlayData stay the caller's. The result
  * and *outMessage are malloc()ed and freed with free() by the caller.
  * Failure (no photo, no frame, an unknown template or metadata choice, an
@@ -118,6 +132,23 @@ enum { PIXWORK_ENCODING_LOSSLESS = 0, PIXWORK_ENCODING_REENCODE = 1 };
 PIXWORK_EXPORT uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
                                           const uint8_t *overlayData, int32_t overlaySize, int32_t *outLength,
                                           char **outMessage);
+
+/* Which path renderFramedPhoto takes for this photo and frame, read from the
+ * photo's header without decoding it: "lossless" (the photo's own JPEG data
+ * is kept, only the frame is encoded, with the photo's quantization tables
+ * and sampling), "lossless-turned" (the same, the photo turned upright
+ * without loss by its EXIF orientation) or "reencode: <reason>" (decoded and
+ * encoded at quality 100 as described above). The overlay is not looked at:
+ * a frame whose overlay covers the photo, or a photo whose body turns out
+ * damaged while it is framed, is re-encoded (or fails) although its plan
+ * says lossless.
+ *
+ * Ownership: photoData and frame stay the caller's; the result and
+ * *outMessage are malloc()ed and freed with free() by the caller. Failure
+ * (no photo, no frame, a photo the engine cannot read): null and a message
+ * starting "planFramedPhoto error, ". outMessage may be null. */
+PIXWORK_EXPORT char *planFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
+                                     char **outMessage);
 
 PIXWORK_EXPORT void initializeVips(void);
 

@@ -12,7 +12,9 @@
 #include "c_strings.h"
 #include "composite.h"
 #include "engine_error.h"
+#include "engine_log.h"
 #include "export_guard.h"
+#include "lossless_frame.h"
 #include "photo_metadata.h"
 #include "pixwork.h"
 #include "raster.h"
@@ -107,9 +109,56 @@ VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFr
                                    frame.overlayHeight, 4, VIPS_FORMAT_UCHAR);
 }
 
+// The photo's header (its format, orientation and metadata), its pixels not
+// decoded; a photo the engine cannot read fails here.
+LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size) {
+    return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+}
+
+// The frame from the photo's own JPEG data where the frame allows it;
+// nothing when today's decode and quality-100 encode must make it.
+std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame,
+                                             const std::optional<VImage> &overlay) {
+    if (frame.encoding == PIXWORK_ENCODING_REENCODE || frame.frameTemplate == PIXWORK_FRAME_BLUR) return std::nullopt;
+    LoadedImage header = photoHeader(data, size);
+    if (header.format != ImageFormat::Jpeg) return std::nullopt;
+    const VImage carrier = framedFileMetadata(header.image, frame, overlay);
+    std::string fallbackReason;
+    std::optional<EncodedBytes> framed =
+        renderLosslessFrame(data, size, frame, orientationOf(header.image), overlay, carrier, fallbackReason);
+    if (!framed) printLine("renderFramedPhoto re-encodes at quality 100: " + fallbackReason + "\n");
+    return framed;
+}
+
 }  // namespace
 
 extern "C" {
+
+char *planFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame, char **outMessage) {
+    auto fail = [&](const std::string &reason) -> char * {
+        writeSlot(outMessage, mallocString("planFramedPhoto error, " + reason));
+        return nullptr;
+    };
+    return guardExport(
+        [&]() -> char * {
+            if (!photoData || photoSize <= 0) return fail("the photo is empty");
+            if (!frame) return fail("no frame geometry");
+            ensureVipsStarted();
+            const bool onWhite =
+                frame->frameTemplate == PIXWORK_FRAME_BOTTOM || frame->frameTemplate == PIXWORK_FRAME_AROUND;
+            if (frame->encoding == PIXWORK_ENCODING_REENCODE || !onWhite) {
+                writeSlot(outMessage, mallocString("planFramedPhoto success!"));
+                return mallocString(planLosslessFrame(photoData, photoSize, *frame, 1).text());
+            }
+            LoadedImage header = photoHeader(photoData, photoSize);
+            FramePlan plan = header.format == ImageFormat::Jpeg
+                                 ? planLosslessFrame(photoData, photoSize, *frame, orientationOf(header.image))
+                                 : FramePlan{FramePath::Reencode, "not a JPEG"};
+            writeSlot(outMessage, mallocString("planFramedPhoto success!"));
+            return mallocString(plan.text());
+        },
+        [&](const EngineError &error) -> char * { return fail(error.what()); });
+}
 
 uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const PixworkFrame *frame,
                            const uint8_t *overlayData, int32_t overlaySize, int32_t *outLength, char **outMessage) {
@@ -130,6 +179,11 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             ensureVipsStarted();
             std::optional<VImage> overlay;
             if (overlayData && overlaySize > 0) overlay = overlayImage(overlayData, overlaySize, *frame);
+            if (std::optional<EncodedBytes> framed = framedLosslessly(photoData, photoSize, *frame, overlay)) {
+                writeSlot(outLength, framed->length);
+                writeSlot(outMessage, mallocString("renderFramedPhoto success!"));
+                return framed->data;
+            }
             UprightPhoto photo = loadUpright(photoData, photoSize);
             // The framed file's metadata on a one-pixel image: the blur card
             // lets go of the decoded photo before it is encoded.

@@ -710,6 +710,33 @@ TEST_F(DesktopTest, TheLanguageSwitchRebuildsTheWholeWindow)
     EXPECT_EQ(window.windowTitle(), u"攝影助手"_s);
 }
 
+TEST_F(DesktopTest, TheReencodeSettingIsOffByDefaultAndSurvivesTheLanguageSwitch)
+{
+    importAndWait(makePhotos(1));
+    folderAnswer = dir.path();
+    QCheckBox *box = home().exportConfiguration()->reencodeBox();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->text(), u"Re-encode at quality 100"_s);
+    box->click();
+    {
+        DialogAnswer answer(u"closeMark"_s);
+        home().exportConfiguration()->startExport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
+    }
+    EXPECT_TRUE(service().reencode()) << "the export re-encodes";
+
+    BasicSettingDialog dialog(service(), &window);
+    dialog.choose(u"zh-CN"_s);
+    dialog.confirm();
+    QCheckBox *rebuilt = home().exportConfiguration()->reencodeBox();
+    EXPECT_TRUE(rebuilt->isChecked());
+    EXPECT_EQ(rebuilt->text(), u"以质量 100 重新编码"_s);
+    BasicSettingDialog back(service(), &window);
+    back.choose(u"zh-TW"_s);
+    back.confirm();
+    EXPECT_EQ(home().exportConfiguration()->reencodeBox()->text(), u"以品質 100 重新編碼"_s);
+}
+
 TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
 {
     struct Case {

@@ -418,6 +418,38 @@ TEST(LumoraBatchTest, DryRunPrintsEachPhotosPlanAndWritesNothing)
     EXPECT_FALSE(plans[2].contains(u"width"_s));
 }
 
+TEST(LumoraBatchTest, DryRunNamesEachFramesPathAndReencodeChoosesQuality100)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"photo.jpg"_s), testing_support::makeJpeg(800, 640));
+    const QString out = dir.filePath(u"out"_s);
+    for (const auto &[reencode, path] : {std::pair{false, u"lossless"_s}, {true, u"reencode: re-encoding chosen"_s}}) {
+        QStringList arguments{u"--dry-run"_s, u"--output"_s, out, dir.filePath(u"photo.jpg"_s)};
+        if (reencode)
+            arguments.prepend(u"--reencode"_s);
+        const BatchRun run = runBatch(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QJsonObject plan = QJsonDocument::fromJson(run.standardOutput.trimmed().toUtf8()).object();
+        EXPECT_EQ(plan[u"path"_s].toString(), path) << run.standardOutput.toStdString();
+    }
+
+    // The lossless frame keeps the photo's own coding; the re-encoded one is
+    // a quality-100 file, several times larger.
+    qint64 sizes[2] = {};
+    for (bool reencode : {false, true}) {
+        const QString folder = dir.filePath(reencode ? u"reencoded"_s : u"lossless"_s);
+        QStringList arguments{u"--naming"_s, u"filename_no"_s, u"--output"_s, folder, dir.filePath(u"photo.jpg"_s)};
+        if (reencode)
+            arguments.prepend(u"--reencode"_s);
+        const BatchRun run = runBatch(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QFileInfoList written = QDir(folder).entryInfoList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        sizes[reencode ? 1 : 0] = written.first().size();
+    }
+    EXPECT_LT(sizes[0] * 3 / 2, sizes[1]);
+}
+
 TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)
 {
     QTemporaryDir dir;

@@ -64,6 +64,7 @@ const QHash<QString, Accessor> &accessors()
         {u"labelNoPicture"_s, [](const S &s, const QStringList &) { return s.labelNoPicture(); }},
         {u"labelRequired"_s, [](const S &s, const QStringList &) { return s.labelRequired(); }},
         {u"labelRevert"_s, [](const S &s, const QStringList &) { return s.labelRevert(); }},
+        {u"labelReencodeQuality100"_s, [](const S &s, const QStringList &) { return s.labelReencodeQuality100(); }},
         {u"labelScale"_s, [](const S &s, const QStringList &) { return s.labelScale(); }},
         {u"labelShowLensParameters"_s, [](const S &s, const QStringList &) { return s.labelShowLensParameters(); }},
         {u"labelShowShootingDate"_s, [](const S &s, const QStringList &) { return s.labelShowShootingDate(); }},
@@ -174,7 +175,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 96);
+    ASSERT_EQ(expected.size(), 97);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

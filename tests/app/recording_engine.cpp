@@ -123,6 +123,13 @@ uint8_t *renderFramedPhoto(const uint8_t *data, int32_t size, const Frame *frame
     return answerImage(outLength);
 }
 
+// The engine's plan for every frame: the photo's own JPEG data.
+char *planFramedPhoto(const uint8_t *, int32_t, const Frame *, char **outMessage)
+{
+    *outMessage = copy("planFramedPhoto success!");
+    return copy("lossless");
+}
+
 void initializeVips()
 {
 }

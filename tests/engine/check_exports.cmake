@@ -1,5 +1,6 @@
 # Fails unless the library defines exactly the engine's exports: the eight
-# of the frame pipeline, convertHeifToJpeg, renderFramedPhoto and readMetadataDocument.
+# of the frame pipeline, convertHeifToJpeg, renderFramedPhoto, planFramedPhoto and
+# readMetadataDocument.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -11,7 +12,7 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-set(expected applyBlurShadow autoRotateImage compositeImages compressImage convertHeifToJpeg generateBlurImage getExif initializeVips readMetadataDocument renderFramedPhoto shutdownVips)
+set(expected applyBlurShadow autoRotateImage compositeImages compressImage convertHeifToJpeg generateBlurImage getExif initializeVips planFramedPhoto readMetadataDocument renderFramedPhoto shutdownVips)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ:\n${names}\nexpected:\n${expected}")
 endif()

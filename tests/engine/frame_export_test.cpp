@@ -55,6 +55,9 @@ PixworkFrame frameFor(int kind, int w, int h) {
     // The overlay sits across the band's left part.
     frame.overlayX = 5;
     frame.overlayY = frame.canvasHeight - 25;
+    // These tests hold the quality-100 path to the older exports' frames; the
+    // lossless path has tests of its own.
+    frame.encoding = PIXWORK_ENCODING_REENCODE;
     return frame;
 }
 

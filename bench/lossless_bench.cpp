@@ -1,0 +1,252 @@
+// The lossless white band against the floor, in one run: ten 24-megapixel
+// photos framed two at a time, upright and turned (orientation 6), beside a
+// libvips decode and quality-100 encode of the same files two at a time;
+// the framed files' sizes against the photos'; the peak memory of one frame;
+// and the path each photo of the fixtures folder takes.
+// Usage: lossless_bench [fixtures folder]
+
+#include <unistd.h>
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pixwork.h"
+
+using vips::VImage;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr int kPhotos = 10;
+
+Bytes takeBlob(VipsBlob *blob) {
+    size_t length = 0;
+    auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
+    Bytes bytes(data, data + length);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
+Bytes readFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A 6000 x 4000 camera-like photo (4:4:4, quality 92) from the largest
+// fixture, with its EXIF; each copy differs a little so that no cache helps.
+Bytes make24MegapixelPhoto(const std::string &fixtures, int orientation, int variant) {
+    VImage source = VImage::new_from_file((fixtures + "/photos/Issue 266.jpg").c_str());
+    VImage photo = source.resize(6000.0 / source.width(), VImage::option()->set("vscale", 4000.0 / source.height()));
+    photo = (photo + variant).cast(VIPS_FORMAT_UCHAR).copy();
+    photo.set("orientation", orientation);
+    VipsBlob *blob = nullptr;
+    photo.jpegsave_buffer(VImage::option()->set("Q", 92)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)->set(
+        "buffer", &blob));
+    return takeBlob(blob);
+}
+
+// The white band template's frame and a raw overlay of one dark text line,
+// as the desktop program passes them.
+struct BandFrame {
+    PixworkFrame frame{};
+    Bytes overlay;
+};
+
+BandFrame bandFrameFor(int width, int height) {
+    BandFrame band;
+    const int barHeight = width > height ? width * 9 / 100 : width / 10;
+    PixworkFrame &frame = band.frame;
+    frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
+    frame.canvasWidth = width;
+    frame.canvasHeight = height + barHeight;
+    frame.overlayX = 0;
+    frame.overlayY = height;
+    frame.overlayWidth = width;
+    frame.overlayHeight = barHeight;
+    band.overlay.assign(std::size_t(width) * std::size_t(barHeight) * 4, 0);
+    for (int y = barHeight / 3; y < barHeight / 3 + barHeight / 5; ++y) {
+        for (int x = width / 20; x < width / 2; ++x) {
+            uint8_t *p = &band.overlay[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 30;
+            p[3] = (x / 9) % 3 == 0 ? 0 : 255;
+        }
+    }
+    return band;
+}
+
+Bytes frameOf(const Bytes &photo, const BandFrame &band) {
+    int32_t length = 0;
+    char *message = nullptr;
+    uint8_t *framed = renderFramedPhoto(photo.data(), int32_t(photo.size()), &band.frame, band.overlay.data(),
+                                        int32_t(band.overlay.size()), &length, &message);
+    std::free(message);
+    Bytes bytes(framed, framed + (framed ? length : 0));
+    std::free(framed);
+    return bytes;
+}
+
+void floorOf(const Bytes &photo) {
+    VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "",
+                                           VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    VipsBlob *blob = nullptr;
+    image.jpegsave_buffer(VImage::option()->set("Q", 100)->set("buffer", &blob));
+    vips_area_unref(VIPS_AREA(blob));
+}
+
+// Seconds to run work over every photo, two at a time.
+double twoAtATime(const std::vector<Bytes> &photos, const std::function<void(const Bytes &)> &work) {
+    auto start = std::chrono::steady_clock::now();
+    std::thread other([&] {
+        for (std::size_t i = 1; i < photos.size(); i += 2) work(photos[i]);
+    });
+    for (std::size_t i = 0; i < photos.size(); i += 2) work(photos[i]);
+    other.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long residentPeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// Child mode: frames the photo of path once and prints the peak resident
+// memory the framing added, in MB.
+int frameOnceAndReport(const char *path, int width, int height) {
+    const Bytes photo = readFile(path);
+    const BandFrame band = bandFrameFor(width, height);
+    initializeVips();
+    const long before = residentPeakKilobytes();
+    const Bytes framed = frameOf(photo, band);
+    std::fprintf(stderr, "%.1f\n", double(residentPeakKilobytes() - before) / 1024.0);
+    return framed.empty() ? 1 : 0;
+}
+
+// The peak memory, in MB, that framing the photo once adds to a fresh process.
+std::string peakMegabytesOfOneFrame(const char *self, const Bytes &photo, int width, int height) {
+    const std::string path = "/tmp/lumora-lossless-bench.jpg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(photo.data()), std::streamsize(photo.size()));
+    const std::string command = std::string("'") + self + "' --frame-once " + path + " " + std::to_string(width) + " " +
+                                std::to_string(height) + " 2>&1 >/dev/null";
+    std::string answer;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char text[64] = {};
+        while (std::fgets(text, sizeof text, pipe)) answer = text;
+        pclose(pipe);
+    }
+    std::remove(path.c_str());
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+std::string planOf(const Bytes &photo, const PixworkFrame &frame) {
+    char *message = nullptr;
+    char *plan = planFramedPhoto(photo.data(), int32_t(photo.size()), &frame, &message);
+    std::string text = plan ? plan : std::string("error: ") + (message ? message : "");
+    std::free(plan);
+    std::free(message);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    if (argc == 5 && std::string(argv[1]) == "--frame-once")
+        return frameOnceAndReport(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 6 && std::string(argv[1]) == "--serial") {
+        // One photo framed and floored n times in turn, one at a time.
+        const Bytes photo = readFile(argv[2]);
+        const BandFrame band = bandFrameFor(std::atoi(argv[3]), std::atoi(argv[4]));
+        const std::vector<Bytes> photos(std::size_t(std::atoi(argv[5])), photo);
+        initializeVips();
+        frameOf(photo, band);
+        auto serially = [&](const std::function<void(const Bytes &)> &work) {
+            auto start = std::chrono::steady_clock::now();
+            for (const Bytes &each : photos) work(each);
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(photos.size());
+        };
+        const double floorSeconds = serially(floorOf);
+        const double frameSeconds = serially([&](const Bytes &each) { frameOf(each, band); });
+        std::fprintf(stderr, "floor %.3f s, frame %.3f s: %.2fx\n", floorSeconds, frameSeconds, frameSeconds / floorSeconds);
+        return 0;
+    }
+    std::string fixtures = argc > 1 ? argv[1] : LUMORA_FIXTURES_DIR;
+    initializeVips();
+
+    std::vector<Bytes> upright, turned;
+    for (int i = 0; i < kPhotos; ++i) {
+        upright.push_back(make24MegapixelPhoto(fixtures, 1, i));
+        turned.push_back(make24MegapixelPhoto(fixtures, 6, i));
+    }
+    const BandFrame uprightBand = bandFrameFor(6000, 4000), turnedBand = bandFrameFor(4000, 6000);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("%d photos of 6000 x 4000 (4:4:4, quality 92, %.1f MB each), two at a time\n", kPhotos,
+                double(upright[0].size()) / 1e6);
+
+    // Silence the engine's progress lines while timing.
+    std::fflush(stdout);
+    int savedStdout = dup(1);
+    FILE *devNull = std::fopen("/dev/null", "w");
+    dup2(fileno(devNull), 1);
+    std::fclose(devNull);
+
+    frameOf(upright[0], uprightBand);  // warms libvips and libjpeg up
+    const double floorSeconds = twoAtATime(upright, floorOf);
+    const double uprightSeconds = twoAtATime(upright, [&](const Bytes &photo) { frameOf(photo, uprightBand); });
+    const double turnedFloorSeconds = twoAtATime(turned, floorOf);
+    const double turnedSeconds = twoAtATime(turned, [&](const Bytes &photo) { frameOf(photo, turnedBand); });
+    const Bytes uprightFramed = frameOf(upright[0], uprightBand), turnedFramed = frameOf(turned[0], turnedBand);
+
+    std::fflush(stdout);
+    dup2(savedStdout, 1);
+    std::printf("%-44s %7.3f s\n", "floor (libvips decode + Q100 encode)", floorSeconds);
+    std::printf("%-44s %7.3f s  %5.2fx floor (target <= 0.45x) %s\n", "white band, upright", uprightSeconds,
+                uprightSeconds / floorSeconds, uprightSeconds / floorSeconds <= 0.45 ? "ok" : "OVER");
+    std::printf("%-44s %7.3f s\n", "floor, turned photos", turnedFloorSeconds);
+    std::printf("%-44s %7.3f s  %5.2fx floor (target <= 1.0x) %s\n", "white band, turned (orientation 6)",
+                turnedSeconds, turnedSeconds / turnedFloorSeconds,
+                turnedSeconds / turnedFloorSeconds <= 1.0 ? "ok" : "OVER");
+    for (auto [name, photo, framed, frame] :
+         {std::tuple{"upright", &upright[0], &uprightFramed, &uprightBand.frame},
+          std::tuple{"turned", &turned[0], &turnedFramed, &turnedBand.frame}}) {
+        const double ratio = double(framed->size()) / double(photo->size());
+        std::printf("size, %-8s photo %.2f MB, framed %.2f MB (band %.0f %% of the height): %.3fx (target <= 1.10x) %s\n",
+                    name, double(photo->size()) / 1e6, double(framed->size()) / 1e6,
+                    100.0 * (frame->canvasHeight - (frame->canvasWidth == 6000 ? 4000 : 6000)) / frame->canvasHeight,
+                    ratio, ratio <= 1.10 ? "ok" : "OVER");
+    }
+    std::printf("peak memory one frame adds: upright %s MB, turned %s MB (target < 200 MB)\n",
+                peakMegabytesOfOneFrame(argv[0], upright[0], 6000, 4000).c_str(),
+                peakMegabytesOfOneFrame(argv[0], turned[0], 4000, 6000).c_str());
+
+    std::printf("\npaths of the fixtures' photos (white band):\n");
+    std::vector<std::filesystem::path> paths;
+    for (const auto &entry : std::filesystem::directory_iterator(fixtures + "/photos")) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto &path : paths) {
+        const Bytes photo = readFile(path);
+        try {
+            VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "");
+            const bool turns = image.get_typeof("orientation") != 0 && image.get_int("orientation") >= 5;
+            const int width = turns ? image.height() : image.width(), height = turns ? image.width() : image.height();
+            std::printf("  %-40s %s\n", path.filename().c_str(), planOf(photo, bandFrameFor(width, height).frame).c_str());
+        } catch (const vips::VError &error) {
+            std::printf("  %-40s unreadable: %s\n", path.filename().c_str(), error.what());
+        }
+    }
+    return 0;
+}

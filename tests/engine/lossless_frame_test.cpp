@@ -1,0 +1,673 @@
+// The lossless frame of renderFramedPhoto: the framed file's photo blocks are
+// the photo's own (or those of jpegtran's lossless turn of it), for every
+// sampling, coding and orientation; everything else takes the quality-100
+// path with its reason.
+
+#include <gtest/gtest.h>
+
+#include <vips/vips8>
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine_calls.h"
+
+using namespace testing_support;
+
+namespace {
+
+// ---- fixtures made with libjpeg --------------------------------------------
+
+struct JpegOptions {
+    int lumaH = 1, lumaV = 1;  // the luma's sampling; chroma is 1x1
+    bool grey = false;
+    bool progressive = false;
+    bool optimize = false;
+    bool arithmetic = false;
+    int restartRows = 0;
+    int quality = 90;
+};
+
+[[noreturn]] void throwOnError(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    throw std::runtime_error(text);
+}
+
+// Exif APP1 payload holding only the orientation.
+Bytes exifWithOrientation(int orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+            std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+}
+
+// A busy picture, so that every coefficient position carries data.
+std::vector<std::uint8_t> testPattern(int width, int height) {
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    std::mt19937 random(std::uint32_t(width * 31 + height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t *p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            const int noise = int(random() % 40);
+            p[0] = std::uint8_t((x * 255 / width + noise) % 256);
+            p[1] = std::uint8_t((y * 255 / height + noise / 2) % 256);
+            p[2] = std::uint8_t(((x + y) * 3 + noise) % 256);
+        }
+    }
+    return rgb;
+}
+
+Bytes makeJpeg(int width, int height, const JpegOptions &options, int orientation) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (options.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    info.comp_info[0].h_samp_factor = options.lumaH;
+    info.comp_info[0].v_samp_factor = options.lumaV;
+    info.optimize_coding = options.optimize ? TRUE : FALSE;
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
+    if (options.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (orientation != 0) {
+        Bytes exif = exifWithOrientation(orientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    }
+    std::vector<std::uint8_t> rgb = testPattern(width, height);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + std::size_t(info.next_scanline) * std::size_t(width) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes result(buffer, buffer + size);
+    std::free(buffer);
+    return result;
+}
+
+// ---- reading coefficients -----------------------------------------------------
+
+struct Component {
+    int h = 0, v = 0;
+    int widthInBlocks = 0, heightInBlocks = 0;
+    std::vector<JCOEF> blocks;  // row after row, DCTSIZE2 each
+    std::vector<UINT16> quant;
+
+    const JCOEF *block(int x, int y) const {
+        return &blocks[(std::size_t(y) * std::size_t(widthInBlocks) + std::size_t(x)) * DCTSIZE2];
+    }
+};
+
+struct Coefficients {
+    int width = 0, height = 0;
+    bool progressive = false;
+    std::vector<Component> components;
+};
+
+Coefficients readCoefficients(const Bytes &jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_decompress(&info);
+    Coefficients result;
+    try {
+        jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+        jpeg_read_header(&info, TRUE);
+        jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
+        result.width = int(info.image_width);
+        result.height = int(info.image_height);
+        result.progressive = info.progressive_mode;
+        for (int ci = 0; ci < info.num_components; ++ci) {
+            const jpeg_component_info &c = info.comp_info[ci];
+            Component component{c.h_samp_factor, c.v_samp_factor, int(c.width_in_blocks), int(c.height_in_blocks),
+                                {}, {}};
+            component.quant.assign(c.quant_table->quantval, c.quant_table->quantval + DCTSIZE2);
+            for (JDIMENSION row = 0; row < c.height_in_blocks; ++row) {
+                JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[ci],
+                                                                   row, 1, FALSE);
+                const JCOEF *first = rows[0][0];
+                component.blocks.insert(component.blocks.end(), first, first + c.width_in_blocks * DCTSIZE2);
+            }
+            result.components.push_back(std::move(component));
+        }
+    } catch (...) {
+        jpeg_destroy_decompress(&info);
+        throw;
+    }
+    jpeg_destroy_decompress(&info);
+    return result;
+}
+
+// The blocks of photo's component lying in the framed file at block (x0, y0)
+// and covering rows x columns, the same: the count of differing blocks.
+int differingBlocks(const Component &framed, const Component &photo, int x0, int y0, int columns, int rows) {
+    int differing = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (std::memcmp(framed.block(x0 + x, y0 + y), photo.block(x, y), DCTSIZE2 * sizeof(JCOEF)) != 0)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+// ---- the independent turn ---------------------------------------------------------
+
+Bytes turnedByJpegtran(const Bytes &jpeg, int orientation) {
+    static const char *const kArguments[] = {"",
+                                             "",
+                                             "-flip horizontal",
+                                             "-rotate 180",
+                                             "-flip vertical",
+                                             "-transpose",
+                                             "-rotate 90",
+                                             "-transverse",
+                                             "-rotate 270"};
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(orientation);
+    const auto input = dir / ("lossless-in-" + tag + ".jpg"), output = dir / ("lossless-out-" + tag + ".jpg");
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char *>(jpeg.data()), std::streamsize(jpeg.size()));
+    const std::string command = "jpegtran -perfect -copy none " + std::string(kArguments[orientation]) + " -outfile '" +
+                                output.string() + "' '" + input.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(output, std::ios::binary);
+    Bytes turned((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+    return turned;
+}
+
+// ---- the engine ---------------------------------------------------------------------
+
+EngineAnswer callRender(const Bytes &photo, const PixworkFrame &frame, const Bytes &overlay = {}) {
+    EngineAnswer answer;
+    char *message = nullptr;
+    answer.image.reset(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame,
+                                         overlay.empty() ? nullptr : overlay.data(), int32_t(overlay.size()),
+                                         &answer.length, &message));
+    takeStrings(answer, message, nullptr);
+    return answer;
+}
+
+std::string planOf(const Bytes &photo, const PixworkFrame &frame) {
+    char *message = nullptr;
+    char *plan = planFramedPhoto(photo.data(), int32_t(photo.size()), &frame, &message);
+    std::string text = plan ? plan : std::string("null: ") + (message ? message : "");
+    std::free(plan);
+    std::free(message);
+    return text;
+}
+
+// A band below the photo (and a border around it when border > 0), with a
+// raw overlay of dark text-like bars in the band.
+PixworkFrame bandFrame(int width, int height, int band, int border = 0) {
+    PixworkFrame frame{};
+    frame.frameTemplate = border > 0 ? PIXWORK_FRAME_AROUND : PIXWORK_FRAME_BOTTOM;
+    frame.canvasWidth = width + 2 * border;
+    frame.canvasHeight = height + border + band;
+    frame.photoX = frame.photoY = border;
+    frame.overlayX = width / 8;
+    frame.overlayY = border + height + band / 4;
+    frame.overlayWidth = width / 2;
+    frame.overlayHeight = band / 2;
+    return frame;
+}
+
+Bytes overlayFor(const PixworkFrame &frame) {
+    Bytes rgba(std::size_t(frame.overlayWidth) * std::size_t(frame.overlayHeight) * 4, 0);
+    for (int y = 0; y < frame.overlayHeight; ++y) {
+        for (int x = 0; x < frame.overlayWidth; ++x) {
+            std::uint8_t *p = &rgba[(std::size_t(y) * std::size_t(frame.overlayWidth) + std::size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 20;
+            p[3] = (x / 6) % 2 == 0 ? 255 : 0;
+        }
+    }
+    return rgba;
+}
+
+struct LosslessCase {
+    const char *name;
+    int width, height;
+    JpegOptions options;
+    int orientation;
+    int border = 0;  // the white border template's, on the block grid; 0: the white band
+};
+
+class LosslessBand : public testing::TestWithParam<LosslessCase> {};
+
+// Every photo block of the framed file is the photo's own (upright), or that of
+// jpegtran's perfect lossless turn; the frame has the canvas's size and is upright.
+TEST_P(LosslessBand, KeepsEveryPhotoBlock) {
+    const LosslessCase &c = GetParam();
+    const Bytes photo = makeJpeg(c.width, c.height, c.options, c.orientation);
+    const bool transposed = c.orientation >= 5;
+    const int uprightWidth = transposed ? c.height : c.width, uprightHeight = transposed ? c.width : c.height;
+    const PixworkFrame frame = bandFrame(uprightWidth, uprightHeight, uprightHeight / 8 + 3, c.border);
+
+    const bool turned = c.orientation > 1;
+    EXPECT_EQ(planOf(photo, frame), turned ? "lossless-turned" : "lossless");
+    const EngineAnswer framed = callRender(photo, frame, overlayFor(frame));
+    ASSERT_TRUE(framed.image) << framed.message;
+    const ImageInfo info = framed.info();
+    EXPECT_EQ(info.width, frame.canvasWidth);
+    EXPECT_EQ(info.height, frame.canvasHeight);
+    EXPECT_TRUE(info.orientation == 0 || info.orientation == 1) << info.orientation;
+
+    const Bytes reference = turned ? turnedByJpegtran(photo, c.orientation) : photo;
+    const Coefficients expected = readCoefficients(reference);
+    const Coefficients actual = readCoefficients(framed.bytes());
+    ASSERT_EQ(expected.width, uprightWidth);
+    ASSERT_EQ(actual.components.size(), expected.components.size());
+    EXPECT_EQ(actual.progressive, c.options.progressive);
+    int maxH = 1, maxV = 1;
+    for (const Component &component : expected.components) {
+        maxH = std::max(maxH, component.h);
+        maxV = std::max(maxV, component.v);
+    }
+    for (std::size_t ci = 0; ci < expected.components.size(); ++ci) {
+        const Component &want = expected.components[ci], &got = actual.components[ci];
+        EXPECT_EQ(got.h, want.h);
+        EXPECT_EQ(got.v, want.v);
+        EXPECT_EQ(got.quant, want.quant) << "component " << ci;
+        if (c.border == 0) {
+            EXPECT_EQ(got.widthInBlocks, want.widthInBlocks);
+        }
+        // Whole block rows of the photo are kept; a partial last one is encoded with the band.
+        const int keptRows = uprightHeight / (maxV * DCTSIZE) * want.v;
+        const int x0 = c.border / (maxH * DCTSIZE) * want.h, y0 = c.border / (maxV * DCTSIZE) * want.v;
+        EXPECT_EQ(differingBlocks(got, want, x0, y0, want.widthInBlocks, keptRows), 0) << "component " << ci;
+    }
+
+    // The band is white beside the overlay and dark on its bars.
+    const std::vector<int> white = pixelAt(framed.image.get(), std::size_t(framed.length), 2, frame.canvasHeight - 2);
+    EXPECT_GE(white[0], 245);
+    if (c.border > 0) {
+        EXPECT_GE(pixelAt(framed.image.get(), std::size_t(framed.length), 1, 1)[0], 245);
+    }
+    const std::vector<int> bar = pixelAt(framed.image.get(), std::size_t(framed.length), frame.overlayX + 2,
+                                         frame.overlayY + frame.overlayHeight / 2);
+    EXPECT_LE(bar[0], 90);
+}
+
+JpegOptions sampled(int h, int v) { return {h, v}; }
+JpegOptions with(JpegOptions options, void (*change)(JpegOptions &)) {
+    change(options);
+    return options;
+}
+
+const LosslessCase kLosslessCases[] = {
+    {"yuv444", 96, 64, sampled(1, 1), 1},
+    {"yuv422", 96, 64, sampled(2, 1), 1},
+    {"yuv420", 96, 64, sampled(2, 2), 1},
+    {"yuv411", 96, 64, sampled(4, 1), 1},
+    {"grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = true; }), 1},
+    {"yuv420_height_off_grid", 96, 61, sampled(2, 2), 1},
+    {"yuv444_height_off_grid", 93, 59, sampled(1, 1), 1},
+    {"yuv422_width_off_grid", 91, 70, sampled(2, 1), 1},
+    {"progressive", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 1},
+    {"progressive_off_grid", 90, 58, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 1},
+    {"progressive_grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = o.progressive = true; }), 1},
+    {"optimized_tables", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.optimize = true; }), 1},
+    {"optimized_off_grid", 85, 53, with(sampled(2, 1), [](JpegOptions &o) { o.optimize = true; }), 1},
+    {"restart_intervals", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.restartRows = 1; }), 1},
+    {"restart_optimized_progressive", 96, 64,
+     with(sampled(2, 1), [](JpegOptions &o) { o.restartRows = 2, o.optimize = o.progressive = true; }), 1},
+    {"arithmetic", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.arithmetic = true; }), 1},
+    {"quality_77", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.quality = 77; }), 1},
+    {"mirrored", 96, 64, sampled(2, 2), 2},
+    {"rotated_180", 96, 64, sampled(2, 2), 3},
+    {"flipped", 96, 64, sampled(2, 1), 4},
+    {"transposed", 96, 64, sampled(2, 1), 5},
+    {"rotated_90", 96, 64, sampled(2, 2), 6},
+    {"rotated_90_yuv422", 96, 64, sampled(2, 1), 6},
+    {"rotated_90_yuv411", 96, 64, sampled(4, 1), 6},
+    {"rotated_90_progressive", 96, 64, with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), 6},
+    {"rotated_90_optimized_restarts", 96, 64,
+     with(sampled(1, 1), [](JpegOptions &o) { o.optimize = true, o.restartRows = 1; }), 6},
+    {"transverse", 96, 64, sampled(2, 2), 7},
+    {"rotated_270", 96, 64, sampled(2, 2), 8},
+    {"rotated_270_grey", 96, 64, with({}, [](JpegOptions &o) { o.grey = true; }), 8},
+    {"border_yuv444", 96, 64, sampled(1, 1), 1, 8},
+    {"border_yuv420_height_off_grid", 96, 61, sampled(2, 2), 1, 16},
+    {"border_progressive_restarts", 96, 64,
+     with(sampled(2, 1), [](JpegOptions &o) { o.progressive = true, o.restartRows = 1; }), 1, 32},
+    {"border_rotated_90", 96, 64, sampled(2, 2), 6, 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LosslessBand, testing::ValuesIn(kLosslessCases),
+                         [](const testing::TestParamInfo<LosslessCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+Bytes makeCmykJpeg(int width, int height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> cmyk(std::size_t(width) * std::size_t(height) * 4, 0);
+    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = std::uint8_t(i * 7 % 251);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = cmyk.data() + std::size_t(info.next_scanline) * std::size_t(width) * 4;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes result(buffer, buffer + size);
+    std::free(buffer);
+    return result;
+}
+
+std::size_t markerOffset(const Bytes &jpeg, std::uint8_t code) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+    }
+    return jpeg.size();
+}
+
+Bytes withPrecision12(Bytes jpeg) {
+    jpeg[markerOffset(jpeg, 0xC0) + 4] = 12;
+    return jpeg;
+}
+
+// A stray restart marker in the middle of the entropy-coded data.
+Bytes withStrayMarker(Bytes jpeg) {
+    jpeg[jpeg.size() / 2] = 0xFF;
+    jpeg[jpeg.size() / 2 + 1] = 0xD3;
+    return jpeg;
+}
+
+// The last step of the first quantization table made zero.
+Bytes withZeroQuantizationStep(Bytes jpeg) {
+    jpeg[markerOffset(jpeg, 0xDB) + 4 + 1 + 63] = 0;
+    return jpeg;
+}
+
+Bytes truncated(Bytes jpeg) {
+    jpeg.resize(jpeg.size() * 6 / 10);
+    return jpeg;
+}
+
+Bytes pngOf(const Bytes &jpeg) {
+    vips::VImage image = vips::VImage::new_from_buffer(jpeg.data(), jpeg.size(), "");
+    void *data = nullptr;
+    std::size_t length = 0;
+    if (vips_pngsave_buffer(image.get_image(), &data, &length, nullptr) != 0) return {};
+    Bytes png(static_cast<std::uint8_t *>(data), static_cast<std::uint8_t *>(data) + length);
+    g_free(data);
+    return png;
+}
+
+PixworkFrame blurFrame(int width, int height) {
+    PixworkFrame frame{};
+    frame.frameTemplate = PIXWORK_FRAME_BLUR;
+    frame.left = frame.right = width / 12;
+    frame.top = 5;
+    frame.bottom = height / 8;
+    frame.canvasWidth = width + frame.left + frame.right;
+    frame.canvasHeight = height + frame.top + frame.bottom;
+    frame.photoX = frame.left;
+    frame.photoY = frame.top;
+    frame.shadowBlur = frame.cornerRadius = 2;
+    frame.backgroundBlur = 4;
+    return frame;
+}
+
+struct FallbackCase {
+    const char *name;
+    Bytes photo;
+    PixworkFrame frame;
+    std::string plan;  // planFramedPhoto's answer
+    bool framed;       // whether the quality-100 path frames it
+    Bytes overlay = {};
+};
+
+PixworkFrame overlayOnThePhoto(PixworkFrame frame) {
+    frame.overlayY = 10;
+    return frame;
+}
+
+// Each reason to re-encode takes today's quality-100 path: the frame is that
+// path's, byte for byte, or fails as that path fails.
+TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
+    initializeVips();  // the PNG case is made with libvips
+    const Bytes yuv420 = makeJpeg(96, 64, sampled(2, 2), 0);
+    PixworkFrame reencode = bandFrame(96, 64, 12);
+    reencode.encoding = PIXWORK_ENCODING_REENCODE;
+    const FallbackCase cases[] = {
+        {"re-encoding chosen", yuv420, reencode, "reencode: re-encoding chosen", true},
+        {"blur card", yuv420, blurFrame(96, 64), "reencode: blur card", true},
+        {"CMYK", makeCmykJpeg(96, 64), bandFrame(96, 64, 12), "reencode: CMYK colour", true},
+        {"turn off the grid", makeJpeg(90, 60, sampled(2, 2), 6), bandFrame(60, 90, 12),
+         "reencode: turn not on the block grid", true},
+        {"border off the grid", yuv420, bandFrame(96, 64, 12, 5), "reencode: photo not on the block grid", true},
+        {"width off the grid inside a border", makeJpeg(90, 64, sampled(2, 2), 0), bandFrame(90, 64, 12, 16),
+         "reencode: photo not on the block grid", true},
+        {"PNG", pngOf(yuv420), bandFrame(96, 64, 12), "reencode: not a JPEG", true},
+        {"12-bit", withPrecision12(yuv420), bandFrame(96, 64, 12), "", false},
+        {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12),
+         "lossless", false},
+        {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "lossless", false},
+        {"zero quantization step", withZeroQuantizationStep(yuv420), bandFrame(96, 64, 12),
+         "reencode: unusable quantization table", true},
+        {"texts over the photo", yuv420, overlayOnThePhoto(bandFrame(96, 64, 12)), "lossless", true,
+         overlayFor(bandFrame(96, 64, 12))},
+        {"texts over a turned photo", makeJpeg(96, 64, sampled(2, 2), 6), overlayOnThePhoto(bandFrame(64, 96, 12)),
+         "lossless-turned", true, overlayFor(bandFrame(64, 96, 12))},
+    };
+    for (const FallbackCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.plan.empty()) {
+            EXPECT_EQ(planOf(c.photo, c.frame), c.plan);
+        }
+        PixworkFrame today = c.frame;
+        today.encoding = PIXWORK_ENCODING_REENCODE;
+        const EngineAnswer expected = callRender(c.photo, today, c.overlay);
+        const EngineAnswer framed = callRender(c.photo, c.frame, c.overlay);
+        ASSERT_EQ(bool(expected.image), c.framed) << expected.message;
+        EXPECT_EQ(bool(framed.image), c.framed) << framed.message;
+        EXPECT_EQ(framed.bytes(), expected.bytes());
+        // libvips keeps its earlier errors' texts after the first line.
+        auto firstLine = [](const std::string &text) { return text.substr(0, text.find('\n')); };
+        EXPECT_EQ(firstLine(framed.message), firstLine(expected.message));
+        if (c.framed) {
+            EXPECT_EQ(framed.info().width, c.frame.canvasWidth);
+            EXPECT_EQ(framed.info().height, c.frame.canvasHeight);
+        }
+    }
+}
+
+// Bytes between a segment and the next marker are untidiness cameras leave:
+// the photo is framed losslessly all the same.
+TEST(LosslessFallback, ExtraneousBytesBeforeAMarkerKeepTheLosslessPath) {
+    Bytes photo = makeJpeg(96, 64, sampled(2, 2), 0);
+    const Bytes original = photo;
+    photo.insert(photo.begin() + std::ptrdiff_t(markerOffset(photo, 0xDA)), {0x00, 0x12, 0x34});
+    const PixworkFrame frame = bandFrame(96, 64, 12);
+    EXPECT_EQ(planOf(photo, frame), "lossless");
+    const EngineAnswer framed = callRender(photo, frame);
+    ASSERT_TRUE(framed.image) << framed.message;
+    const Coefficients got = readCoefficients(framed.bytes()), want = readCoefficients(original);
+    for (std::size_t ci = 0; ci < want.components.size(); ++ci) {
+        const Component &component = want.components[ci];
+        EXPECT_EQ(differingBlocks(got.components[ci], component, 0, 0, component.widthInBlocks,
+                                  component.heightInBlocks),
+                  0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+Bytes payloadOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Exif with the orientation and the pixel dimensions in its EXIF IFD.
+Bytes exifWithDimensions(int orientation, int width, int height) {
+    auto le16 = [](Bytes &b, int v) { b.push_back(std::uint8_t(v & 0xFF)), b.push_back(std::uint8_t(v >> 8)); };
+    auto le32 = [&](Bytes &b, std::uint32_t v) { le16(b, int(v & 0xFFFF)), le16(b, int(v >> 16)); };
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0};
+    le16(exif, 2);  // IFD0: orientation, EXIF IFD pointer
+    le16(exif, 0x0112), le16(exif, 3), le32(exif, 1), le16(exif, orientation), le16(exif, 0);
+    le16(exif, 0x8769), le16(exif, 4), le32(exif, 1), le32(exif, 8 + 2 + 2 * 12 + 4);
+    le32(exif, 0);
+    le16(exif, 2);  // EXIF IFD: pixel dimensions
+    le16(exif, 0xA002), le16(exif, 4), le32(exif, 1), le32(exif, std::uint32_t(width));
+    le16(exif, 0xA003), le16(exif, 4), le32(exif, 1), le32(exif, std::uint32_t(height));
+    le32(exif, 0);
+    return exif;
+}
+
+// photo with its APP markers replaced: Exif, XMP, IPTC, an ICC profile, an
+// Adobe marker and a multi-picture index, and a trailing second picture.
+Bytes withMetadata(const Bytes &photo, int orientation, int width, int height, const Bytes &icc) {
+    std::size_t tables = 2;
+    while (photo[tables] == 0xFF && photo[tables + 1] >= 0xE0 && photo[tables + 1] <= 0xEF) {
+        tables += 2 + (std::size_t(photo[tables + 2]) << 8 | photo[tables + 3]);
+    }
+    Bytes out = {0xFF, 0xD8};
+    auto marker = [&](int code, const Bytes &payload) {
+        out.insert(out.end(), {0xFF, std::uint8_t(code), std::uint8_t((payload.size() + 2) >> 8),
+                               std::uint8_t((payload.size() + 2) & 0xFF)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    marker(JPEG_APP0 + 1, exifWithDimensions(orientation, width, height));
+    Bytes xmp = payloadOf({"http://ns.adobe.com/xap/1.0/\0", 29});
+    const Bytes packet = payloadOf("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>");
+    xmp.insert(xmp.end(), packet.begin(), packet.end());
+    marker(JPEG_APP0 + 1, xmp);
+    Bytes iptc = payloadOf({"Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x07\x1c\x02\x19\0\x02kw\0", 34});
+    marker(JPEG_APP0 + 13, iptc);
+    Bytes iccMarker = payloadOf({"ICC_PROFILE\0\x01\x01", 14});
+    iccMarker.insert(iccMarker.end(), icc.begin(), icc.end());
+    marker(JPEG_APP0 + 2, iccMarker);
+    marker(JPEG_APP0 + 2, payloadOf({"MPF\0II*\0\x08\0\0\0", 12}));
+    marker(JPEG_APP0 + 14, payloadOf({"Adobe\0\x64\0\0\0\0\x01", 12}));
+    out.insert(out.end(), photo.begin() + std::ptrdiff_t(tables), photo.end());
+    const Bytes second = makeJpeg(16, 16, {}, 0);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
+Bytes blobOf(const vips::VImage &image, const char *name) {
+    if (image.get_typeof(name) == 0) return {};
+    std::size_t length = 0;
+    const void *data = nullptr;
+    vips_image_get_blob(image.get_image(), name, &data, &length);
+    return Bytes(static_cast<const std::uint8_t *>(data), static_cast<const std::uint8_t *>(data) + length);
+}
+
+bool contains(const Bytes &bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// The framed file carries the photo's EXIF (orientation 1, the framed size),
+// XMP, IPTC and colour profile, and its Adobe marker; the multi-picture index
+// and the picture after the photo are left out.
+TEST(LosslessMetadata, KeepsThePhotosMetadataAndDropsTheMultiPictureTrailer) {
+    initializeVips();
+    const Bytes profile(300, 0x42);  // any bytes: the profile is carried, not used
+    struct Case {
+        const char *name;
+        int orientation;
+        JpegOptions options;
+        const char *path;
+    };
+    const Case cases[] = {{"upright baseline (entropy copy)", 1, sampled(2, 2), "lossless"},
+                          {"upright progressive (coefficients)", 1,
+                           with(sampled(2, 2), [](JpegOptions &o) { o.progressive = true; }), "lossless"},
+                          {"turned", 6, sampled(2, 2), "lossless-turned"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes photo = withMetadata(makeJpeg(96, 64, c.options, 0), c.orientation, 96, 64, profile);
+        const bool turned = c.orientation >= 5;
+        const PixworkFrame frame = bandFrame(turned ? 64 : 96, turned ? 96 : 64, 12);
+        EXPECT_EQ(planOf(photo, frame), c.path);
+        const EngineAnswer framed = callRender(photo, frame);
+        ASSERT_TRUE(framed.image) << framed.message;
+        const Bytes bytes = framed.bytes();
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+        EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+        EXPECT_FALSE(contains(bytes, {"MPF\0", 4}));
+        EXPECT_TRUE(contains(bytes, "Adobe"));
+        vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+        EXPECT_EQ(image.get_int("orientation"), 1);
+        // libvips shows an EXIF value as "<value> (<its format>...)".
+        auto exifValue = [&](const char *name) {
+            const std::string text = image.get_string(name);
+            return text.substr(0, text.find(' '));
+        };
+        EXPECT_EQ(exifValue("exif-ifd2-PixelXDimension"), std::to_string(frame.canvasWidth));
+        EXPECT_EQ(exifValue("exif-ifd2-PixelYDimension"), std::to_string(frame.canvasHeight));
+        EXPECT_EQ(blobOf(image, VIPS_META_ICC_NAME), profile);
+        EXPECT_TRUE(contains(blobOf(image, VIPS_META_XMP_NAME), "xmpmeta"));
+        EXPECT_TRUE(contains(blobOf(image, VIPS_META_IPTC_NAME), "8BIM"));
+        EXPECT_EQ(image.width(), frame.canvasWidth);
+        EXPECT_EQ(image.height(), frame.canvasHeight);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A frame as large as the photo (a band of no height, as a one-pixel photo
+// gets) keeps the photo's blocks instead of failing on an empty band.
+TEST(LosslessBandOfNoHeight, KeepsThePhotosBlocks) {
+    for (const auto &[width, height] : {std::pair{96, 64}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Bytes photo = makeJpeg(width, height, sampled(1, 1), 0);
+        PixworkFrame frame{};
+        frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
+        frame.canvasWidth = width;
+        frame.canvasHeight = height;
+        const EngineAnswer framed = callRender(photo, frame);
+        ASSERT_TRUE(framed.image) << framed.message;
+        const Coefficients got = readCoefficients(framed.bytes()), want = readCoefficients(photo);
+        ASSERT_EQ(got.components.size(), want.components.size());
+        for (std::size_t ci = 0; ci < want.components.size(); ++ci) {
+            const Component &component = want.components[ci];
+            EXPECT_EQ(got.components[ci].quant, component.quant);
+            EXPECT_EQ(differingBlocks(got.components[ci], component, 0, 0, component.widthInBlocks,
+                                      component.heightInBlocks),
+                      0);
+        }
+    }
+}
+
+}  // namespace
