@@ -158,11 +158,16 @@ ImageBytes renderFrame(const FrameRenderJob &job)
 
 QString framePath(const FrameRenderJob &job)
 {
-    const FileContent file = ImageUtils::readPhoto(job.filePath);
+    const FileContent file = ImageUtils::readPhotoAsStored(job.filePath);
     if (!file.ok())
         throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());
+    // A HEIF photo has no JPEG data of its own to keep: it is decoded once and
+    // framed as a quality-100 JPEG. Saying so needs no decoding.
+    if (sniffImageFormat(file.bytes) == u"HEIF"_s)
+        return u"reencode: a HEIF photo is decoded and encoded at quality 100"_s;
     FramedPhotoRequest request = frameRequest(job.geometry);
     request.reencode = job.reencode;
+    request.metadata = bridgeMetadata(job.metadata);
     QString reason;
     const QString path = ImageExTool::planFramedPhoto(file.bytes, request, &reason);
     if (path.isEmpty())

@@ -110,7 +110,8 @@ VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFr
 }
 
 // The photo's header (its format, orientation and metadata), its pixels not
-// decoded; a photo the engine cannot read fails here.
+// decoded; a photo the engine cannot read, or whose coded data is damaged,
+// fails here.
 LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size) {
     return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
 }

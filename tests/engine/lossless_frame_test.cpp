@@ -451,7 +451,7 @@ struct FallbackCase {
     const char *name;
     Bytes photo;
     PixworkFrame frame;
-    std::string plan;  // planFramedPhoto's answer
+    std::string plan;  // planFramedPhoto's answer; "refused": it fails, as the real run does
     bool framed;       // whether the quality-100 path frames it
     Bytes overlay = {};
 };
@@ -479,9 +479,8 @@ TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
          "reencode: photo not on the block grid", true},
         {"PNG", pngOf(yuv420), bandFrame(96, 64, 12), "reencode: not a JPEG", true},
         {"12-bit", withPrecision12(yuv420), bandFrame(96, 64, 12), "", false},
-        {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12),
-         "lossless", false},
-        {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "lossless", false},
+        {"damaged body", withStrayMarker(yuv420), bandFrame(96, 64, 12), "refused", false},
+        {"truncated body", truncated(yuv420), bandFrame(96, 64, 12), "refused", false},
         {"zero quantization step", withZeroQuantizationStep(yuv420), bandFrame(96, 64, 12),
          "reencode: unusable quantization table", true},
         {"texts over the photo", yuv420, overlayOnThePhoto(bandFrame(96, 64, 12)), "lossless", true,
@@ -491,7 +490,9 @@ TEST(LosslessFallback, EveryReasonTakesTheQuality100Path) {
     };
     for (const FallbackCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.plan.empty()) {
+        if (c.plan == "refused") {
+            EXPECT_EQ(planOf(c.photo, c.frame).rfind("null: planFramedPhoto error, ", 0), 0u);
+        } else if (!c.plan.empty()) {
             EXPECT_EQ(planOf(c.photo, c.frame), c.plan);
         }
         PixworkFrame today = c.frame;
