@@ -175,10 +175,11 @@ TEST(AStaleThumbnail, TheThumbnailShowsTheFramedPhotoUpright) {
         std::size_t length = 0;
         const void *data = out.get_blob("jpeg-thumbnail-data", &length);
         const VImage thumbnail = VImage::new_from_buffer(data, length, "");
-        // The frame's shape, at most 160 pixels a side.
+        // The frame's shape, at most 160 pixels a side and never larger than the frame.
         EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), double(frame.canvasWidth) / frame.canvasHeight,
                     0.05);
-        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 160);
+        EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()),
+                  std::min(160, std::max(frame.canvasWidth, frame.canvasHeight)));
         const double w = thumbnail.width(), h = thumbnail.height(),
                      photoBottom = h * test.uprightHeight / frame.canvasHeight;
         EXPECT_TRUE(isWhite(pixel(thumbnail, w / 2, h - 2))) << "the band below the photo";
@@ -190,6 +191,23 @@ TEST(AStaleThumbnail, TheThumbnailShowsTheFramedPhotoUpright) {
             EXPECT_TRUE(isBlue(pixel(thumbnail, w / 2, photoBottom * 0.8)));
         }
         EXPECT_EQ(out.get_int("orientation"), 1);
+    }
+}
+
+// Cameras that store their photo turned say so for their thumbnail too, in
+// IFD1; the framed thumbnail is upright and must not be turned by a viewer.
+TEST(AStaleThumbnail, TheThumbnailIsNotSaidToBeTurned) {
+    for (const char *name : {"Samsung GT-I9000 (Galaxy S).jpg", "FujiFilm SP-2500.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes photo = readFixture(name);
+        const ImageInfo info = inspect(photo);
+        ASSERT_EQ(info.orientation, 6);
+        Bytes bytes;
+        const VImage out = framed(photo, bottomFrame(info.height, info.width, PIXWORK_METADATA_ALL), bytes);
+        ASSERT_NE(out.get_typeof("jpeg-thumbnail-data"), 0u);
+        const std::string ifd1Orientation =
+            out.get_typeof("exif-ifd1-Orientation") == 0 ? "1 (none)" : out.get_string("exif-ifd1-Orientation");
+        EXPECT_EQ(ifd1Orientation.substr(0, 2), "1 ") << ifd1Orientation;
     }
 }
 
