@@ -44,18 +44,23 @@ const char kXmp[] =
     "<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
     "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
     "xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\" "
-    "exif:GPSLatitude=\"41,51.18N\" xmp:Rating=\"5\">"
+    "xmlns:drone-dji=\"http://www.dji.com/drone-dji/1.0/\" "
+    "exif:GPSLatitude=\"41,51.18N\" xmp:Rating=\"5\" drone-dji:GpsLatitude=\"41.853\" "
+    "drone-dji:GpsLongitude=\"12.488\">"
+    "<drone-dji:AbsoluteAltitude>+35.20</drone-dji:AbsoluteAltitude>"
+    "<drone-dji:RelativeAltitude>+1.10</drone-dji:RelativeAltitude>"
     "<photoshop:City>Roma</photoshop:City><exif:GPSLongitude>12,29.33E</exif:GPSLongitude>"
     "<Iptc4xmpCore:Location>Trastevere</Iptc4xmpCore:Location><xmp:Label>Keep me</xmp:Label>"
     "</rdf:Description></rdf:RDF></x:xmpmeta>";
 
-// A Photoshop resource block with IPTC City (2:90), Country name (2:101) and
-// a caption (2:120).
+// A Photoshop resource block with IPTC content location code and name (2:26,
+// 2:27), City (2:90), Country name (2:101) and a caption (2:120).
 std::string iptcBlock() {
     auto dataset = [](int number, const std::string &text) {
         return std::string{0x1C, 0x02, char(number), 0x00, char(text.size())} + text;
     };
-    const std::string iim = dataset(90, "Roma") + dataset(101, "Italy") + dataset(120, "keep this");
+    const std::string iim = dataset(26, "IT-RM") + dataset(27, "Lazio coast") + dataset(90, "Roma") +
+                            dataset(101, "Italy") + dataset(120, "keep this");
     std::string block = std::string("Photoshop 3.0") + '\0' + "8BIM" + std::string{0x04, 0x04, 0, 0};
     block += std::string{0, 0, 0, char(iim.size())} + iim;
     if (iim.size() & 1) block += '\0';
@@ -128,12 +133,13 @@ TEST(LocationAndSerialNumbersWithoutAChoice, EachChoiceKeepsWhatItPromises) {
         EXPECT_EQ(out.get_typeof(VIPS_META_EXIF_NAME) != 0, test.exif);
         EXPECT_EQ(out.get_typeof("exif-ifd0-Make") != 0, test.exif);
         EXPECT_EQ(out.get_typeof("exif-ifd3-GPSLatitude") != 0, test.location);
-        EXPECT_EQ(xmp.find("GPSLatitude") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("GPSLongitude") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("Roma") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("Trastevere") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(iptc.find("Roma") != std::string::npos, test.location);
-        EXPECT_EQ(iptc.find("Italy") != std::string::npos, test.location);
+        for (const char *field : {"GPSLatitude", "GPSLongitude", "Roma", "Trastevere", "GpsLatitude", "GpsLongitude",
+                                  "AbsoluteAltitude", "RelativeAltitude"}) {
+            EXPECT_EQ(xmp.find(field) != std::string::npos, test.location) << field << " in " << xmp;
+        }
+        for (const char *field : {"IT-RM", "Lazio coast", "Roma", "Italy"}) {
+            EXPECT_EQ(iptc.find(field) != std::string::npos, test.location) << field;
+        }
         EXPECT_EQ(xmp.find("Rating=\"5\"") != std::string::npos, test.otherXmpAndIptc) << xmp;
         EXPECT_EQ(xmp.find("Keep me") != std::string::npos, test.otherXmpAndIptc) << xmp;
         EXPECT_EQ(iptc.find("keep this") != std::string::npos, test.otherXmpAndIptc);
