@@ -64,6 +64,7 @@ BatchTerminal::BatchTerminal(bool verbose, const QString &logPath)
     // Without a log file the diagnostics stay on the terminal's error
     // stream, and off its output, which carries the dry run's lines.
     int log = openLog(logPath);
+    _logIsOpen = log >= 0;
     if (log < 0)
         log = ::dup(terminalErr);
     std::fflush(stdout);

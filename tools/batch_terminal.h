@@ -22,6 +22,9 @@ public:
     FILE *out() const { return _out; }
     FILE *err() const { return _err; }
     bool errIsTerminal() const { return _errIsTerminal; }
+    // True when the process's standard streams go to the log file, and not
+    // (without one) to the terminal.
+    bool logIsOpen() const { return _logIsOpen; }
 
     // "lumora-batch: <line>" on the terminal's error stream.
     void error(const QString &line) const;
