@@ -10,6 +10,7 @@
 #include "lumora_app.h"
 #include "main.h"
 #include "main_window.h"
+#include "utils/terminal_text.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
     const HostArguments arguments = parseHostArguments(QApplication::arguments().mid(1));
     if (!arguments.unknownOptions.isEmpty()) {
         std::fprintf(stderr, "lumora: unknown option %s\nTry 'lumora --help'.\n",
-                     qPrintable(arguments.unknownOptions.first()));
+                     terminalText(arguments.unknownOptions.first()).constData());
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Lumora"));

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "utils/terminal_text.h"
+
 class BatchTerminal {
 public:
     // Keeps the terminal's streams for this program's lines and, unless
@@ -22,6 +24,9 @@ public:
     FILE *out() const { return _out; }
     FILE *err() const { return _err; }
     bool errIsTerminal() const { return _errIsTerminal; }
+    // True when the process's standard streams go to the log file, and not
+    // (without one) to the terminal.
+    bool logIsOpen() const { return _logIsOpen; }
 
     // "lumora-batch: <line>" on the terminal's error stream.
     void error(const QString &line) const;
@@ -36,12 +41,8 @@ private:
     FILE *_out = stdout;
     FILE *_err = stderr;
     bool _errIsTerminal = false;
+    bool _logIsOpen = false;
 };
-
-// text for a terminal line: control characters (ESC, BEL, CR, ...) written
-// as \x1b and so on, so that a file name or a reason cannot move the cursor,
-// clear the screen or set the window's title.
-QByteArray terminalText(const QString &text);
 
 // One line on the terminal, redrawn in place: done/total, rate, time left.
 class ProgressLine {

@@ -297,8 +297,8 @@ bool askedForVerbose(int argc, char **argv)
 
 // Shows the program's own warnings (not the engine's diagnostics) on the
 // terminal, and writes them to the log with the engine's lines, while it
-// lives. Photo failures the service logs are left out: the run prints each
-// with its reason itself.
+// lives. Photo failures and failed place lookups the services log are left
+// out: the run prints each with its reason itself.
 class WarningsOnTerminal {
 public:
     explicit WarningsOnTerminal(const BatchTerminal &terminal)
@@ -311,8 +311,12 @@ public:
             const QString level = parts[0];
             if (level != logLevelName(LogLevel::Warning) && level != logLevelName(LogLevel::Severe))
                 return;
-            if (terminal.err() != stderr) // the process's standard error is the log
+            if (terminal.logIsOpen()) // the process's standard error is the log
                 std::fprintf(stderr, "%s\n", qPrintable(record));
+            // A failed place lookup is answered to its photo, whose line says why.
+            if (parts[2] == u"GpsService"_s &&
+                (parts[3] == u"Location lookup failed"_s || parts[3] == u"Location lookup"_s))
+                return;
             terminal.error(u"warning: "_s + QStringList(parts.mid(3)).join(u": "_s));
         });
     }

@@ -115,12 +115,16 @@ QNetworkAccessManager &httpClient()
     return *client;
 }
 
-QVariantMap answerOf(QNetworkReply &reply)
+// timeout is the request's transfer timeout: the only thing that aborts a
+// lookup's reply, which Qt then reports as "Operation canceled".
+QVariantMap answerOf(QNetworkReply &reply, std::chrono::milliseconds timeout)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply.error() != QNetworkReply::NoError || status != 200) {
         const QString reason =
-            u"the place service did not answer (status %1): %2"_s.arg(status).arg(reply.errorString());
+            reply.error() == QNetworkReply::OperationCanceledError
+                ? u"no answer within %1 s"_s.arg(timeout.count() / 1000.0)
+                : u"the place service did not answer (status %1): %2"_s.arg(status).arg(reply.errorString());
         logger.warning(u"Location lookup failed: "_s + reason);
         return GpsService::failedAnswer(reason);
     }
@@ -217,11 +221,12 @@ void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, Q
         return;
     }
     QNetworkRequest request(requestUrl(longitude, latitude));
-    request.setTransferTimeout(int(requestTimeout().count()));
+    const std::chrono::milliseconds timeout = requestTimeout();
+    request.setTransferTimeout(int(timeout.count()));
     QNetworkReply *reply = httpClient().get(request);
     logger.fine(u"Location lookup: "_s + request.url().toString());
     QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, onAnswer = std::move(onAnswer)] { onAnswer(answerOf(*reply)); });
+                     [reply, timeout, onAnswer = std::move(onAnswer)] { onAnswer(answerOf(*reply, timeout)); });
     // Released also when the context went away before the answer came.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

@@ -166,6 +166,21 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// What stands at the target's name and would not be replaced by the file:
+// a regular file or a symbolic link is replaced (a link never written
+// through), a missing name is made; anything else is left alone.
+QString reasonAgainstReplacing(const QByteArray &target)
+{
+    struct stat info {};
+    if (::lstat(target.constData(), &info) != 0)
+        return errno == ENOENT ? QString() : systemReason(errno);
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return systemReason(EISDIR);
+    return kindOf(info.st_mode) + u" stands at that name"_s;
+}
+
 } // namespace
 
 QString writeWholeFile(const QString &path, QByteArrayView bytes)
@@ -222,5 +237,5 @@ QString unwritablePathReason(const QString &path)
         return systemReason(ENAMETOOLONG);
     if (::access(existing.constData(), W_OK | X_OK) != 0)
         return systemReason(errno);
-    return {};
+    return reasonAgainstReplacing(target);
 }

@@ -60,8 +60,9 @@ QString writeWholeFile(const QString &path, QByteArrayView bytes);
 
 // Why writeWholeFile(path) would fail before writing a byte: a file name too
 // long for its folder's file system, a folder (or the nearest one that
-// exists, when it is still to be made) that is not a writable folder. Empty
-// when nothing stands in the way.
+// exists, when it is still to be made) that is not a writable folder, or a
+// folder, FIFO, device or socket at the name itself (a regular file or a
+// symbolic link there is replaced). Empty when nothing stands in the way.
 QString unwritablePathReason(const QString &path);
 
 // Why a path that exists cannot be read as a photo ("a folder", "a FIFO",

@@ -1,7 +1,9 @@
 /* Image engine: a plain C interface over libvips and a few raster operations.
  *
- * Ownership: every input buffer stays the caller's (the engine copies what it
- * needs). Every returned image buffer and string is malloc()ed by the engine
+ * Ownership: every input buffer stays the caller's. The engine reads it in
+ * place, without copying it, while the call runs and keeps no reference to it
+ * once the call returns; the caller must not change or free it until then.
+ * Every returned image buffer and string is malloc()ed by the engine
  * and freed with free() by the caller.
  *
  * Formats: the exports decode JPEG, PNG, GIF and TIFF, and HEIF only in

@@ -74,6 +74,9 @@ void replaceThumbnail(ExifData *data, const std::optional<ByteBlock> &thumbnail)
         exif_entry_unref(entry);
     }
     setShort(data, EXIF_IFD_1, EXIF_TAG_COMPRESSION, 6);
+    // The new thumbnail is upright; a camera's IFD1 may still say its own was turned.
+    if (ExifEntry *orientation = exif_content_get_entry(data->ifd[EXIF_IFD_1], EXIF_TAG_ORIENTATION))
+        exif_content_remove_entry(data->ifd[EXIF_IFD_1], orientation);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ std::optional<ByteBlock> framedThumbnail(const VImage &photo, const PixworkFrame
         const bool turned = orientationOf(photo) >= 5 && orientationOf(photo) <= 8;
         const int photoWidth = turned ? photo.height() : photo.width();
         const int photoHeight = turned ? photo.width() : photo.height();
-        const double scale = double(kThumbnailSide) / std::max(frame.canvasWidth, frame.canvasHeight);
+        // Shrunk, never enlarged: a frame smaller than a thumbnail is its own size.
+        const double scale = std::min(1.0, double(kThumbnailSide) / std::max(frame.canvasWidth, frame.canvasHeight));
         const int width = atLeastOne(frame.canvasWidth * scale), height = atLeastOne(frame.canvasHeight * scale);
 
         VImage canvas = (VImage::black(width, height, VImage::option()->set("bands", 3)) + 255)

@@ -20,7 +20,7 @@ constexpr const char *kThumbnailField = "jpeg-thumbnail-data";
 
 // photo's EXIF thumbnail (its "jpeg-thumbnail-data") turned upright by the
 // photo's orientation and placed as the frame places the photo, on the
-// frame's canvas shrunk to kThumbnailSide (for the blur card, on a blurred
+// frame's canvas shrunk to kThumbnailSide when it is larger (for the blur card, on a blurred
 // enlargement of itself), the overlay shrunk the same way over it; as a
 // JPEG. nullopt when the photo has no thumbnail or it cannot be decoded.
 std::optional<ByteBlock> framedThumbnail(const vips::VImage &photo, const PixworkFrame &frame,

@@ -14,7 +14,6 @@
 #include "heif_document.h"
 #include "metadata_document.h"
 #include "pixwork.h"
-#include "vips_blob.h"
 #include "vips_image_io.h"
 #include "vips_runtime.h"
 
@@ -61,17 +60,7 @@ int exifOrientation(const VImage &image) {
 // so that no later step turns the pixels again.
 VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
     const HeifHeader header = checkedHeifHeader(data, size);
-    // The loader keeps its own reference to the copy for as long as it needs it.
-    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
-    VipsImage *out = nullptr;
-    const int status = vips_call("heifload_buffer", blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, "access",
-                                 VIPS_ACCESS_SEQUENTIAL, nullptr);
-    if (status != 0 || !out) {
-        std::string reason = vips_error_buffer();
-        vips_error_clear();
-        throw EngineError(FailureStep::Load, reason.empty() ? "not a readable HEIF image" : reason);
-    }
-    VImage image = VImage(out, vips::STEAL).copy();
+    VImage image = loadHeifBorrowed(data, size, VIPS_ACCESS_SEQUENTIAL).copy();
     if (image.width() != header.width || image.height() != header.height) {
         throw EngineError(FailureStep::Load, "the HEIF photo's size differs from its container's");
     }
@@ -94,12 +83,7 @@ namespace pixwork {
 nlohmann::json heifMetadataDocument(const std::uint8_t *data, std::int32_t size) {
     const HeifHeader header = checkedHeifHeader(data, size);
     // Only the header is read: libvips decodes no pixel of an image nobody reads.
-    const VipsBlobRef blob(vips_blob_copy(data, std::size_t(size)));
-    VipsImage *out = nullptr;
-    if (vips_call("heifload_buffer", blob.get(), &out, "fail_on", VIPS_FAIL_ON_WARNING, nullptr) != 0 || !out) {
-        throw EngineError(FailureStep::Load, takeVipsErrorText());
-    }
-    const VImage image(out, vips::STEAL);
+    const VImage image = loadHeifBorrowed(data, size, VIPS_ACCESS_RANDOM);
     nlohmann::json exif = exifObject(image);
     // As convertHeifToJpeg turns it: upright, with nothing left to turn.
     const int orientation = header.containerTransform ? 1 : exifOrientation(image);

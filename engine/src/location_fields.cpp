@@ -9,10 +9,11 @@ namespace pixwork {
 namespace {
 
 bool isLocationProperty(const std::string &name) {
-    static const char *const kNames[] = {"photoshop:City",           "photoshop:State",
-                                         "photoshop:Country",        "Iptc4xmpCore:Location",
-                                         "Iptc4xmpCore:CountryCode", "Iptc4xmpExt:LocationCreated",
-                                         "Iptc4xmpExt:LocationShown"};
+    static const char *const kNames[] = {
+        "photoshop:City", "photoshop:State", "photoshop:Country", "Iptc4xmpCore:Location", "Iptc4xmpCore:CountryCode",
+        "Iptc4xmpExt:LocationCreated", "Iptc4xmpExt:LocationShown",
+        // DJI drones write their position beside, not in, exif:GPS*.
+        "drone-dji:GpsLatitude", "drone-dji:GpsLongitude", "drone-dji:AbsoluteAltitude", "drone-dji:RelativeAltitude"};
     if (name.starts_with("exif:GPS")) return true;
     for (const char *known : kNames) {
         if (name == known) return true;
@@ -114,8 +115,14 @@ void appendBigEndian(std::vector<std::uint8_t> &out, std::uint32_t value, int co
     for (int i = count - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
+// Record 2: content location code and name (26, 27), city (90), sublocation
+// (92), province or state (95), country code and name (100, 101).
 bool isLocationDataset(std::uint8_t record, std::uint8_t dataset) {
-    return record == 2 && (dataset == 90 || dataset == 92 || dataset == 95 || dataset == 100 || dataset == 101);
+    if (record != 2) return false;
+    for (const std::uint8_t location : {26, 27, 90, 92, 95, 100, 101}) {
+        if (dataset == location) return true;
+    }
+    return false;
 }
 
 // IIM datasets without the location ones; empty (and ok false) when damaged.

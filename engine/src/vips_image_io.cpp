@@ -124,6 +124,10 @@ vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shr
                         VIPS_FAIL_ON_ERROR);
 }
 
+vips::VImage loadHeifBorrowed(const std::uint8_t *data, std::int32_t size, VipsAccess access) {
+    return loadBorrowed("heifload_buffer", data, size, access, 1, FailureStep::Load, VIPS_FAIL_ON_WARNING);
+}
+
 namespace {
 
 // Copies the bytes of blob into a malloc()ed buffer.

@@ -51,6 +51,11 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
 // for data loadStrict has accepted.
 vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink);
 
+// A HEIF file's image as libheif reads it, failing on the first warning. Like
+// loadStrict, the image reads data itself, outside libvips's operation cache:
+// data must outlive the image and every image made from it.
+vips::VImage loadHeifBorrowed(const std::uint8_t *data, std::int32_t size, VipsAccess access);
+
 // libvips's error text (or "unknown libvips error"), trailing newlines removed;
 // the error buffer is cleared.
 std::string takeVipsErrorText();

@@ -211,9 +211,8 @@ TEST_F(DesktopTest, PhotoListScrollsToTheSelectedPhotoAndTakesPageKeys)
         int selected;
     };
     for (const Step &step : {Step{Qt::Key_End, 39}, Step{Qt::Key_Home, 0}, Step{Qt::Key_PageDown, perPage},
-                             Step{Qt::Key_PageDown, 2 * perPage}, Step{Qt::Key_PageUp, perPage},
-                             Step{Qt::Key_End, 39}, Step{Qt::Key_PageDown, 39}, Step{Qt::Key_Home, 0},
-                             Step{Qt::Key_PageUp, 0}}) {
+                             Step{Qt::Key_PageDown, 2 * perPage}, Step{Qt::Key_PageUp, perPage}, Step{Qt::Key_End, 39},
+                             Step{Qt::Key_PageDown, 39}, Step{Qt::Key_Home, 0}, Step{Qt::Key_PageUp, 0}}) {
         QTest::keyClick(&list, step.key);
         EXPECT_EQ(service().selectFileIndex, step.selected) << "key " << step.key;
         EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, step.selected); }, 5000))
@@ -953,10 +952,13 @@ TEST(HostArgumentsTest, OptionsAreNeverTakenForPaths)
         QStringList arguments;
         int status;
         QString output;
+        QString error; // a line the error stream holds
     } runs[] = {
-        {{u"--help"_s}, 0, hostHelpText()},
-        {{u"--verbose"_s, u"--help"_s}, 0, hostHelpText()},
-        {{u"--version"_s}, 0, u"lumora " LUMORA_VERSION "\n"_s},
+        {{u"--help"_s}, 0, hostHelpText(), {}},
+        {{u"--verbose"_s, u"--help"_s}, 0, hostHelpText(), {}},
+        {{u"--version"_s}, 0, u"lumora " LUMORA_VERSION "\n"_s, {}},
+        // An unknown option's control characters never reach the terminal as they are.
+        {{u"--x\x1b[2J\x07"_s}, 2, {}, u"lumora: unknown option --x\\x1b[2J\\x07\n"_s},
     };
     for (const auto &run : runs) {
         QProcess program;
@@ -964,6 +966,9 @@ TEST(HostArgumentsTest, OptionsAreNeverTakenForPaths)
         ASSERT_TRUE(program.waitForFinished(20'000)) << "the window opened";
         EXPECT_EQ(program.exitCode(), run.status);
         EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), run.output);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(error.contains(run.error)) << error.toStdString();
+        EXPECT_FALSE(error.contains(QChar(u'\x1b')) || error.contains(QChar(u'\x07'))) << error.toStdString();
     }
 }
 

@@ -122,6 +122,9 @@ TEST(FileAccessTest, WhatStopsAWriteIsFoundBeforeWriting)
     QTemporaryDir dir;
     const QDir folder(dir.path());
     ASSERT_TRUE(writeWholeFile(folder.filePath(u"file.txt"_s), "x").isEmpty());
+    // What stands at the name itself: a folder is never replaced by the file.
+    ASSERT_TRUE(folder.mkdir(u"taken.jpg"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(u"pipe.jpg"_s)).constData(), 0600), 0);
     const QString longName = QString(252, u'b') + u".jpg"_s; // 256 bytes
     const struct {
         QString path;
@@ -135,6 +138,10 @@ TEST(FileAccessTest, WhatStopsAWriteIsFoundBeforeWriting)
         {folder.filePath(u"still/to/make/"_s + longName), "File name too long", false},
         {folder.filePath(u"file.txt/a.jpg"_s), "Not a directory", true},
         {folder.filePath(u"file.txt/deeper/a.jpg"_s), "Not a directory", false},
+        {folder.filePath(u"taken.jpg"_s), "Is a directory", true},
+        {folder.filePath(u"file.txt"_s), "", true},
+        // rename() would replace it, but no photo was meant to replace a FIFO.
+        {folder.filePath(u"pipe.jpg"_s), "a FIFO stands at that name", false},
     };
     for (const auto &test : cases) {
         const std::string path = test.path.toStdString();

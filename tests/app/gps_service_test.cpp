@@ -123,8 +123,8 @@ TEST_F(GpsServiceTest, AServerThatNeverAnswersGivesUnknownAfterTheTimeLimit)
     const auto answer = lookUp(u"1"_s, u"2"_s);
     ASSERT_TRUE(answer) << "the lookup must end on its own";
     EXPECT_EQ(descOf(*answer), u"Unknown"_s);
-    EXPECT_TRUE(answer->value(u"error"_s).toString().contains(u"did not answer"_s))
-        << answer->value(u"error"_s).toString().toStdString();
+    // Said as the time limit, not as Qt's "Operation canceled".
+    EXPECT_EQ(answer->value(u"error"_s).toString(), u"no answer within 0.3 s"_s);
 }
 
 TEST_F(GpsServiceTest, ARefusedConnectionGivesUnknown)

@@ -723,7 +723,7 @@ TEST(LumoraBatchTest, TheDryRunPromisesOnlyWhatTheRealRunCanDo)
 
 // The log is appended to only when it is a regular file: a FIFO there never
 // blocks a start, a link there is never followed; the lines then go to the
-// terminal's error stream.
+// terminal's error stream, and the program's warnings only once.
 TEST(LumoraBatchTest, TheLogIsOpenedOnlyAsARegularFile)
 {
     struct Case {
@@ -740,6 +740,8 @@ TEST(LumoraBatchTest, TheLogIsOpenedOnlyAsARegularFile)
              QFile::link(victim, log);
          }},
     };
+    const QString withPosition =
+        QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         QTemporaryDir dir;
@@ -760,6 +762,14 @@ TEST(LumoraBatchTest, TheLogIsOpenedOnlyAsARegularFile)
         if (QFileInfo(victim).isFile()) {
             EXPECT_EQ(contentOf(victim), "vvv");
         }
+
+        // Without a log a warning reaches the terminal once, escaped.
+        const BatchRun warned =
+            runBatch({u"--dry-run"_s, u"--place"_s, u"--output"_s, u"out"_s, withPosition}, dir.path(),
+                     {{u"XDG_DATA_HOME"_s, home}, {u"LUMORA_PLACE_SERVICE"_s, u"ftp://x\x1b[2Jy"_s}});
+        EXPECT_EQ(warned.standardError.count(u"LUMORA_PLACE_SERVICE"_s), 1) << warned.standardError.toStdString();
+        EXPECT_FALSE(warned.standardError.contains(QChar(u'\x1b'))) << warned.standardError.toStdString();
+        EXPECT_TRUE(warned.standardError.contains(u"ftp://x\\x1b[2Jy"_s)) << warned.standardError.toStdString();
     }
 }
 
@@ -829,7 +839,11 @@ TEST(LumoraBatchTest, PlaceLookupFailuresAreShownAndAddNoText)
                  {{u"LUMORA_PLACE_SERVICE"_s, u"http://127.0.0.1:%1"_s.arg(silent.serverPort())},
                   {u"LUMORA_PLACE_TIMEOUT"_s, u"1"_s}});
 
-    EXPECT_TRUE(run.standardError.contains(withPosition + u": no place name: "_s)) << run.standardError.toStdString();
+    // Said once, on the photo's line, as the time limit.
+    EXPECT_TRUE(run.standardError.contains(withPosition + u": no place name: no answer within 1 s"_s))
+        << run.standardError.toStdString();
+    EXPECT_EQ(run.standardError.count(u"no answer within"_s), 1) << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains(u"Operation canceled"_s)) << run.standardError.toStdString();
     const QJsonObject texts = QJsonDocument::fromJson(run.standardOutput.toUtf8())[u"texts"_s].toObject();
     EXPECT_FALSE(texts.toVariantMap().values().contains(u"Unknown"_s)) << run.standardOutput.toStdString();
     EXPECT_EQ(texts.size(), 5) << run.standardOutput.toStdString();

@@ -44,18 +44,23 @@ const char kXmp[] =
     "<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
     "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
     "xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\" "
-    "exif:GPSLatitude=\"41,51.18N\" xmp:Rating=\"5\">"
+    "xmlns:drone-dji=\"http://www.dji.com/drone-dji/1.0/\" "
+    "exif:GPSLatitude=\"41,51.18N\" xmp:Rating=\"5\" drone-dji:GpsLatitude=\"41.853\" "
+    "drone-dji:GpsLongitude=\"12.488\">"
+    "<drone-dji:AbsoluteAltitude>+35.20</drone-dji:AbsoluteAltitude>"
+    "<drone-dji:RelativeAltitude>+1.10</drone-dji:RelativeAltitude>"
     "<photoshop:City>Roma</photoshop:City><exif:GPSLongitude>12,29.33E</exif:GPSLongitude>"
     "<Iptc4xmpCore:Location>Trastevere</Iptc4xmpCore:Location><xmp:Label>Keep me</xmp:Label>"
     "</rdf:Description></rdf:RDF></x:xmpmeta>";
 
-// A Photoshop resource block with IPTC City (2:90), Country name (2:101) and
-// a caption (2:120).
+// A Photoshop resource block with IPTC content location code and name (2:26,
+// 2:27), City (2:90), Country name (2:101) and a caption (2:120).
 std::string iptcBlock() {
     auto dataset = [](int number, const std::string &text) {
         return std::string{0x1C, 0x02, char(number), 0x00, char(text.size())} + text;
     };
-    const std::string iim = dataset(90, "Roma") + dataset(101, "Italy") + dataset(120, "keep this");
+    const std::string iim = dataset(26, "IT-RM") + dataset(27, "Lazio coast") + dataset(90, "Roma") +
+                            dataset(101, "Italy") + dataset(120, "keep this");
     std::string block = std::string("Photoshop 3.0") + '\0' + "8BIM" + std::string{0x04, 0x04, 0, 0};
     block += std::string{0, 0, 0, char(iim.size())} + iim;
     if (iim.size() & 1) block += '\0';
@@ -128,12 +133,13 @@ TEST(LocationAndSerialNumbersWithoutAChoice, EachChoiceKeepsWhatItPromises) {
         EXPECT_EQ(out.get_typeof(VIPS_META_EXIF_NAME) != 0, test.exif);
         EXPECT_EQ(out.get_typeof("exif-ifd0-Make") != 0, test.exif);
         EXPECT_EQ(out.get_typeof("exif-ifd3-GPSLatitude") != 0, test.location);
-        EXPECT_EQ(xmp.find("GPSLatitude") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("GPSLongitude") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("Roma") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(xmp.find("Trastevere") != std::string::npos, test.location) << xmp;
-        EXPECT_EQ(iptc.find("Roma") != std::string::npos, test.location);
-        EXPECT_EQ(iptc.find("Italy") != std::string::npos, test.location);
+        for (const char *field : {"GPSLatitude", "GPSLongitude", "Roma", "Trastevere", "GpsLatitude", "GpsLongitude",
+                                  "AbsoluteAltitude", "RelativeAltitude"}) {
+            EXPECT_EQ(xmp.find(field) != std::string::npos, test.location) << field << " in " << xmp;
+        }
+        for (const char *field : {"IT-RM", "Lazio coast", "Roma", "Italy"}) {
+            EXPECT_EQ(iptc.find(field) != std::string::npos, test.location) << field;
+        }
         EXPECT_EQ(xmp.find("Rating=\"5\"") != std::string::npos, test.otherXmpAndIptc) << xmp;
         EXPECT_EQ(xmp.find("Keep me") != std::string::npos, test.otherXmpAndIptc) << xmp;
         EXPECT_EQ(iptc.find("keep this") != std::string::npos, test.otherXmpAndIptc);
@@ -175,10 +181,11 @@ TEST(AStaleThumbnail, TheThumbnailShowsTheFramedPhotoUpright) {
         std::size_t length = 0;
         const void *data = out.get_blob("jpeg-thumbnail-data", &length);
         const VImage thumbnail = VImage::new_from_buffer(data, length, "");
-        // The frame's shape, at most 160 pixels a side.
+        // The frame's shape, at most 160 pixels a side and never larger than the frame.
         EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), double(frame.canvasWidth) / frame.canvasHeight,
                     0.05);
-        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 160);
+        EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()),
+                  std::min(160, std::max(frame.canvasWidth, frame.canvasHeight)));
         const double w = thumbnail.width(), h = thumbnail.height(),
                      photoBottom = h * test.uprightHeight / frame.canvasHeight;
         EXPECT_TRUE(isWhite(pixel(thumbnail, w / 2, h - 2))) << "the band below the photo";
@@ -190,6 +197,23 @@ TEST(AStaleThumbnail, TheThumbnailShowsTheFramedPhotoUpright) {
             EXPECT_TRUE(isBlue(pixel(thumbnail, w / 2, photoBottom * 0.8)));
         }
         EXPECT_EQ(out.get_int("orientation"), 1);
+    }
+}
+
+// Cameras that store their photo turned say so for their thumbnail too, in
+// IFD1; the framed thumbnail is upright and must not be turned by a viewer.
+TEST(AStaleThumbnail, TheThumbnailIsNotSaidToBeTurned) {
+    for (const char *name : {"Samsung GT-I9000 (Galaxy S).jpg", "FujiFilm SP-2500.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes photo = readFixture(name);
+        const ImageInfo info = inspect(photo);
+        ASSERT_EQ(info.orientation, 6);
+        Bytes bytes;
+        const VImage out = framed(photo, bottomFrame(info.height, info.width, PIXWORK_METADATA_ALL), bytes);
+        ASSERT_NE(out.get_typeof("jpeg-thumbnail-data"), 0u);
+        const std::string ifd1Orientation =
+            out.get_typeof("exif-ifd1-Orientation") == 0 ? "1 (none)" : out.get_string("exif-ifd1-Orientation");
+        EXPECT_EQ(ifd1Orientation.substr(0, 2), "1 ") << ifd1Orientation;
     }
 }
 

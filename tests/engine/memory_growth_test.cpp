@@ -122,4 +122,53 @@ TEST(EngineMemory, SerialCallsOfEveryExportDoNotGrowTheHeap) {
     }
 }
 
+// libvips's operation cache kept the copy a HEIF call once made of the photo
+// (a loader's input is part of the cached operation): every HEIF photo
+// converted or read grew the heap by its file's size.
+TEST(EngineMemory, HeifCallsKeepNoCopyOfThePhoto) {
+#ifdef LUMORA_OWN_ALLOCATOR
+    GTEST_SKIP() << "AddressSanitizer allocates by itself: mallinfo2() does not see the heap";
+#endif
+    constexpr std::size_t kPadding = 16 << 20;
+    Bytes heif = heifFromJpeg(makeJpeg(64, 48, {{"exif-ifd0-Make", "Canon"}}));
+    heif.resize(heif.size() + kPadding, 0);  // bytes after the last box, which libheif never reads
+    const struct {
+        const char *name;
+        std::function<bool()> call;
+    } heifExports[] = {
+        {"convertHeifToJpeg",
+         [&] {
+             int32_t length = 0;
+             char *message = nullptr;
+             uint8_t *jpeg = convertHeifToJpeg(heif.data(), int32_t(heif.size()), 90, &length, &message);
+             std::free(message);
+             std::free(jpeg);
+             return jpeg != nullptr;
+         }},
+        {"readMetadataDocument",
+         [&] {
+             char *message = nullptr;
+             char *document = readMetadataDocument(heif.data(), int32_t(heif.size()), &message);
+             std::free(message);
+             std::free(document);
+             return document != nullptr;
+         }},
+    };
+    ::testing::internal::CaptureStdout();  // the exports' progress lines
+    const bool converted = heifExports[0].call();
+    if (!converted) ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(converted) << "the padded HEIF photo is not converted";
+    vips_cache_set_max(100);  // as libvips starts it
+    constexpr int kCalls = 8;
+    for (const auto &e : heifExports) {
+        const long long before = heapInUse();
+        int answered = 0;
+        for (int i = 0; i < kCalls; ++i) answered += e.call() ? 1 : 0;
+        const long long grown = heapInUse() - before;
+        EXPECT_EQ(answered, kCalls) << e.name;
+        EXPECT_LT(grown, static_cast<long long>(kPadding)) << e.name << " grew the heap by " << grown << " bytes";
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
