@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -785,6 +787,73 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     EXPECT_EQ(service().templateImageBytes, file.readAll());
     home().toggleShowFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+}
+
+// The picture the editor shows under the frame's items.
+QImage shownPreview(PhotoEditor &editor)
+{
+    for (QGraphicsItem *item : editor.viewport()->scene()->items()) {
+        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
+            return picture->pixmap().toImage();
+    }
+    return {};
+}
+
+// Mean difference of the colour channels at a grid of points of two images of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 5; y < a.height(); y += 37) {
+        for (int x = 5; x < a.width(); x += 37) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            ++count;
+        }
+    }
+    return count ? sum / (3.0 * count) : 255;
+}
+
+TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
+{
+    window.resize(1440, 900);
+    struct Case {
+        int orientation;
+        bool heif; // the orientation in the HEIF's EXIF only
+    };
+    const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false},
+                          {6, false}, {7, false}, {8, false}, {6, true},  {8, true}};
+    // Stored 640 x 480: orientations 5 to 8 turn it a quarter, to 480 x 640.
+    for (const auto [orientation, heif] : cases) {
+        SCOPED_TRACE(orientation);
+        SCOPED_TRACE(heif ? "HEIF" : "JPEG");
+        const QString path = dir.filePath(u"turned-%1.%2"_s.arg(orientation).arg(heif ? u"heic"_s : u"jpg"_s));
+        {
+            const testing_support::Bytes jpeg =
+                testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "NIKON CORPORATION"}}, heif ? 0 : orientation);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(toByteArray(heif ? testing_support::heifFromJpeg(jpeg, orientation) : jpeg));
+        }
+        if (!service().isShowTemplate)
+            home().toggleShowFrame();
+        importAndWait({path});
+        PhotoEditor &editor = *home().photoEditor();
+        // The frame's photo, turned upright by the engine, lies at its top-left corner.
+        const QSize upright = orientation >= 5 ? QSize(480, 640) : QSize(640, 480);
+        const QImage framed = shownPreview(editor);
+        ASSERT_EQ(framed.width(), upright.width());
+
+        home().toggleShowFrame();
+        ASSERT_FALSE(service().isShowTemplate);
+        const QImage photo = shownPreview(editor);
+        EXPECT_EQ(photo.size(), upright);
+        EXPECT_EQ(editor.previewSize(), QSizeF(upright));
+        if (photo.size() == upright) {
+            EXPECT_LT(meanDifference(photo, framed.copy(QRect(QPoint(0, 0), upright))), 6.0)
+                << "the photo shown as the frame shows it";
+        }
+    }
 }
 
 } // namespace
