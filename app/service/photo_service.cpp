@@ -681,14 +681,17 @@ void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int 
             batch->onFailure(number, fileName, error);
     }
     exportNum = ++batch->finished;
+    // The progress shows this photo before the end is told: the end notice
+    // shows the window as it is when the notice opens.
+    notifyListeners();
     const int total = int(batch->photos.size());
     if (batch->finished == total) {
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
         logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
         if (batch->onComplete)
             batch->onComplete();
+        return;
     }
-    notifyListeners();
     _dispatchExports(batch);
 }
 

@@ -326,6 +326,42 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
     service().resetExportNum();
 }
 
+// Runs onShow whenever a prompt dialog is about to show.
+class PromptShowWatcher : public QObject {
+public:
+    explicit PromptShowWatcher(std::function<void()> onShow) : _onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<BaseDialog *>(watched))
+            _onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> _onShow;
+};
+
+TEST_F(DesktopTest, ExportProgressLineEndsAtAHundredPercentWhenTheEndNoticeOpens)
+{
+    window.show();
+    importAndWait(makePhotos(4));
+    folderAnswer = dir.path();
+    ExportConfiguration &panel = *home().exportConfiguration();
+    // The notice shows the window behind it as it is when the notice opens.
+    QStringList shownAtNotice;
+    PromptShowWatcher watcher([&] { shownAtNotice.append(panel.progressText()); });
+    DialogAnswer notice(u"confirmButton"_s);
+    panel.startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_EQ(notice.message(), u"Export completed!"_s);
+    EXPECT_EQ(shownAtNotice.join(u" | "_s).toStdString(), "100.0% completed, exporting image 4/4 ...");
+}
+
 TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)
 {
     window.show();
