@@ -331,8 +331,10 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     const double firstRow = bothOn ? 0.8 * u : 1.5 * u;
     const double row2 = firstRow + brand.height() + k * u;
     const double row3 = row2 + right.height() + k * u;
-    const double brandX = (frameWidth - brand.width() - model.width() - 1.2 * u) / 2;
-    const double modelX = brandX + brand.width() + 1.2 * u;
+    // Brand and model are centred together; one alone (no maker) is centred by itself.
+    const double gap = brand.width() > 0 && model.width() > 0 ? 1.2 * u : 0;
+    const double brandX = (frameWidth - brand.width() - model.width() - gap) / 2;
+    const double modelX = brandX + brand.width() + gap;
 
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
     refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {

@@ -17,9 +17,11 @@
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
 #include "model/camera_logo_store.h"
+#include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
 #include "utils/constant.h"
+#include "utils/text_layout.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 #include "view/dialog/logo_setting_dialog.h"
@@ -124,6 +126,47 @@ TEST_F(FrameEditingTest, ChoosingALogoSetsTheBrandText)
     panel().chooseLogo(u"Panasonic"_s);
     EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
     EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList[0]->logo->label, u"Panasonic-S"_s);
+}
+
+TEST_F(FrameEditingTest, APhotoWithNoMakerShowsNoBrandInItsFrame)
+{
+    const QString path = dir.filePath(u"no-maker.jpg"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toByteArray(testing_support::makeJpeg(640, 480, {{"exif-ifd0-Model", "X100"}})));
+    }
+    importAndWait({path});
+    const auto brandText = [&] {
+        const TextWatermarkRef brand =
+            getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s);
+        return brand ? brand->text : QString();
+    };
+    for (const QString &templateKey : {TemplateSettingInfo::kTemplateBottomNormal,
+                                       TemplateSettingInfo::kTemplateAroundBoder,
+                                       TemplateSettingInfo::kTemplateGaussianBlur}) {
+        SCOPED_TRACE(templateKey.toStdString());
+        service().setTemplate(templateKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 10'000));
+        // The dropdown still names the choice; the frame carries no brand.
+        EXPECT_EQ(panel().logoDropdown()->value(), u"Others"_s);
+        EXPECT_EQ(current().borderSettingInfo.cameraBrand.toStdString(), "");
+        EXPECT_EQ(panel().field(u"cameraBrand"_s)->text().toStdString(), "");
+        EXPECT_EQ(brandText().toStdString(), "");
+        // An edit of another text derives the frame's texts again: still none.
+        typeInto(panel().field(u"cameraModel"_s), u"X100V"_s);
+        EXPECT_EQ(current().borderSettingInfo.cameraModel, u"X100V"_s);
+        EXPECT_EQ(brandText().toStdString(), "");
+        if (templateKey == TemplateSettingInfo::kTemplateGaussianBlur) {
+            // The blur card centres the model alone.
+            const TextWatermarkRef model =
+                getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+            ASSERT_TRUE(model);
+            const double width = measureText(model->text, model->textStyle).width();
+            const FrameGeometry frame = computeFrameGeometry(640, 480, FrameTemplate::blur);
+            EXPECT_NEAR(model->position.x() + width / 2, frame.frameWidth / 2.0, 2.0);
+        }
+    }
 }
 
 TEST_F(FrameEditingTest, TypedTextsGoStraightIntoTheFrameAndTheBasicInformation)
