@@ -142,9 +142,9 @@ TEST_F(FrameEditingTest, APhotoWithNoMakerShowsNoBrandInItsFrame)
             getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s);
         return brand ? brand->text : QString();
     };
-    for (const QString &templateKey : {TemplateSettingInfo::kTemplateBottomNormal,
-                                       TemplateSettingInfo::kTemplateAroundBoder,
-                                       TemplateSettingInfo::kTemplateGaussianBlur}) {
+    for (const QString &templateKey :
+         {TemplateSettingInfo::kTemplateBottomNormal, TemplateSettingInfo::kTemplateAroundBoder,
+          TemplateSettingInfo::kTemplateGaussianBlur}) {
         SCOPED_TRACE(templateKey.toStdString());
         service().setTemplate(templateKey);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 10'000));
