@@ -240,10 +240,7 @@ public:
     bool shutdown(int timeoutMs = 5000);
     bool isShutDown() const { return _shutDown; }
     // Whether an import or render worker is running now.
-    bool hasRunningWork() const
-    {
-        return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0;
-    }
+    bool hasRunningWork() const { return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0; }
     // What shuts the engine down; tests replace it.
     std::function<void()> shutdownEngine;
 

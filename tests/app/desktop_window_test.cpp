@@ -422,9 +422,7 @@ TEST_F(DesktopTest, FileSizeInBasicInformationIsTheFilesOwnSize)
     const QString path = writeNoisyJpeg(QDir(dir.path()), u"noisy.jpg"_s, 700);
     importAndWait({path});
     const QString expected = u"File Size: "_s + convertBytesToXB(QFileInfo(path).size(), TrafficLight::mb) + u" MB"_s;
-    const auto fileSizeLines = [&] {
-        return home().basicInfo()->shownLines().filter(u"File Size:"_s).join(u" | "_s);
-    };
+    const auto fileSizeLines = [&] { return home().basicInfo()->shownLines().filter(u"File Size:"_s).join(u" | "_s); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fileSizeLines().isEmpty(); }, 10'000));
     EXPECT_EQ(fileSizeLines().toStdString(), expected.toStdString());
     // Nothing measured later replaces it.
