@@ -54,7 +54,9 @@ void BorderSettingInfo::initData(const ShowInfoListRef &list)
             *field = *value;
         }
     }
-    if (cameraBrand.isEmpty() && !selectLogo.isEmpty())
+    // An empty brand takes the matched logo's name; "Others" names no brand,
+    // so a photo without a maker has none.
+    if (cameraBrand.isEmpty() && !selectLogo.isEmpty() && selectLogo.compare(kNoLogo, Qt::CaseInsensitive) != 0)
         cameraBrand = selectLogo;
     isInitialized = true;
 }

@@ -52,7 +52,8 @@ public:
     ShowInfoListRef basicInfoMapList;
 
     // Takes the texts and the logo choice from a show-info list and remembers
-    // the list. Custom texts and laid-out items are left alone.
+    // the list. An empty brand text becomes the chosen logo's name, unless the
+    // logo is "Others". Custom texts and laid-out items are left alone.
     void initData(const ShowInfoListRef &list);
 
     // The text field a show-info key fills ("cameraBrand" ... "gpsInfo"); null

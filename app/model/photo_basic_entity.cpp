@@ -207,24 +207,6 @@ ShowInfoListRef PhotoBasicEntity::setAndGetOriginShowInfo()
     return showInfoList;
 }
 
-void PhotoBasicEntity::setFileSize(qint64 bytes)
-{
-    fileSize = bytes;
-    const ShowInfoItem line = makeShowInfoItem(u"fileSize"_s, fileSizeText(bytes));
-    for (ShowInfoItem &item : *showInfoList) {
-        if (item.value(u"Label"_s) == u"fileSize"_s) {
-            item = line;
-            return;
-        }
-    }
-    for (qsizetype index = 0; index < showInfoList->size(); ++index) {
-        if ((*showInfoList)[index].value(u"Label"_s) == u"fileName"_s) {
-            showInfoList->insert(index + 1, line);
-            return;
-        }
-    }
-}
-
 ShowInfoListRef PhotoBasicEntity::_getShowInfo() const
 {
     auto list = std::make_shared<ShowInfoList>();

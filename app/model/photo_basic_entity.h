@@ -47,7 +47,8 @@ public:
     // Fills the fields from the engine's metadata document and the file's facts,
     // then builds a new show-info list. An empty document sets only the file's
     // facts. Never fails: a value that cannot be read leaves its field unset.
-    // No byteCount: the file size is not known yet (see setFileSize).
+    // byteCount is the size of the photo file; without it the list has no
+    // file size line.
     void initExifData(const QVariantMap &document, const QDateTime &lastModified, std::optional<qint64> byteCount,
                       const QString &filePath);
 
@@ -58,9 +59,6 @@ public:
     // Replaces the show-info list by a new one built from the fields (dropping
     // every edit) and returns it. The old list object is left untouched.
     ShowInfoListRef setAndGetOriginShowInfo();
-    // Records a file size measured after the import and adds its line, after
-    // the file name, to the show-info list in place (its holders see it).
-    void setFileSize(qint64 bytes);
 
 private:
     ShowInfoListRef _getShowInfo() const;

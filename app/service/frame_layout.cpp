@@ -6,8 +6,11 @@
 #include <QSet>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -54,16 +57,65 @@ bool refreshOrCreate(QList<TextWatermarkRef> &list, const QString &key, const QS
     return true;
 }
 
+// Where a new custom text of the given size goes, among the items laid out so far.
+using CustomTextPlacer = std::function<QPointF(QSizeF size)>;
+
+// Custom texts take the style of the band's small texts; a new one is placed
+// by place, which sees the custom texts placed before it.
 void layOutCustomTexts(QList<TextWatermarkRef> &list, const BorderSettingInfo &border, const TextStyle &style,
-                       double unit)
+                       double unit, const CustomTextPlacer &place)
 {
     for (const CustomTextRef &custom : border.customTextList) {
         refreshOrCreate(list, custom->key(), custom->text, [&] {
-            auto item = std::make_shared<TextWatermark>(custom->key(), style, custom->text, QPointF(5, 5));
+            const QPointF position = place(measureText(custom->text, style));
+            auto item = std::make_shared<TextWatermark>(custom->key(), style, custom->text, position);
             item->standardFontSize = unit;
             return item;
         });
     }
+}
+
+// The areas the frame's items cover. A text narrower than minTextWidth (an
+// empty custom text the user has yet to type) keeps that much room.
+QList<QRectF> coveredAreas(const TemplateSettingInfo &settings, double minTextWidth)
+{
+    QList<QRectF> areas;
+    for (const TextWatermarkRef &text : settings.textWatermarkList) {
+        QSizeF size = measureText(text->text, text->textStyle);
+        size.setWidth(std::max(size.width(), minTextWidth));
+        areas.append(QRectF(text->position, size));
+    }
+    for (const LogoPaintInfoRef &logo : settings.logoPaintInfoList)
+        areas.append(QRectF(logo->position, QSizeF(logo->width, logo->height)));
+    for (const LineInfoRef &line : settings.lineInfoList)
+        areas.append(QRectF(line->position, QSizeF(line->width, line->height)));
+    return areas;
+}
+
+// The free place nearest to preferredX on the first row that has one: an
+// area of size between left and right that keeps gap from every covered area.
+// None when no row has room.
+std::optional<QPointF> nearestFreePlace(const QList<QRectF> &covered, QSizeF size, const QList<double> &rows,
+                                        double preferredX, double left, double right, double gap)
+{
+    // Besides the preferred place, only places beside a covered area can be nearer.
+    QList<double> starts = {preferredX};
+    for (const QRectF &area : covered)
+        starts << area.right() + gap << area.left() - gap - size.width();
+    std::sort(starts.begin(), starts.end(),
+              [&](double a, double b) { return std::abs(a - preferredX) < std::abs(b - preferredX); });
+    for (const double y : rows) {
+        for (const double x : std::as_const(starts)) {
+            if (x < left || x + size.width() > right)
+                continue;
+            const QRectF withGap = QRectF(QPointF(x, y), size).adjusted(-gap / 2, 0, gap / 2, 0);
+            const bool free = std::none_of(covered.cbegin(), covered.cend(),
+                                           [&](const QRectF &area) { return area.intersects(withGap); });
+            if (free)
+                return QPointF(x, y);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QByteArray> logoImageData(const CammeraLogoRef &logo)
@@ -275,10 +327,20 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
                                                QPointF(right, row2));
     });
 
-    layOutCustomTexts(texts, border, smallStyle, u);
-
-    if (!logo)
+    // A new custom text goes into the band, on the rows of its texts, where
+    // no other item is; the band's centre when every place is taken.
+    const double emptyTextRoom = 6 * u;
+    const auto placeInBand = [&](QSizeF size) {
+        size.setWidth(std::max(size.width(), emptyTextRoom));
+        const std::optional<QPointF> free = nearestFreePlace(coveredAreas(settings, emptyTextRoom), size, {row1, row2},
+                                                             margin, margin, frameWidth - margin, 2 * u);
+        return free.value_or(
+            QPointF(std::max(0.0, (frameWidth - size.width()) / 2), bandTop + (d - size.height()) / 2));
+    };
+    if (!logo) {
+        layOutCustomTexts(texts, border, smallStyle, u, placeInBand);
         return;
+    }
     const double gap = 2 * u;
     // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
     LogoPaintInfoRef logoItem;
@@ -305,6 +367,7 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     LineInfoRef line = dividerLine(u, d, gap);
     line->position = QPointF(right - u, bandTop + u);
     settings.lineInfoList = {line};
+    layOutCustomTexts(texts, border, smallStyle, u, placeInBand);
 }
 
 void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item)
@@ -331,8 +394,10 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     const double firstRow = bothOn ? 0.8 * u : 1.5 * u;
     const double row2 = firstRow + brand.height() + k * u;
     const double row3 = row2 + right.height() + k * u;
-    const double brandX = (frameWidth - brand.width() - model.width() - 1.2 * u) / 2;
-    const double modelX = brandX + brand.width() + 1.2 * u;
+    // Brand and model are centred together; one alone (no maker) is centred by itself.
+    const double gap = brand.width() > 0 && model.width() > 0 ? 1.2 * u : 0;
+    const double brandX = (frameWidth - brand.width() - model.width() - gap) / 2;
+    const double modelX = brandX + brand.width() + gap;
 
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
     refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
@@ -357,7 +422,23 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     if (!dateOn)
         removeTextWatermarkByKey(texts, u"shootDateTime"_s);
 
-    layOutCustomTexts(texts, border, smallStyle, u);
+    // A new custom text goes below the card's texts, centred; where the card
+    // has no room below them, beside the lowest ones.
+    const auto placeBelowTexts = [&](QSizeF size) {
+        const double emptyTextRoom = 6 * u;
+        size.setWidth(std::max(size.width(), emptyTextRoom));
+        double bottom = bandTop;
+        for (const TextWatermarkRef &text : std::as_const(texts)) {
+            if (text->position.y() >= bandTop)
+                bottom = std::max(bottom, text->position.y() + measureText(text->text, text->textStyle).height());
+        }
+        const double y = std::min(bottom + k * u, frameHeight - size.height());
+        const double centred = (frameWidth - size.width()) / 2;
+        const std::optional<QPointF> free =
+            nearestFreePlace(coveredAreas(settings, emptyTextRoom), size, {y}, centred, 0, frameWidth, 1.2 * u);
+        return free.value_or(QPointF(centred, y));
+    };
+    layOutCustomTexts(texts, border, smallStyle, u, placeBelowTexts);
 }
 
 LogoPaintInfoRef getLogoPaintInfo(const CammeraLogoRef &logo, int frameWidth, int barHeight)

@@ -32,7 +32,6 @@ void IntNotifier::setValue(int value)
 
 PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
-    _fileSizePool.setMaxThreadCount(1);
     shutdownEngine = &ImageExTool::shutdownEngine;
 }
 
@@ -435,34 +434,6 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
         logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
         emit importFinished();
-        if (makeThumbnails)
-            _measureFileSizes(batch);
-    }
-}
-
-void PhotoService::_measureFileSizes(int batch)
-{
-    for (int index = 0; index < imageList.size(); ++index) {
-        const ImageDetailInfo &photo = *imageList[index];
-        if (!photo.loadError.isEmpty())
-            continue;
-        const QString file = photo.file;
-        _runInPool(
-            _fileSizePool,
-            [file] {
-                QThread::currentThread()->setPriority(QThread::IdlePriority);
-                return ImageUtils::measureUprightFileSize(file);
-            },
-            [this, batch, index, file](std::optional<qint64> size) {
-                // A newer import replaced the records this answer was for.
-                if (!size || batch != _importBatch || index >= imageList.size() || imageList[index]->file != file)
-                    return;
-                imageList[index]->basicEntity.setFileSize(*size);
-                // An export announces its progress often enough, and its
-                // progress line must move only when a photo is done.
-                if (!isExporting())
-                    notifyListeners();
-            });
     }
 }
 
@@ -682,14 +653,17 @@ void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int 
             batch->onFailure(number, fileName, error);
     }
     exportNum = ++batch->finished;
+    // The progress shows this photo before the end is told: the end notice
+    // shows the window as it is when the notice opens.
+    notifyListeners();
     const int total = int(batch->photos.size());
     if (batch->finished == total) {
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
         logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
         if (batch->onComplete)
             batch->onComplete();
+        return;
     }
-    notifyListeners();
     _dispatchExports(batch);
 }
 
@@ -784,7 +758,7 @@ bool PhotoService::shutdown(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     bool idle = true;
-    for (QThreadPool *pool : {&_importPool, &_renderPool, &_fileSizePool}) {
+    for (QThreadPool *pool : {&_importPool, &_renderPool}) {
         pool->clear();
         idle = pool->waitForDone(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))) && idle;
     }

@@ -133,9 +133,7 @@ public:
     // The import selects its first photo when it is ready (the desktop does;
     // a batch run has no preview to show).
     bool autoSelectFirstPhoto = true;
-    // The import makes thumbnails and, once every photo has answered, measures
-    // each photo's upright file size in the background (the desktop shows
-    // both; a batch run neither).
+    // The import makes thumbnails (the desktop shows them; a batch run does not).
     bool makeThumbnails = true;
 
     // --- export ---
@@ -245,12 +243,8 @@ public:
     // refused (logged). True when every worker had finished in time.
     bool shutdown(int timeoutMs = 5000);
     bool isShutDown() const { return _shutDown; }
-    // Whether an import, render or file-size worker is running now.
-    bool hasRunningWork() const
-    {
-        return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0 ||
-               _fileSizePool.activeThreadCount() > 0;
-    }
+    // Whether an import or render worker is running now.
+    bool hasRunningWork() const { return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0; }
     // What shuts the engine down; tests replace it.
     std::function<void()> shutdownEngine;
 
@@ -280,7 +274,6 @@ private:
     // object's thread.
     template <typename Work, typename Done> void _runInPool(QThreadPool &pool, Work work, Done done);
     void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
-    void _measureFileSizes(int batch);
     bool _stepHistory(bool forward);
     struct ExportBatch;
     void _dispatchExports(const std::shared_ptr<ExportBatch> &batch);
@@ -288,9 +281,6 @@ private:
                        const QString &error);
 
     QThreadPool _importPool;
-    // One thread at idle priority: file sizes never slow an import, a
-    // preview or an export.
-    QThreadPool _fileSizePool;
     QThreadPool _renderPool;
     int _importBatch = 0;
     std::optional<int> _importWorkerLimit;

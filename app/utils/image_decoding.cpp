@@ -40,6 +40,16 @@ QImage decodeImage(QByteArrayView bytes, ImageFormat format)
     return withReader(bytes, format, [](QImageReader &reader) { return reader.read(); });
 }
 
+QImage decodeUprightImage(QByteArrayView bytes, ImageFormat format)
+{
+    if (!isOfFormat(bytes, format))
+        return {};
+    return withReader(bytes, format, [](QImageReader &reader) {
+        reader.setAutoTransform(true);
+        return reader.read();
+    });
+}
+
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
 {
     if (!isOfFormat(bytes, format))

@@ -14,6 +14,10 @@ enum class ImageFormat { jpeg, png };
 // The decoded image, or a null image when the bytes are not of that format.
 QImage decodeImage(QByteArrayView bytes, ImageFormat format);
 
+// The decoded image turned as its header says (a JPEG's EXIF orientation):
+// the photo as the frame and the thumbnails show it.
+QImage decodeUprightImage(QByteArrayView bytes, ImageFormat format);
+
 // The pixel size from the header alone; invalid when the bytes are not of that format.
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format);
 

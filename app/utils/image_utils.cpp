@@ -147,19 +147,6 @@ FileContent ImageUtils::readPhoto(const QString &path)
     return file;
 }
 
-std::optional<qint64> ImageUtils::measureUprightFileSize(const QString &filePath)
-{
-    try {
-        const FileContent file = readPhoto(filePath);
-        if (!file.ok())
-            return std::nullopt;
-        const ImageBytes upright = ImageExTool::autoRotateImage(file.bytes);
-        return upright.isEmpty() ? std::nullopt : std::optional<qint64>(upright.size());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
                                                        ThumbnailKind thumbnail)
 {
@@ -209,8 +196,8 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
             return result;
         }
     }
-    // The file size is known once measureUprightFileSize has run.
-    entity.initExifData(uprightDocument(document, swapsSides), lastModified, std::nullopt, filePath);
+    // The size of the file itself, as it lies on the disk (a HEIF photo's too).
+    entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);
     result.entity = std::move(entity);
     result.stamp = file.stamp;
     return result;

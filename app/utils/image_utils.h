@@ -42,18 +42,13 @@ public:
     // Runs in an import worker: reads the photo, makes a 300-pixel-wide
     // upright thumbnail (shrunk while decoding, turned as a small image) and
     // fills a copy of the entity from the metadata as the upright photo has
-    // it. The entity's fileSize stays unknown (see measureUprightFileSize).
+    // it, with the size of the photo file.
     // ThumbnailKind::none skips the thumbnail for callers that show none and
     // then decodes nothing: a HEIF photo's metadata comes from its container.
     // Never throws.
     enum class ThumbnailKind { shown, none };
     static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
                                                       ThumbnailKind thumbnail = ThumbnailKind::shown);
-
-    // The length of the photo turned upright and encoded at quality 80: the
-    // size Basic Information shows. A full decode and encode, so it runs in
-    // the background after the import; none when the photo cannot be read.
-    static std::optional<qint64> measureUprightFileSize(const QString &filePath);
 
     // A fully transparent PNG; note the order: height first.
     static QByteArray createEmptyPng(int height, int width);

@@ -278,7 +278,9 @@ void PhotoEditor::_refresh()
         _overlays.clear();
         _preview = nullptr;
         _noFile = nullptr;
-        const QImage image = decodeImage(previewBytes, ImageFormat::jpeg);
+        // A framed preview is upright already; the photo itself (the frame
+        // hidden) may still be turned by its EXIF orientation.
+        const QImage image = decodeUprightImage(previewBytes, ImageFormat::jpeg);
         if (image.isNull()) {
             _previewSize = {};
             _noFile = _scene->addText(failure.isEmpty() ? S::current().noFileSelected()

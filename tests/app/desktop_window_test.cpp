@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -323,6 +325,42 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
     service().resetExportNum();
 }
 
+// Runs onShow whenever a prompt dialog is about to show.
+class PromptShowWatcher : public QObject {
+public:
+    explicit PromptShowWatcher(std::function<void()> onShow) : _onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<BaseDialog *>(watched))
+            _onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> _onShow;
+};
+
+TEST_F(DesktopTest, ExportProgressLineEndsAtAHundredPercentWhenTheEndNoticeOpens)
+{
+    window.show();
+    importAndWait(makePhotos(4));
+    folderAnswer = dir.path();
+    ExportConfiguration &panel = *home().exportConfiguration();
+    // The notice shows the window behind it as it is when the notice opens.
+    QStringList shownAtNotice;
+    PromptShowWatcher watcher([&] { shownAtNotice.append(panel.progressText()); });
+    DialogAnswer notice(u"confirmButton"_s);
+    panel.startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_EQ(notice.message(), u"Export completed!"_s);
+    EXPECT_EQ(shownAtNotice.join(u" | "_s).toStdString(), "100.0% completed, exporting image 4/4 ...");
+}
+
 TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)
 {
     window.show();
@@ -376,6 +414,19 @@ TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
     EXPECT_TRUE(home().photoEditor()->previewSize().isEmpty());
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
+}
+
+TEST_F(DesktopTest, FileSizeInBasicInformationIsTheFilesOwnSize)
+{
+    const QString path = writeNoisyJpeg(QDir(dir.path()), u"noisy.jpg"_s, 700);
+    importAndWait({path});
+    const QString expected = u"File Size: "_s + convertBytesToXB(QFileInfo(path).size(), TrafficLight::mb) + u" MB"_s;
+    const auto fileSizeLines = [&] { return home().basicInfo()->shownLines().filter(u"File Size:"_s).join(u" | "_s); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fileSizeLines().isEmpty(); }, 10'000));
+    EXPECT_EQ(fileSizeLines().toStdString(), expected.toStdString());
+    // Nothing measured later replaces it.
+    QTest::qWait(1000);
+    EXPECT_EQ(fileSizeLines().toStdString(), expected.toStdString());
 }
 
 TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
@@ -811,6 +862,73 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     EXPECT_EQ(service().templateImageBytes, file.readAll());
     home().toggleShowFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+}
+
+// The picture the editor shows under the frame's items.
+QImage shownPreview(PhotoEditor &editor)
+{
+    for (QGraphicsItem *item : editor.viewport()->scene()->items()) {
+        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
+            return picture->pixmap().toImage();
+    }
+    return {};
+}
+
+// Mean difference of the colour channels at a grid of points of two images of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 5; y < a.height(); y += 37) {
+        for (int x = 5; x < a.width(); x += 37) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            ++count;
+        }
+    }
+    return count ? sum / (3.0 * count) : 255;
+}
+
+TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
+{
+    window.resize(1440, 900);
+    struct Case {
+        int orientation;
+        bool heif; // the orientation in the HEIF's EXIF only
+    };
+    const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false},
+                          {6, false}, {7, false}, {8, false}, {6, true},  {8, true}};
+    // Stored 640 x 480: orientations 5 to 8 turn it a quarter, to 480 x 640.
+    for (const auto [orientation, heif] : cases) {
+        SCOPED_TRACE(orientation);
+        SCOPED_TRACE(heif ? "HEIF" : "JPEG");
+        const QString path = dir.filePath(u"turned-%1.%2"_s.arg(orientation).arg(heif ? u"heic"_s : u"jpg"_s));
+        {
+            const testing_support::Bytes jpeg =
+                testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "NIKON CORPORATION"}}, heif ? 0 : orientation);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(toByteArray(heif ? testing_support::heifFromJpeg(jpeg, orientation) : jpeg));
+        }
+        if (!service().isShowTemplate)
+            home().toggleShowFrame();
+        importAndWait({path});
+        PhotoEditor &editor = *home().photoEditor();
+        // The frame's photo, turned upright by the engine, lies at its top-left corner.
+        const QSize upright = orientation >= 5 ? QSize(480, 640) : QSize(640, 480);
+        const QImage framed = shownPreview(editor);
+        ASSERT_EQ(framed.width(), upright.width());
+
+        home().toggleShowFrame();
+        ASSERT_FALSE(service().isShowTemplate);
+        const QImage photo = shownPreview(editor);
+        EXPECT_EQ(photo.size(), upright);
+        EXPECT_EQ(editor.previewSize(), QSizeF(upright));
+        if (photo.size() == upright) {
+            EXPECT_LT(meanDifference(photo, framed.copy(QRect(QPoint(0, 0), upright))), 6.0)
+                << "the photo shown as the frame shows it";
+        }
+    }
 }
 
 } // namespace

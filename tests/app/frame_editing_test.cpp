@@ -17,9 +17,11 @@
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
 #include "model/camera_logo_store.h"
+#include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
 #include "utils/constant.h"
+#include "utils/text_layout.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 #include "view/dialog/logo_setting_dialog.h"
@@ -124,6 +126,117 @@ TEST_F(FrameEditingTest, ChoosingALogoSetsTheBrandText)
     panel().chooseLogo(u"Panasonic"_s);
     EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
     EXPECT_EQ(current().templateSettingInfo.logoPaintInfoList[0]->logo->label, u"Panasonic-S"_s);
+}
+
+TEST_F(FrameEditingTest, APhotoWithNoMakerShowsNoBrandInItsFrame)
+{
+    const QString path = dir.filePath(u"no-maker.jpg"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toByteArray(testing_support::makeJpeg(640, 480, {{"exif-ifd0-Model", "X100"}})));
+    }
+    importAndWait({path});
+    const auto brandText = [&] {
+        const TextWatermarkRef brand =
+            getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s);
+        return brand ? brand->text : QString();
+    };
+    for (const QString &templateKey :
+         {TemplateSettingInfo::kTemplateBottomNormal, TemplateSettingInfo::kTemplateAroundBoder,
+          TemplateSettingInfo::kTemplateGaussianBlur}) {
+        SCOPED_TRACE(templateKey.toStdString());
+        service().setTemplate(templateKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 10'000));
+        // The dropdown still names the choice; the frame carries no brand.
+        EXPECT_EQ(panel().logoDropdown()->value(), u"Others"_s);
+        EXPECT_EQ(current().borderSettingInfo.cameraBrand.toStdString(), "");
+        EXPECT_EQ(panel().field(u"cameraBrand"_s)->text().toStdString(), "");
+        EXPECT_EQ(brandText().toStdString(), "");
+        // An edit of another text derives the frame's texts again: still none.
+        typeInto(panel().field(u"cameraModel"_s), u"X100V"_s);
+        EXPECT_EQ(current().borderSettingInfo.cameraModel, u"X100V"_s);
+        EXPECT_EQ(brandText().toStdString(), "");
+        if (templateKey == TemplateSettingInfo::kTemplateGaussianBlur) {
+            // The blur card centres the model alone.
+            const TextWatermarkRef model =
+                getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+            ASSERT_TRUE(model);
+            const double width = measureText(model->text, model->textStyle).width();
+            const FrameGeometry frame = computeFrameGeometry(640, 480, FrameTemplate::blur);
+            EXPECT_NEAR(model->position.x() + width / 2, frame.frameWidth / 2.0, 2.0);
+        }
+    }
+}
+
+TEST_F(FrameEditingTest, ANewCustomTextIsPlacedInTheBandInTheBandsTextStyle)
+{
+    importAndWait(makePhotos(1)); // 640 x 480
+    struct Case {
+        QString templateKey;
+        QString styleOf; // the band's text whose colour and size a custom text takes
+    };
+    const Case cases[] = {{TemplateSettingInfo::kTemplateBottomNormal, u"lensModel"_s},
+                          {TemplateSettingInfo::kTemplateAroundBoder, u"lensModel"_s},
+                          {TemplateSettingInfo::kTemplateGaussianBlur, u"rightInfo"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateKey.toStdString());
+        service().setTemplate(c.templateKey); // drops the custom texts of the template before
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().hasRunningWork(); }, 10'000));
+        addCustomText(u"address"_s);
+        addCustomText(u"common"_s);
+        addCustomText(u"address"_s);
+        ASSERT_EQ(current().borderSettingInfo.customTextList.size(), 3);
+        const TemplateSettingInfo &settings = current().templateSettingInfo;
+        const FrameGeometry g = computeFrameGeometry(640, 480, frameTemplateOf(c.templateKey));
+        const bool blur = c.templateKey == TemplateSettingInfo::kTemplateGaussianBlur;
+        const double bandTop = g.frameHeight - (blur ? g.blurBand : g.barHeight);
+        const TextWatermarkRef reference = getTextWatermarkListByKey(settings.textWatermarkList, c.styleOf);
+        ASSERT_TRUE(reference);
+
+        // What the frame's other items cover, and how far down its texts reach.
+        QList<QRectF> others;
+        double textsBottom = bandTop;
+        const auto areaOf = [](const TextWatermark &text) {
+            return QRectF(text.position, measureText(text.text, text.textStyle));
+        };
+        QStringList customKeys;
+        for (const CustomTextRef &custom : current().borderSettingInfo.customTextList)
+            customKeys.append(custom->key());
+        for (const TextWatermarkRef &text : settings.textWatermarkList) {
+            if (customKeys.contains(text->key))
+                continue;
+            others.append(areaOf(*text));
+            textsBottom = std::max(textsBottom, areaOf(*text).bottom());
+        }
+        for (const LogoPaintInfoRef &logo : settings.logoPaintInfoList)
+            others.append(QRectF(logo->position, QSizeF(logo->width, logo->height)));
+        for (const LineInfoRef &line : settings.lineInfoList)
+            others.append(QRectF(line->position, QSizeF(line->width, line->height)));
+
+        QList<QRectF> placed;
+        for (const QString &key : std::as_const(customKeys)) {
+            SCOPED_TRACE(key.toStdString());
+            const TextWatermarkRef custom = getTextWatermarkListByKey(settings.textWatermarkList, key);
+            ASSERT_TRUE(custom);
+            EXPECT_EQ(custom->textStyle.color, reference->textStyle.color);
+            EXPECT_EQ(custom->textStyle.fontSize, reference->textStyle.fontSize);
+            QRectF area = areaOf(*custom);
+            area.setWidth(std::max(area.width(), 1.0)); // the empty general text
+            EXPECT_GE(area.top(), bandTop) << "in the band";
+            EXPECT_LE(area.bottom(), g.frameHeight);
+            EXPECT_GE(area.left(), 0);
+            EXPECT_LE(area.right(), g.frameWidth);
+            if (blur) {
+                EXPECT_GE(area.top(), textsBottom) << "below the card's texts";
+            }
+            for (const QRectF &other : std::as_const(others))
+                EXPECT_FALSE(area.intersects(other)) << "over another item";
+            for (const QRectF &earlier : std::as_const(placed))
+                EXPECT_FALSE(area.intersects(earlier)) << "over an earlier custom text";
+            placed.append(area);
+        }
+    }
 }
 
 TEST_F(FrameEditingTest, TypedTextsGoStraightIntoTheFrameAndTheBasicInformation)

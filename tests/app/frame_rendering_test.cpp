@@ -273,7 +273,9 @@ TEST_F(FrameRenderingTest, CustomTextsAreLaidOutAndKeyedByTheirId)
     initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
     const TextWatermarkRef custom = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s);
     ASSERT_TRUE(custom);
-    EXPECT_EQ(custom->position, QPointF(5, 5));
+    // In the band (below y = 800), on its first row, right of the model.
+    EXPECT_DOUBLE_EQ(custom->position.y(), 821);
+    EXPECT_GT(custom->position.x(), 25);
     EXPECT_EQ(custom->standardFontSize, 18);
     EXPECT_EQ(removeTextWatermarkByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s), custom);
     EXPECT_EQ(removeTextWatermarkByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s), nullptr);

@@ -55,12 +55,16 @@ TEST(BorderSettingInfoTest, InitDataTakesEveryTextAndRemembersTheList)
     EXPECT_TRUE(info.isInitialized);
 }
 
-TEST(BorderSettingInfoTest, APhotoWithoutMakerGetsTheOthersLogoAsBrand)
+TEST(BorderSettingInfoTest, APhotoWithoutMakerGetsTheOthersLogoAndNoBrand)
 {
     BorderSettingInfo info;
     info.initData(listOf({{u"cameraMake"_s, u""_s}, {u"cameraBrand"_s, u""_s}}));
     EXPECT_EQ(info.selectLogo, u"Others"_s);
-    EXPECT_EQ(info.cameraBrand, u"Others"_s);
+    EXPECT_EQ(info.cameraBrand, u""_s);
+    // A matched logo still names an empty brand.
+    info.initData(listOf({{u"cameraMake"_s, u"Canon"_s}, {u"cameraBrand"_s, u""_s}}));
+    EXPECT_EQ(info.selectLogo, u"Canon"_s);
+    EXPECT_EQ(info.cameraBrand, u"Canon"_s);
 }
 
 TEST(BorderSettingInfoTest, AnItemWithoutValueKeepsTheOldTextAndCustomTextsStay)

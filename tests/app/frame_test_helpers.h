@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QImage>
 
+#include <cstdint>
+
 #include "service/photo_service.h"
 #include "test_images.h"
+#include "utils/byte_counts.h"
 #include "utils/image_utils.h"
 
 namespace frame_test {
@@ -33,6 +36,23 @@ inline QString writeCameraJpeg(const QDir &dir, const QString &name, int width, 
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(toByteArray(testing_support::makeJpeg(width, height, fields)));
+    return path;
+}
+
+// A JPEG of random pixels at quality 100: a file several times the size of
+// its pixels encoded again at an ordinary quality.
+inline QString writeNoisyJpeg(const QDir &dir, const QString &name, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    }
+    const QString path = dir.filePath(name);
+    image.save(path, "JPEG", 100);
     return path;
 }
 

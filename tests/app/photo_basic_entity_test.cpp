@@ -470,7 +470,7 @@ QHash<QString, QJsonObject> exiftoolReadings(const QString &photosDir)
 
 struct ImportedPhoto {
     PhotoBasicEntity entity;
-    qint64 uprightSize = 0;
+    qint64 fileSize = 0;
     bool refused = false; // the engine could not decode the photo
 };
 
@@ -480,14 +480,14 @@ ImportedPhoto importPhoto(const QString &path)
     const testing_support::Bytes bytes = testing_support::readFile(path.toStdString());
     const ImageBytes upright = ImageExTool::autoRotateImage(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     ImportedPhoto photo;
-    photo.uprightSize = upright.size();
+    photo.fileSize = qint64(bytes.size());
     QVariantMap document;
     try {
         document = ImageExTool::compressImage(upright.view(), 300, 0, 100).srcImageInfoMap;
     } catch (const EngineTypeError &) {
         photo.refused = true;
     }
-    photo.entity.initExifData(document, QFileInfo(path).lastModified(), upright.size(), path);
+    photo.entity.initExifData(document, QFileInfo(path).lastModified(), photo.fileSize, path);
     return photo;
 }
 
@@ -513,7 +513,7 @@ TEST(PhotoBasicEntityFixturesTest, ShowInfoOfEveryFixtureMatchesTheManifestAndEx
         const QJsonObject exif = exiftool.value(QFileInfo(path).fileName());
 
         EXPECT_EQ(showValue(entity, u"fileName"_s), QFileInfo(path).fileName());
-        EXPECT_EQ(showValue(entity, u"fileSize"_s), convertBytesToXB(photo.uprightSize, TrafficLight::mb) + u" MB"_s);
+        EXPECT_EQ(showValue(entity, u"fileSize"_s), convertBytesToXB(photo.fileSize, TrafficLight::mb) + u" MB"_s);
         const bool turned = row.orientation == "6" || row.orientation == "8";
         const auto [width, height] = turned ? std::pair(row.height, row.width) : std::pair(row.width, row.height);
         EXPECT_EQ(showValue(entity, u"imageSize"_s), u"%1x%2"_s.arg(width).arg(height));

@@ -169,7 +169,7 @@ TEST_F(PhotoServiceTest, SelectingDerivesLogoAndTextsAndKeepsEdits)
 
     select(service, 2);
     EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Others"_s);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraBrand, u"Others"_s);
+    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraBrand, u""_s) << "no maker, no brand";
 }
 
 TEST_F(PhotoServiceTest, OperationsThatNeedASelectionRefuseWithoutOne)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,10 +217,34 @@ TEST_F(PhotoWorkflowTest, NumberedNamesKeepTheirImageExtension)
                   QString::fromUtf8(test.expected));
 }
 
+TEST_F(PhotoWorkflowTest, FileSizeIsThePhotoFilesOwnSize)
+{
+    const QString noisy = writeNoisyJpeg(QDir(dir.path()), u"noisy.jpg"_s, 700);
+    const QString heif = dir.filePath(u"turned.heic"_s);
+    {
+        QFile file(heif);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toByteArray(testing_support::heifFromJpeg(testing_support::makeJpeg(640, 480), 6)));
+    }
+    // A turned camera photo, a photo of high quality and a HEIF photo (read as a JPEG).
+    const QStringList paths = {fixture(u"Nikon D40.jpg"_s), noisy, heif};
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const qint64 size = QFileInfo(path).size();
+        const ThumbnailResult imported = ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity());
+        ASSERT_TRUE(imported.error.isEmpty()) << imported.error.toStdString();
+        EXPECT_EQ(imported.entity.fileSize, size);
+        const ShowInfoList &lines = *imported.entity.showInfoList;
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[1].value(u"Label"_s).toStdString(), "fileSize");
+        EXPECT_EQ(lines[1].value(u"Value"_s).toStdString(),
+                  (convertBytesToXB(size, TrafficLight::mb) + u" MB"_s).toStdString());
+    }
+}
+
 // The import shrinks each photo while decoding it and turns only the small
 // image: every fixture, in every orientation there is, must give the same
-// entity, the same thumbnail and (measured afterwards) the same file size as
-// turning the whole photo upright first.
+// entity and the same thumbnail as turning the whole photo upright first.
 TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
 {
     QStringList paths;
@@ -247,16 +272,13 @@ TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
         ASSERT_TRUE(now.error.isEmpty()) << now.error.toStdString();
         const CompressImageResult before = ImageExTool::compressImage(upright.view(), 300, 0, 90);
         PhotoBasicEntity expected;
-        expected.initExifData(before.srcImageInfoMap, now.entity.lastModified.value_or(QDateTime()), upright.size(),
+        expected.initExifData(before.srcImageInfoMap, now.entity.lastModified.value_or(QDateTime()), original.size(),
                               path);
 
-        PhotoBasicEntity measured = now.entity;
-        EXPECT_FALSE(measured.fileSize.has_value());
-        measured.setFileSize(ImageUtils::measureUprightFileSize(path).value_or(-1));
-        EXPECT_EQ(measured.fileSize, expected.fileSize);
-        EXPECT_EQ(*measured.showInfoList, *expected.showInfoList);
-        EXPECT_EQ(measured.width, expected.width);
-        EXPECT_EQ(measured.height, expected.height);
+        EXPECT_EQ(now.entity.fileSize, expected.fileSize);
+        EXPECT_EQ(*now.entity.showInfoList, *expected.showInfoList);
+        EXPECT_EQ(now.entity.width, expected.width);
+        EXPECT_EQ(now.entity.height, expected.height);
 
         const QImage thumbnail = decode(now.thumbnail->toByteArray());
         const QImage reference = decode(before.imageBytes.toByteArray());
