@@ -110,10 +110,12 @@ VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFr
 }
 
 // The photo's header (its format, orientation and metadata), its pixels not
-// decoded; a photo the engine cannot read, or whose coded data is damaged,
-// fails here.
-LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size) {
-    return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
+// decoded; a photo the engine cannot read fails here, and so does one whose
+// coded data is damaged when check reads it whole. The lossless path reads
+// the header alone: it judges the coded data itself (any fault sends the frame
+// to the quality-100 path, which checks the data whole before decoding).
+LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size, JpegCheck check) {
+    return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, check);
 }
 
 // The frame from the photo's own JPEG data where the frame allows it;
@@ -121,7 +123,7 @@ LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size) {
 std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame,
                                              const std::optional<VImage> &overlay) {
     if (frame.encoding == PIXWORK_ENCODING_REENCODE || frame.frameTemplate == PIXWORK_FRAME_BLUR) return std::nullopt;
-    LoadedImage header = photoHeader(data, size);
+    LoadedImage header = photoHeader(data, size, JpegCheck::HeaderOnly);
     if (header.format != ImageFormat::Jpeg) return std::nullopt;
     const VImage carrier = framedFileMetadata(header.image, frame, overlay);
     std::string fallbackReason;
@@ -151,7 +153,7 @@ char *planFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pixwork
                 writeSlot(outMessage, mallocString("planFramedPhoto success!"));
                 return mallocString(planLosslessFrame(photoData, photoSize, *frame, 1).text());
             }
-            LoadedImage header = photoHeader(photoData, photoSize);
+            LoadedImage header = photoHeader(photoData, photoSize, JpegCheck::WholeData);
             FramePlan plan = header.format == ImageFormat::Jpeg
                                  ? planLosslessFrame(photoData, photoSize, *frame, orientationOf(header.image))
                                  : FramePlan{FramePath::Reencode, "not a JPEG"};

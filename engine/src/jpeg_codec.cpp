@@ -10,8 +10,15 @@ namespace pixwork::jpeg_codec {
     throw JpegFailure(text);
 }
 
+// Stray bytes between the header's segments are untidiness cameras leave;
+// once a scan has begun they mean the coded data is out of step: damage.
+bool isUntidyHeader(j_common_ptr info) {
+    return info->err->msg_code == JWRN_EXTRANEOUS_DATA &&
+           (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number == 0);
+}
+
 void onJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA) throwJpegFailure(info);
+    if (level < 0 && !isUntidyHeader(info)) throwJpegFailure(info);
 }
 
 void useThrowingErrors(jpeg_error_mgr &errors) {

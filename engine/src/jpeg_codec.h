@@ -19,7 +19,7 @@
 
 namespace pixwork::jpeg_codec {
 
-// Any libjpeg error, and any warning but the extraneous bytes before a marker
+// Any libjpeg error, and any warning but stray bytes between header segments
 // that cameras leave, ends the lossless path.
 class JpegFailure : public std::runtime_error {
 public:
@@ -29,7 +29,7 @@ public:
 // libjpeg's error exit: throws JpegFailure with libjpeg's text.
 [[noreturn]] void throwJpegFailure(j_common_ptr info);
 
-// libjpeg's messages: a warning throws, except extraneous bytes before a marker.
+// libjpeg's messages: a warning throws, except stray bytes between header segments.
 void onJpegMessage(j_common_ptr info, int level);
 
 // The standard error manager with the two above.
