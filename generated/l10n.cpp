@@ -101,7 +101,9 @@ QString S::fileNaming() const { return _message(u"fileNaming"_s, Message{{u"File
 QString S::fileSize() const { return _message(u"fileSize"_s, Message{{u"File Size"_s}}, {}); }
 QString S::filenameNo() const { return _message(u"filenameNo"_s, Message{{u"Filename+No"_s}}, {}); }
 QString S::fit() const { return _message(u"fit"_s, Message{{u"Fit"_s}}, {}); }
+QString S::flashClose() const { return _message(u"flashClose"_s, Message{{u"close"_s}}, {}); }
 QString S::flashLight() const { return _message(u"flashLight"_s, Message{{u"Flash"_s}}, {}); }
+QString S::flashOpen() const { return _message(u"flashOpen"_s, Message{{u"open"_s}}, {}); }
 QString S::focalLength() const { return _message(u"focalLength"_s, Message{{u"Focal Length"_s}}, {}); }
 QString S::gpsInfo() const { return _message(u"gpsInfo"_s, Message{{u"GPS Info"_s}}, {}); }
 QString S::imageSize() const { return _message(u"imageSize"_s, Message{{u"Image Size"_s}}, {}); }
@@ -115,6 +117,7 @@ QString S::labelFontFamily() const { return _message(u"labelFontFamily"_s, Messa
 QString S::labelFontStyle() const { return _message(u"labelFontStyle"_s, Message{{u"Font style"_s}}, {}); }
 QString S::labelInterfaceLanguage() const { return _message(u"labelInterfaceLanguage"_s, Message{{u"Interface Language"_s}}, {}); }
 QString S::labelLetterSpacing() const { return _message(u"labelLetterSpacing"_s, Message{{u"Letter spacing"_s}}, {}); }
+QString S::labelLog() const { return _message(u"labelLog"_s, Message{{u"Log"_s}}, {}); }
 QString S::labelLogoImageSelection() const { return _message(u"labelLogoImageSelection"_s, Message{{u"Logo Image Selection"_s}}, {}); }
 QString S::labelName() const { return _message(u"labelName"_s, Message{{u"Logo Name"_s}}, {}); }
 QString S::labelNoPicture() const { return _message(u"labelNoPicture"_s, Message{{u"No Image"_s}}, {}); }
@@ -155,6 +158,8 @@ QString S::metadataNoLocation() const { return _message(u"metadataNoLocation"_s,
 QString S::metadataNone() const { return _message(u"metadataNone"_s, Message{{u"None"_s}}, {}); }
 QString S::modify() const { return _message(u"modify"_s, Message{{u"Modify"_s}}, {}); }
 QString S::noFileSelected() const { return _message(u"noFileSelected"_s, Message{{u"No file selected"_s}}, {}); }
+QString S::others() const { return _message(u"others"_s, Message{{u"Others"_s}}, {}); }
+QString S::photoFiles() const { return _message(u"photoFiles"_s, Message{{u"Photos"_s}}, {}); }
 QString S::photoList() const { return _message(u"photoList"_s, Message{{u"Photo List"_s}}, {}); }
 QString S::prompt() const { return _message(u"prompt"_s, Message{{u"Prompt"_s}}, {}); }
 QString S::radioLabelAddress() const { return _message(u"radioLabelAddress"_s, Message{{u"Address"_s}}, {}); }

@@ -65,7 +65,9 @@ public:
     QString fileSize() const;
     QString filenameNo() const;
     QString fit() const;
+    QString flashClose() const;
     QString flashLight() const;
+    QString flashOpen() const;
     QString focalLength() const;
     QString gpsInfo() const;
     QString imageSize() const;
@@ -79,6 +81,7 @@ public:
     QString labelFontStyle() const;
     QString labelInterfaceLanguage() const;
     QString labelLetterSpacing() const;
+    QString labelLog() const;
     QString labelLogoImageSelection() const;
     QString labelName() const;
     QString labelNoPicture() const;
@@ -119,6 +122,8 @@ public:
     QString metadataNone() const;
     QString modify() const;
     QString noFileSelected() const;
+    QString others() const;
+    QString photoFiles() const;
     QString photoList() const;
     QString prompt() const;
     QString radioLabelAddress() const;

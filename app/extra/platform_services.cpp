@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "l10n.h"
 #include "utils/photo_files.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -10,7 +11,10 @@ FileDialogs FileDialogs::native()
 {
     FileDialogs dialogs;
     dialogs.pickPhotos = [](QWidget *parent) -> std::optional<QStringList> {
-        const QStringList files = QFileDialog::getOpenFileNames(parent, {}, {}, photoFileDialogFilter());
+        // The filter shows its name alone: its ten patterns would not fit the dialog.
+        const QStringList files = QFileDialog::getOpenFileNames(parent, S::current().selectPhoto(), {},
+                                                                photoFileDialogFilter(S::current().photoFiles()),
+                                                                nullptr, QFileDialog::HideNameFilterDetails);
         return files.isEmpty() ? std::nullopt : std::optional(files);
     };
     dialogs.pickFolder = [](QWidget *parent) -> std::optional<QString> {

@@ -62,14 +62,14 @@ bool isPhotoFileName(QStringView name)
     return false;
 }
 
-QString photoFileDialogFilter()
+QString photoFileDialogFilter(const QString &name)
 {
     QStringList patterns;
     for (const QString &extension : photoExtensions())
         patterns.append(u"*."_s + extension);
     for (const QString &extension : photoExtensions())
         patterns.append(u"*."_s + extension.toUpper());
-    return u"Photos ("_s + patterns.join(u' ') + u')';
+    return name + u" ("_s + patterns.join(u' ') + u')';
 }
 
 CollectedPhotos collectPhotos(const QStringList &paths, GivenFiles files)

@@ -9,8 +9,8 @@
 // True when the name ends in a photo extension, in any letter case.
 bool isPhotoFileName(QStringView name);
 
-// The file picker's filter: "Photos (*.jpg *.jpeg ... *.HEIF)".
-QString photoFileDialogFilter();
+// The file picker's filter named name: "Photos (*.jpg *.jpeg ... *.HEIF)".
+QString photoFileDialogFilter(const QString &name);
 
 // A path that could not be taken as a photo, and why.
 struct SkippedPath {

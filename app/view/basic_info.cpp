@@ -44,6 +44,19 @@ QString BasicInfo::getLocalizeTextForKey(const QString &itemKey)
     return labels.value(itemKey, itemKey);
 }
 
+QString BasicInfo::localizedValue(const QString &itemKey, const QString &value)
+{
+    // The flash's values are words; every other value is a number, a name or
+    // a text the user typed, shown as it is.
+    if (itemKey == u"flashLight"_s) {
+        if (value == u"open"_s)
+            return S::current().flashOpen();
+        if (value == u"close"_s)
+            return S::current().flashClose();
+    }
+    return value;
+}
+
 void BasicInfo::_refresh()
 {
     const auto item = _service.selectedPhoto();
@@ -74,7 +87,7 @@ void BasicInfo::_refresh()
         label->setObjectName(u"infoLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setMinimumWidth(100);
-        auto *value = new QLabel(line.value(u"Value"_s), _lines);
+        auto *value = new QLabel(localizedValue(key, line.value(u"Value"_s)), _lines);
         value->setObjectName(u"infoValue"_s);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

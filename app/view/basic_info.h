@@ -16,6 +16,9 @@ public:
 
     // The label shown for an item key; a key without one is shown as it is.
     static QString getLocalizeTextForKey(const QString &itemKey);
+    // The value shown for an item: the flash's "open" and "close" in the
+    // interface language, every other value as the list holds it.
+    static QString localizedValue(const QString &itemKey, const QString &value);
     // The lines shown now, as "label: value".
     QStringList shownLines() const;
 

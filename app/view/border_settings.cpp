@@ -46,8 +46,11 @@ const QList<FrameTextField> &frameTextFields()
 QList<DropdownOption> logoOptions()
 {
     QList<DropdownOption> options;
-    for (const CammeraLogoRef &logo : BorderSettingInfo::cameraLogoOptions)
-        options.append({logo->label, logo->value});
+    // "Others" is no brand's name: it is said in the interface language.
+    for (const CammeraLogoRef &logo : BorderSettingInfo::cameraLogoOptions) {
+        const bool others = logo->value == BorderSettingInfo::kNoLogo && !logo->isCustom;
+        options.append({others ? S::current().others() : logo->label, logo->value});
+    }
     return options;
 }
 

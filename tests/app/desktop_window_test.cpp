@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include "desktop_test_harness.h"
 #include "host_arguments.h"
 #include "view/basic_info.h"
+#include "view/border_settings.h"
 #include "view/dialog/base_dialog.h"
 #include "view/dialog/basic_setting_dialog.h"
 #include "view/export_configuration.h"
@@ -785,6 +787,68 @@ TEST_F(DesktopTest, TheReencodeSettingIsOffByDefaultAndSurvivesTheLanguageSwitch
     back.choose(u"zh-TW"_s);
     back.confirm();
     EXPECT_EQ(home().exportConfiguration()->reencodeBox()->text(), u"以品質 100 重新編碼"_s);
+}
+
+TEST_F(DesktopTest, ChineseShowsTheFlashValuesOthersTheLogLineAndThePhotoFilterInChinese)
+{
+    window.resize(1440, 900);
+    // No maker (the logo is Others) and no flash.
+    const QString path = dir.filePath(u"plain.jpg"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toByteArray(testing_support::makeJpeg(640, 480, {{"exif-ifd0-Model", "X100"}})));
+    }
+    importAndWait({path});
+    struct Case {
+        QString language;
+        QString flash, others, log, photos;
+    };
+    const Case cases[] = {
+        {u"zh-CN"_s, u"闪光灯: 关闭"_s, u"其他"_s, u"日志: "_s, u"照片"_s},
+        {u"zh-TW"_s, u"閃光燈: 關閉"_s, u"其他"_s, u"日誌: "_s, u"照片"_s},
+        {u"en"_s, u"Flash: close"_s, u"Others"_s, u"Log: "_s, u"Photos"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        {
+            BasicSettingDialog choice(service(), &window);
+            choice.choose(c.language);
+            choice.confirm();
+        }
+        EXPECT_TRUE(home().basicInfo()->shownLines().contains(c.flash))
+            << home().basicInfo()->shownLines().join(u" | "_s).toStdString();
+        auto *border = home().findChild<BorderSettings *>();
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->logoDropdown()->currentText().toStdString(), c.others.toStdString());
+        EXPECT_EQ(border->logoDropdown()->value(), u"Others"_s) << "the value stays the key";
+
+        BasicSettingDialog settings(service(), &window);
+        auto *logLine = settings.findChild<QLabel *>(u"logFileLabel"_s);
+        ASSERT_NE(logLine, nullptr);
+        EXPECT_TRUE(logLine->text().startsWith(c.log)) << logLine->text().toStdString();
+
+        // The file picker: its filter named in the language, and whole in its box.
+        QString filterShown, filterName;
+        int filterRoom = 0, filterWidth = 0;
+        QTimer::singleShot(0, qApp, [&] {
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 5000));
+            auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QTest::qWait(20);
+            if (auto *types = picker->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+                filterShown = types->currentText();
+                filterRoom = types->width();
+                filterWidth = types->fontMetrics().horizontalAdvance(filterShown) + 30;
+            }
+            filterName = picker->nameFilters().value(0);
+            picker->reject();
+        });
+        EXPECT_FALSE(FileDialogs::native().pickPhotos(&window).has_value());
+        EXPECT_EQ(filterShown.toStdString(), c.photos.toStdString());
+        EXPECT_LE(filterWidth, filterRoom) << "the filter's text is cut off";
+        EXPECT_TRUE(filterName.startsWith(c.photos + u" (*.jpg"_s)) << filterName.toStdString();
+    }
 }
 
 TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)

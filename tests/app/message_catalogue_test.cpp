@@ -45,7 +45,9 @@ const QHash<QString, Accessor> &accessors()
         {u"fileSize"_s, [](const S &s, const QStringList &) { return s.fileSize(); }},
         {u"filenameNo"_s, [](const S &s, const QStringList &) { return s.filenameNo(); }},
         {u"fit"_s, [](const S &s, const QStringList &) { return s.fit(); }},
+        {u"flashClose"_s, [](const S &s, const QStringList &) { return s.flashClose(); }},
         {u"flashLight"_s, [](const S &s, const QStringList &) { return s.flashLight(); }},
+        {u"flashOpen"_s, [](const S &s, const QStringList &) { return s.flashOpen(); }},
         {u"focalLength"_s, [](const S &s, const QStringList &) { return s.focalLength(); }},
         {u"gpsInfo"_s, [](const S &s, const QStringList &) { return s.gpsInfo(); }},
         {u"imageSize"_s, [](const S &s, const QStringList &) { return s.imageSize(); }},
@@ -59,6 +61,7 @@ const QHash<QString, Accessor> &accessors()
         {u"labelFontStyle"_s, [](const S &s, const QStringList &) { return s.labelFontStyle(); }},
         {u"labelInterfaceLanguage"_s, [](const S &s, const QStringList &) { return s.labelInterfaceLanguage(); }},
         {u"labelLetterSpacing"_s, [](const S &s, const QStringList &) { return s.labelLetterSpacing(); }},
+        {u"labelLog"_s, [](const S &s, const QStringList &) { return s.labelLog(); }},
         {u"labelLogoImageSelection"_s, [](const S &s, const QStringList &) { return s.labelLogoImageSelection(); }},
         {u"labelName"_s, [](const S &s, const QStringList &) { return s.labelName(); }},
         {u"labelNoPicture"_s, [](const S &s, const QStringList &) { return s.labelNoPicture(); }},
@@ -101,6 +104,8 @@ const QHash<QString, Accessor> &accessors()
         {u"metadataNone"_s, [](const S &s, const QStringList &) { return s.metadataNone(); }},
         {u"modify"_s, [](const S &s, const QStringList &) { return s.modify(); }},
         {u"noFileSelected"_s, [](const S &s, const QStringList &) { return s.noFileSelected(); }},
+        {u"others"_s, [](const S &s, const QStringList &) { return s.others(); }},
+        {u"photoFiles"_s, [](const S &s, const QStringList &) { return s.photoFiles(); }},
         {u"photoList"_s, [](const S &s, const QStringList &) { return s.photoList(); }},
         {u"prompt"_s, [](const S &s, const QStringList &) { return s.prompt(); }},
         {u"radioLabelAddress"_s, [](const S &s, const QStringList &) { return s.radioLabelAddress(); }},
@@ -175,7 +180,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 97);
+    ASSERT_EQ(expected.size(), 102);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

@@ -38,7 +38,8 @@ BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
     layout->addStretch();
     // Where the program's log is, for a report of a problem.
     const QString logPath = attachedLogFile();
-    auto *logLine = new QLabel(u"Log: "_s + (logPath.isEmpty() ? u"-"_s : QDir::toNativeSeparators(logPath)));
+    auto *logLine =
+        new QLabel(s.labelLog() + u": "_s + (logPath.isEmpty() ? u"-"_s : QDir::toNativeSeparators(logPath)));
     logLine->setObjectName(u"logFileLabel"_s);
     logLine->setWordWrap(true);
     logLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
