@@ -10,8 +10,6 @@ namespace pixwork::jpeg_codec {
     throw JpegFailure(text);
 }
 
-// Stray bytes between the header's segments are untidiness cameras leave;
-// once a scan has begun they mean the coded data is out of step: damage.
 bool isUntidyHeader(j_common_ptr info) {
     return info->err->msg_code == JWRN_EXTRANEOUS_DATA &&
            (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number == 0);

@@ -32,7 +32,12 @@ public:
 // libjpeg's messages: a warning throws, except stray bytes between header segments.
 void onJpegMessage(j_common_ptr info, int level);
 
-// The standard error manager with the two above.
+// Whether libjpeg's current warning is the untidiness cameras leave, stray
+// bytes between the header's segments; once a scan has begun, stray bytes
+// mean the coded data is out of step: damage.
+bool isUntidyHeader(j_common_ptr info);
+
+// The standard error manager with throwJpegFailure and onJpegMessage.
 void useThrowingErrors(jpeg_error_mgr &errors);
 
 // The decoded coefficients of a whole image in one anonymous mapping that

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
-#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "engine_error.h"
+#include "jpeg_codec.h"
 #include "vips_image_io.h"
 
 namespace pixwork {
@@ -21,7 +21,6 @@ namespace {
 struct CheckingErrors {
     jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
     std::jmp_buf stop;
-    bool inHeader = true;
     char reason[JMSG_LENGTH_MAX] = {};
 };
 
@@ -36,8 +35,7 @@ CheckingErrors &errorsOf(j_common_ptr info) { return *reinterpret_cast<CheckingE
 // Warnings have level -1; trace messages (level >= 0) are ignored.
 void judgeMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
-    CheckingErrors &errors = errorsOf(info);
-    if (errors.inHeader && info->err->msg_code == JWRN_EXTRANEOUS_DATA) return;
+    if (jpeg_codec::isUntidyHeader(info)) return;
     stopOnError(info);
 }
 
@@ -51,7 +49,6 @@ bool decodeToTheEnd(jpeg_decompress_struct &info, CheckingErrors &errors, const 
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    errors.inHeader = false;
     if (!row) return true;  // the header alone
     if (std::int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
         std::snprintf(errors.reason, sizeof errors.reason, "image of %ux%u pixels exceeds the limit of %lld pixels",
