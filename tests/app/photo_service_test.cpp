@@ -65,8 +65,8 @@ TEST_F(PhotoServiceTest, StartsEmptyAndIdle)
     const PhotoService fresh;
     EXPECT_TRUE(fresh.imageList.isEmpty());
     EXPECT_EQ(fresh.selectFileIndex, -1);
-    EXPECT_EQ(fresh.exportNum, -1);
-    EXPECT_FALSE(fresh.isLoading);
+    EXPECT_EQ(fresh.exportNum(), -1);
+    EXPECT_FALSE(fresh.isLoading());
     EXPECT_TRUE(fresh.isShowTemplate);
     EXPECT_FALSE(fresh.templateImageBytes.has_value());
     EXPECT_EQ(fresh.currentItem, nullptr);
