@@ -184,7 +184,6 @@ void PhotoExport::exportPhotos(const QList<ImageDetailInfoRef> &photos, const QS
     run->startMs = QDateTime::currentMSecsSinceEpoch();
     run->onComplete = std::move(onComplete);
     run->onFailure = std::move(onFailure);
-    emit progressChanged(_exportNum, int(photos.size()));
     if (photos.isEmpty()) {
         // Nothing to write: the export ends at once, from the event loop like every other end.
         QMetaObject::invokeMethod(
