@@ -21,26 +21,18 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void IntNotifier::setValue(int value)
-{
-    if (value == _value)
-        return;
-    _value = value;
-    emit valueChanged(value);
-}
-
 PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
     shutdownEngine = &ImageExTool::shutdownEngine;
     connect(&_import, &PhotoImport::photoImported, this, &PhotoService::_takeImportedPhoto);
     connect(&_import, &PhotoImport::progressed, this, [this] {
         emit listChanged();
-        notifyListeners();
+        emit changed();
     });
     connect(&_import, &PhotoImport::finished, this, &PhotoService::importFinished);
     connect(&_export, &PhotoExport::progressChanged, this, [this](int exportNum, int total) {
         emit exportProgressChanged(exportNum, total);
-        notifyListeners();
+        emit changed();
     });
     connect(&_export, &PhotoExport::ended, this, &PhotoService::exportEnded);
     connect(&_places, &PlaceLookup::answered, this,
@@ -49,6 +41,18 @@ PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale:
 
 void PhotoService::notifyListeners()
 {
+    emit listChanged();
+    emit selectionChanged();
+    emit photoChanged(currentItem);
+    emit itemsRestyled();
+    emit previewChanged();
+    emit localeChanged();
+    emit changed();
+}
+
+void PhotoService::_announceEdit()
+{
+    emit photoChanged(currentItem);
     emit changed();
 }
 
@@ -108,21 +112,21 @@ void PhotoService::updateGaussOptionIsDisplayLensParameters(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.gaussOptionIsDisplayLensParameters = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::updateGaussOptionIsShootDateTime(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.gaussOptionIsShootDateTime = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::updateShowTemplateTextAndLogo(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.showTemplateTextAndLogo = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::reloadLogoOptions()
@@ -131,7 +135,7 @@ void PhotoService::reloadLogoOptions()
         return;
     BorderSettingInfo::loadCameraLogo();
     initBorderSettingInfo();
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::setTemplateForAllImages(const TemplateOptions &options)
@@ -164,7 +168,8 @@ AppLocale PhotoService::getLocale() const
 void PhotoService::setSystemLocale(const AppLocale &newLocale)
 {
     locale = newLocale;
-    notifyListeners();
+    emit localeChanged();
+    emit changed();
 }
 
 // ---------------------------------------------------------------- rendering
@@ -227,8 +232,9 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
     currentItem = imageList[index];
     emit historyChanged();
     initBorderSettingInfo();
+    emit selectionChanged();
+    emit changed();
     createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
-        notifyListeners();
         if (done)
             done(currentItem);
     });
@@ -241,7 +247,8 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
             templateImageBytes = std::move(preview);
             previewError = std::move(error);
         }
-        notifyListeners();
+        emit previewChanged();
+        emit changed();
         if (done)
             done();
     };
@@ -335,6 +342,9 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     resetSelectFileIndex();
     _import.importPhotos(photos, ImageUtils::ThumbnailKind::shown);
     emit listChanged();
+    emit selectionChanged();
+    emit previewChanged();
+    emit changed();
     logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
 }
 
@@ -365,7 +375,6 @@ QStringList PhotoService::exportPaths(const QString &folder, const QString &nami
 void PhotoService::resetExportNum()
 {
     _export.resetProgress();
-    notifyListeners();
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -385,6 +394,7 @@ bool PhotoService::_stepHistory(bool forward)
     if (!(forward ? editHistory.redo(photo) : editHistory.undo(photo)))
         return false;
     emit historyChanged();
+    _announceEdit();
     // A template change needs a new frame; anything else only its items.
     const bool templateChanged = photo->templateSettingInfo.selectValue() != templateBefore;
     createTemplateImageWithSelectItem(!templateChanged);
@@ -417,7 +427,7 @@ void PhotoService::_takePlace(qint64 customTextId, const QString &place)
     if (photo == currentItem)
         resetWatermarkData(*this);
     emit photoChanged(photo);
-    notifyListeners();
+    emit changed();
 }
 
 // ---------------------------------------------------------------- shutdown

@@ -27,28 +27,12 @@
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
 
-// An integer that tells its listeners when it changes.
-class IntNotifier : public QObject {
-    Q_OBJECT
-public:
-    int value() const { return _value; }
-    void setValue(int value);
-
-signals:
-    void valueChanged(int value);
-
-private:
-    int _value = 0;
-};
-
 class PhotoService : public QObject {
     Q_OBJECT
 public:
     explicit PhotoService(QObject *parent = nullptr);
 
     const Logger logger{QStringLiteral("PhotoService")};
-    // The photo editor's image area rebuilds when this changes.
-    IntNotifier refreshNotifier;
     QList<ImageDetailInfoRef> imageList;
     // The photo last selected; every editing operation acts on it.
     ImageDetailInfoRef currentItem;
@@ -60,7 +44,8 @@ public:
     QString previewError;
     bool isShowTemplate = true;
 
-    // Calls every listener of `changed`, synchronously, in connection order.
+    // Announces everything at once (every signal below, then `changed`),
+    // for a caller that changed records in ways the service cannot name.
     void notifyListeners();
 
     // --- queries ---
@@ -238,13 +223,24 @@ public:
     void setSystemLocale(const AppLocale &newLocale);
 
 signals:
-    // Anything below, or an edit of the current photo.
+    // After each of the signals below but itemsRestyled: something changed.
+    // Screens listen to the signals that name what they show instead.
     void changed();
     // Photos were added to or dropped from the list, or read by the import.
     void listChanged();
-    // A photo's texts or frame settings changed (not by the user's edit of
-    // the current photo: a place name that arrived, for instance).
+    // Another photo (or none) is selected. Its preview follows with previewChanged.
+    void selectionChanged();
+    // A photo's texts, items or frame settings changed: an edit of the
+    // current photo, an undo, a place name that arrived.
     void photoChanged(const ImageDetailInfoRef &photo);
+    // Only the look of the current photo's items changed (a colour): their
+    // overlays are drawn again, nothing is laid out.
+    void itemsRestyled();
+    // The selected photo's preview (or the reason it has none) changed, or
+    // the frame was shown or hidden.
+    void previewChanged();
+    // The interface language changed.
+    void localeChanged();
     // The export's count of photos answered changed (see exportNum).
     void exportProgressChanged(int exportNum, int total);
     // An import has answered for every photo.
@@ -263,6 +259,8 @@ private:
     void _relayOutTexts();
     // Runs work (which must not throw) on pool; done gets its result on this
     // object's thread.
+    // Announces an edit of the current photo.
+    void _announceEdit();
     void _takeImportedPhoto(const ImageDetailInfoRef &photo);
     void _takePlace(qint64 customTextId, const QString &place);
     bool _stepHistory(bool forward);

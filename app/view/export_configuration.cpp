@@ -112,7 +112,8 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addLayout(exportRow);
     layout->addWidget(_progress);
     layout->addStretch();
-    connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::exportProgressChanged, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &ExportConfiguration::_refresh);
     connect(&_service, &PhotoService::exportEnded, this, &ExportConfiguration::_reportEnd);
     _refresh();
 }
