@@ -37,9 +37,7 @@ DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QStri
         line.insert(u"width"_s, job.geometry.frameWidth);
         line.insert(u"height"_s, job.geometry.frameHeight);
         line.insert(u"texts"_s, job.drawItems ? frameTexts(photo) : QJsonObject());
-        FrameRenderJob planned = job;
-        planned.reencode = service.reencode();
-        line.insert(u"path"_s, framePath(planned));
+        line.insert(u"path"_s, framePath(job));
     } catch (const std::exception &error) {
         line.insert(u"error"_s, QString::fromUtf8(error.what()));
         failed = true;

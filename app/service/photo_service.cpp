@@ -15,6 +15,7 @@
 
 #include "service/frame_geometry.h"
 #include "extra/native.h"
+#include "service/export_sizing.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
 #include "utils/file_access.h"
@@ -181,11 +182,9 @@ FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool is
     job.expectedStamp = item.importedStamp;
     job.geometry = g;
     job.drawItems = isExport && settings.showTemplateTextAndLogo;
-    if (isExport)
-        job.metadata = exportMetadata;
     if (job.drawItems)
         job.items = WatermarkSnapshot::of(item);
-    return job;
+    return isExport ? exportJob(item, std::move(job), _exportOptions) : job;
 }
 
 QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, bool isExport, bool refreshWatermark)
@@ -630,7 +629,6 @@ void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
         FrameRenderJob job;
         try {
             job = prepareTemplateImage(photo, true);
-            job.reencode = _reencode;
         } catch (const std::exception &error) {
             // Reported from the event loop, after the caller has returned, like every other answer.
             QMetaObject::invokeMethod(

@@ -19,6 +19,7 @@
 #include "model/common_entity.h"
 #include "model/image_detail_info.h"
 #include "service/edit_history.h"
+#include "service/export_options.h"
 #include "service/frame_render.h"
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
@@ -168,14 +169,11 @@ public:
     // The name a photo is exported under, before the naming scheme: its file
     // name, with ".jpg" for a HEIF photo's extension.
     static QString exportFileName(const ImageDetailInfo &photo);
-    // What every exported file keeps of its photo's metadata (kept with the
-    // other export choices for the length of the session).
-    ExportMetadata exportMetadata = ExportMetadata::all;
+    // What exports make of every photo: the metadata its file keeps, whether
+    // it is re-encoded, its size and quality (see ExportOptions).
+    void setExportOptions(const ExportOptions &options) { _exportOptions = options; }
+    const ExportOptions &exportOptions() const { return _exportOptions; }
     // Photos rendered at once by previews and exports.
-    // Exports decode and encode every frame at quality 100 instead of keeping
-    // the photo's own JPEG data where the frame allows it.
-    void setReencode(bool reencode) { _reencode = reencode; }
-    bool reencode() const { return _reencode; }
     void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
     // Caps the import workers below their usual number (a batch run's --jobs).
     void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
@@ -284,7 +282,7 @@ private:
     QThreadPool _renderPool;
     int _importBatch = 0;
     std::optional<int> _importWorkerLimit;
-    bool _reencode = false;
+    ExportOptions _exportOptions;
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
