@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QVBoxLayout>
 
+#include "service/export_settings.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "utils/app_logging.h"
@@ -22,6 +23,10 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     : QObject(parent), _container(container), _platform(std::move(platform)), _service(std::make_unique<PhotoService>())
 {
     registerApplicationFonts();
+    // The export choices of the last run (the defaults when there are none).
+    const ExportSettings saved = ExportSettings::load();
+    _exportChoice = {saved.folder, saved.namingScheme};
+    _service->setExportOptions(saved.options);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         app->setFont(QFont(u"SourceHanSans"_s, 9));
         app->setStyleSheet(styleSheet());

@@ -195,3 +195,7 @@ QString S::messageExportProcessInfo(const QString &percent, const QString &progr
     return _message(u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}, {percent, progress});
 }
 
+QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size"_s}}, {}); }
+QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }
+QString S::exportSizeLongEdge() const { return _message(u"exportSizeLongEdge"_s, Message{{u"Long edge"_s}}, {}); }
+QString S::exportQuality() const { return _message(u"exportQuality"_s, Message{{u"Quality"_s}}, {}); }

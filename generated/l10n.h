@@ -133,6 +133,10 @@ public:
     QString selectPhoto() const;
     QString shootingDate() const;
     QString software() const;
+    QString exportSize() const;
+    QString exportSizeOriginal() const;
+    QString exportSizeLongEdge() const;
+    QString exportQuality() const;
     QString targetFiles() const;
     QString templateAroundBoder() const;
     QString templateBottomNormal() const;

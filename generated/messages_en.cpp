@@ -108,6 +108,10 @@ const MessageLookup &messagesEn()
         {u"messageConfirmImport"_s, Message{{u"Are you sure you want to import "_s, u" files?"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"A record with the display value "_s, u" already exists!"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}},
+        {u"exportSize"_s, Message{{u"Size"_s}}},
+        {u"exportSizeOriginal"_s, Message{{u"Original"_s}}},
+        {u"exportSizeLongEdge"_s, Message{{u"Long edge"_s}}},
+        {u"exportQuality"_s, Message{{u"Quality"_s}}},
     });
     return table;
 }

@@ -66,8 +66,7 @@ struct BatchOptions {
     QString namingScheme = kNamingSchemes[0];
     bool dryRun = false;
     bool place = false;
-    ExportMetadata metadata = ExportMetadata::all;
-    bool reencode = false;
+    ExportOptions exportOptions;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -131,6 +130,19 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption reencodeOption(
         u"reencode"_s, u"Decode and encode every frame at quality 100, even where the photo's own JPEG data could "
                        "be kept (by default a JPEG photo framed with the white band or border keeps it)."_s);
+    const QCommandLineOption longEdgeOption(
+        u"long-edge"_s,
+        u"Make each framed file N pixels on its long edge (%1 to %2; for a website, 2048): the frame is laid out "
+        "for that size, the photo resampled once (Lanczos) and the file encoded once at the quality of --quality. "
+        "A frame already no larger keeps its original size: nothing is enlarged. Default: the original size."_s
+            .arg(ExportOptions::kMinLongEdge)
+            .arg(ExportOptions::kMaxLongEdge),
+        u"N"_s);
+    const QCommandLineOption qualityOption(
+        u"quality"_s,
+        u"JPEG quality of a re-encoded file, 1 to 100 (default 100). Below 100 every frame is re-encoded, also "
+        "where the photo's own JPEG data could be kept."_s,
+        u"Q"_s);
     const QCommandLineOption verboseOption(
         u"verbose"_s, u"Show the image engine's and libvips's diagnostic lines on the terminal. Without it they "
                       "go to the log file "_s +
@@ -139,7 +151,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
     parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, metadataOption,
-                       outputOption, dryRunOption, placeOption, reencodeOption, verboseOption});
+                       outputOption, dryRunOption, placeOption, reencodeOption, longEdgeOption, qualityOption,
+                       verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
     if (!parser.parse(app.arguments())) {
         terminal.error(parser.errorText());
@@ -163,7 +176,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     options.frame.gaussOptionIsDisplayLensParameters = !parser.isSet(noLensOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.place = parser.isSet(placeOption);
-    options.reencode = parser.isSet(reencodeOption);
+    options.exportOptions.reencode = parser.isSet(reencodeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
     if (!kTemplates.contains(options.frame.templateKey)) {
@@ -181,7 +194,32 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         terminal.error(u"--metadata needs all, no-location or none, not "_s + parser.value(metadataOption));
         ok = false;
     } else {
-        options.metadata = metadata->metadata;
+        options.exportOptions.metadata = metadata->metadata;
+    }
+    if (parser.isSet(longEdgeOption)) {
+        bool isNumber = false;
+        const int pixels = parser.value(longEdgeOption).toInt(&isNumber);
+        if (!isNumber || !ExportOptions::isLongEdge(pixels)) {
+            terminal.error(
+                u"--long-edge needs a number of pixels from %1 to %2, not '%3'"_s.arg(ExportOptions::kMinLongEdge)
+                    .arg(ExportOptions::kMaxLongEdge)
+                    .arg(parser.value(longEdgeOption)));
+            ok = false;
+        } else {
+            options.exportOptions.longEdge = pixels;
+        }
+    }
+    if (parser.isSet(qualityOption)) {
+        bool isNumber = false;
+        const int quality = parser.value(qualityOption).toInt(&isNumber);
+        if (!isNumber || !ExportOptions::isQuality(quality)) {
+            terminal.error(u"--quality needs a number from %1 to %2, not '%3'"_s.arg(ExportOptions::kMinQuality)
+                               .arg(ExportOptions::kMaxQuality)
+                               .arg(parser.value(qualityOption)));
+            ok = false;
+        } else {
+            options.exportOptions.quality = quality;
+        }
     }
     if (parser.isSet(jobsOption)) {
         bool isNumber = false;
@@ -388,8 +426,7 @@ int main(int argc, char **argv)
     PhotoImport import;
     PhotoExport exporter;
     PlaceLookup places;
-    exporter.setMetadata(options->metadata);
-    exporter.setReencode(options->reencode);
+    exporter.setOptions(options->exportOptions);
     if (options->jobs > 0) {
         exporter.setRenderThreads(options->jobs);
         import.setWorkerLimit(options->jobs);

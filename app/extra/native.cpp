@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "extra/engine_reason.h"
+#include "extra/native_frame.h"
 #include "utils/app_logging.h"
 
 namespace {
@@ -81,20 +82,6 @@ ImageBytes takeImage(uint8_t *image, int32_t length)
     return ImageBytes::adoptMalloced(reinterpret_cast<char *>(image), length);
 }
 
-// The engine's PixworkFrame, field for field (pixwork.h).
-struct NativeFrame {
-    int32_t frameTemplate;
-    int32_t canvasWidth, canvasHeight;
-    int32_t photoX, photoY;
-    int32_t left, top, right, bottom;
-    int32_t shadowBlur, cornerRadius;
-    float backgroundBlur;
-    int32_t overlayX, overlayY;
-    int32_t overlayWidth, overlayHeight;
-    int32_t metadata;
-    int32_t encoding;
-};
-
 template <typename Fn> Fn bind(void *library, const char *name)
 {
     void *symbol = dlsym(library, name);
@@ -124,7 +111,10 @@ NativeFrame nativeFrame(const FramedPhotoRequest &request, int overlayWidth, int
             overlayWidth,
             overlayHeight,
             int32_t(request.metadata),
-            request.reencode ? 1 : 0};
+            request.reencode ? 1 : 0,
+            request.photoSize.isValid() ? request.photoSize.width() : 0,
+            request.photoSize.isValid() ? request.photoSize.height() : 0,
+            request.quality};
 }
 
 } // namespace

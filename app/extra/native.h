@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -48,6 +49,11 @@ struct FramedPhotoRequest {
     Metadata metadata = Metadata::all;
     // Decode and encode the whole frame even where the photo's own JPEG data could be kept.
     bool reencode = false;
+    // The upright photo's size in the frame; invalid: its own size. Any other
+    // size is resampled (and the frame re-encoded).
+    QSize photoSize;
+    // JPEG quality of a re-encoded frame, 1 to 100; below 100 the frame is always re-encoded.
+    int quality = 100;
 };
 
 struct CompressImageResult {

@@ -1,6 +1,7 @@
 #pragma once
 // The size of a photo's frame and where the photo sits in it, per template.
 
+#include <QSize>
 #include <QString>
 
 enum class FrameTemplate { bottom, around, blur };
@@ -23,3 +24,10 @@ struct FrameGeometry {
 };
 
 FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, FrameTemplate frameTemplate);
+
+// The size the photo is drawn at so that its frame's long edge is at most
+// longEdge pixels (the largest such size, in the photo's proportions): the
+// frame is then laid out for that photo as for one natively that size. The
+// photo's own size when its frame is no larger than longEdge (never
+// enlarged) or longEdge is not above 0.
+QSize photoSizeForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge);

@@ -71,6 +71,18 @@ FramedPhotoRequest::Metadata bridgeMetadata(ExportMetadata metadata)
     return FramedPhotoRequest::Metadata::all;
 }
 
+// The engine's request for the job, its overlay not yet drawn.
+FramedPhotoRequest engineRequest(const FrameRenderJob &job)
+{
+    FramedPhotoRequest request = frameRequest(job.geometry);
+    request.metadata = bridgeMetadata(job.metadata);
+    request.reencode = job.reencode;
+    request.quality = job.quality;
+    if (job.resized)
+        request.photoSize = QSize(job.geometry.photoWidth, job.geometry.photoHeight);
+    return request;
+}
+
 } // namespace
 
 WatermarkSnapshot WatermarkSnapshot::of(const ImageDetailInfo &item)
@@ -141,9 +153,7 @@ ImageBytes renderFrame(const FrameRenderJob &job)
     // One decode of the original file and one encode of the frame, for every
     // orientation: the engine turns the photo upright on the way, so a turned
     // photo goes through no intermediate lossy encoding.
-    FramedPhotoRequest request = frameRequest(job.geometry);
-    request.metadata = bridgeMetadata(job.metadata);
-    request.reencode = job.reencode;
+    FramedPhotoRequest request = engineRequest(job);
     if (job.drawItems) {
         const WatermarkPixels overlay = paintWatermarks(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
         request.overlayPixels = overlay.raster;
@@ -164,10 +174,8 @@ QString framePath(const FrameRenderJob &job)
     // A HEIF photo has no JPEG data of its own to keep: it is decoded once and
     // framed as a quality-100 JPEG. Saying so needs no decoding.
     if (sniffImageFormat(file.bytes) == u"HEIF"_s)
-        return u"reencode: a HEIF photo is decoded and encoded at quality 100"_s;
-    FramedPhotoRequest request = frameRequest(job.geometry);
-    request.reencode = job.reencode;
-    request.metadata = bridgeMetadata(job.metadata);
+        return u"reencode: a HEIF photo is decoded and encoded at quality %1"_s.arg(job.quality);
+    const FramedPhotoRequest request = engineRequest(job);
     QString reason;
     const QString path = ImageExTool::planFramedPhoto(file.bytes, request, &reason);
     if (path.isEmpty())

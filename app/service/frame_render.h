@@ -15,6 +15,7 @@
 
 #include "extra/image_bytes.h"
 #include "model/text_style.h"
+#include "service/export_options.h"
 #include "service/frame_geometry.h"
 #include "utils/file_access.h"
 
@@ -44,14 +45,6 @@ struct WatermarkSnapshot {
     static WatermarkSnapshot of(const ImageDetailInfo &item);
 };
 
-// What a framed file keeps of the photo's metadata. The colour profile stays
-// in every case: without it the colours change.
-enum class ExportMetadata {
-    all,        // everything
-    noLocation, // all but the GPS data and the location fields of XMP and IPTC
-    none,       // no EXIF, XMP or IPTC
-};
-
 struct FrameRenderJob {
     QString filePath;
     std::optional<FileStamp> expectedStamp; // the file as imported
@@ -59,6 +52,9 @@ struct FrameRenderJob {
     bool drawItems = false; // export with texts and logo on
     ExportMetadata metadata = ExportMetadata::all;
     bool reencode = false;  // decode and encode the whole frame even where the photo's JPEG data could be kept
+    int quality = ExportOptions::kMaxQuality; // of a re-encoded frame
+    // The geometry's photo size differs from the photo's own: the engine resamples it.
+    bool resized = false;
     WatermarkSnapshot items;
 };
 

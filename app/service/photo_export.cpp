@@ -7,6 +7,7 @@
 #include <exception>
 #include <set>
 
+#include "service/export_sizing.h"
 #include "service/frame_job.h"
 #include "service/pool_task.h"
 #include "utils/file_access.h"
@@ -163,10 +164,7 @@ QString PhotoExport::exportWriteProblem(const QString &path)
 
 FrameRenderJob PhotoExport::exportJob(ImageDetailInfo &photo) const
 {
-    FrameRenderJob job = layOutFrame(photo, true);
-    job.metadata = _metadata;
-    job.reencode = _reencode;
-    return job;
+    return ::exportJob(photo, layOutFrame(photo, true), _options);
 }
 
 void PhotoExport::exportPhotos(const QList<ImageDetailInfoRef> &photos, const QString &folder,

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "model/image_detail_info.h"
+#include "service/export_options.h"
 #include "service/frame_render.h"
 #include "utils/app_logging.h"
 
@@ -39,17 +40,14 @@ public:
     // An export has photos not yet answered.
     bool isExporting() const { return _running > 0; }
 
-    // What every exported file keeps of its photo's metadata.
-    ExportMetadata metadata() const { return _metadata; }
-    void setMetadata(ExportMetadata metadata) { _metadata = metadata; }
-    // Decodes and encodes every frame at quality 100 instead of keeping the
-    // photo's own JPEG data where the frame allows it.
-    bool reencode() const { return _reencode; }
-    void setReencode(bool reencode) { _reencode = reencode; }
+    // What the export makes of every photo: the metadata its file keeps,
+    // whether it is re-encoded, its size and quality.
+    const ExportOptions &options() const { return _options; }
+    void setOptions(const ExportOptions &options) { _options = options; }
     // Photos rendered at once.
     void setRenderThreads(int count) { _pool.setMaxThreadCount(std::max(1, count)); }
 
-    // The job that renders the photo's export, laid out now.
+    // The job that renders the photo's export under the options, laid out now.
     FrameRenderJob exportJob(ImageDetailInfo &photo) const;
 
     // The output path of one photo; empty for an unknown scheme. The number
@@ -91,7 +89,6 @@ private:
     QThreadPool _pool;
     int _exportNum = -1;
     int _running = 0;
-    ExportMetadata _metadata = ExportMetadata::all;
-    bool _reencode = false;
+    ExportOptions _options;
     bool _shutDown = false;
 };

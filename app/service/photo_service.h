@@ -20,6 +20,7 @@
 #include "model/common_entity.h"
 #include "model/image_detail_info.h"
 #include "service/edit_history.h"
+#include "service/export_options.h"
 #include "service/frame_render.h"
 #include "service/photo_export.h"
 #include "service/photo_import.h"
@@ -134,14 +135,10 @@ public:
     bool isExporting() const { return _export.isExporting(); }
     // The output paths of the list's photos (see PhotoExport::exportPaths).
     QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
-    // What every exported file keeps of its photo's metadata (kept with the
-    // other export choices for the length of the session).
-    ExportMetadata exportMetadata() const { return _export.metadata(); }
-    void setExportMetadata(ExportMetadata metadata) { _export.setMetadata(metadata); }
-    // Exports decode and encode every frame at quality 100 instead of keeping
-    // the photo's own JPEG data where the frame allows it.
-    void setReencode(bool reencode) { _export.setReencode(reencode); }
-    bool reencode() const { return _export.reencode(); }
+    // What exports make of every photo: the metadata its file keeps, whether
+    // it is re-encoded, its size and quality (see ExportOptions).
+    void setExportOptions(const ExportOptions &options) { _export.setOptions(options); }
+    const ExportOptions &exportOptions() const { return _export.options(); }
     // Photos rendered at once by an export.
     void setRenderThreads(int count) { _export.setRenderThreads(count); }
 

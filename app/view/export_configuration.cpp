@@ -6,6 +6,7 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "service/export_settings.h"
 #include "service/photo_service.h"
 #include "view/dialog/base_dialog.h"
 
@@ -20,38 +21,24 @@ QList<DropdownOption> getNamingOptions()
     return {{S::current().datetimeFilename(), u"datetime_filename"_s}, {S::current().filenameNo(), u"filename_no"_s}};
 }
 
-struct MetadataOption {
-    QString value;
-    ExportMetadata metadata;
-};
-
-const QList<MetadataOption> &metadataOptions()
-{
-    static const QList<MetadataOption> options = {
-        {u"all"_s, ExportMetadata::all},
-        {u"no-location"_s, ExportMetadata::noLocation},
-        {u"none"_s, ExportMetadata::none},
-    };
-    return options;
-}
-
-QString metadataValue(ExportMetadata metadata)
-{
-    for (const MetadataOption &option : metadataOptions()) {
-        if (option.metadata == metadata)
-            return option.value;
-    }
-    return metadataOptions().first().value;
-}
-
 QList<DropdownOption> getMetadataOptions()
 {
     const S &s = S::current();
-    const QStringList labels = {s.metadataAll(), s.metadataNoLocation(), s.metadataNone()};
-    QList<DropdownOption> options;
-    for (qsizetype index = 0; index < metadataOptions().size(); ++index)
-        options.append({labels[index], metadataOptions()[index].value});
-    return options;
+    return {{s.metadataAll(), exportMetadataName(ExportMetadata::all)},
+            {s.metadataNoLocation(), exportMetadataName(ExportMetadata::noLocation)},
+            {s.metadataNone(), exportMetadataName(ExportMetadata::none)}};
+}
+
+const QString kOriginalSize = u"original"_s;
+const QString kLongEdgeSize = u"longEdge"_s;
+// What the long-edge field offers until the user types another size: a
+// common size for websites.
+constexpr int kSuggestedLongEdge = 2048;
+
+QList<DropdownOption> getSizeOptions()
+{
+    const S &s = S::current();
+    return {{s.exportSizeOriginal(), kOriginalSize}, {s.exportSizeLongEdge(), kLongEdgeSize}};
 }
 
 } // namespace
@@ -60,7 +47,8 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
                                          QWidget *parent)
     : QWidget(parent), _service(service), _dialogs(std::move(dialogs)), _choice(choice),
       _savePathField(new CommonTextField(180)), _naming(new CommonDropdown(180)), _metadata(new CommonDropdown(180)),
-      _reencode(new QCheckBox(S::current().labelReencodeQuality100())), _progress(new QLabel)
+      _reencode(new QCheckBox(S::current().labelReencodeQuality100())), _size(new CommonDropdown(100)),
+      _longEdge(new QSpinBox), _quality(new QSpinBox), _progress(new QLabel)
 {
     const S &s = S::current();
     auto *selectPhoto = new CommonButton(
@@ -76,21 +64,42 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     connect(_naming, &CommonDropdown::valueChosen, this, [this](const QString &value) {
         _choice.namingType = value.isEmpty() ? u"datetime_filename"_s : value;
         _naming->setValue(_choice.namingType);
+        _remember();
     });
-    // The choice lives in the service, which outlives a panel rebuilt for a language change.
+    // The options live in the service, which outlives a panel rebuilt for a language change.
+    const ExportOptions &options = _service.exportOptions();
     _metadata->setObjectName(u"exportMetadata"_s);
-    _metadata->setOptions(getMetadataOptions(), metadataValue(_service.exportMetadata()));
+    _metadata->setOptions(getMetadataOptions(), exportMetadataName(options.metadata));
     connect(_metadata, &CommonDropdown::valueChosen, this, [this](const QString &value) {
-        for (const MetadataOption &option : metadataOptions()) {
-            if (option.value == value)
-                _service.setExportMetadata(option.metadata);
-        }
-        _metadata->setValue(metadataValue(_service.exportMetadata()));
+        _metadata->setValue(value);
+        _takeOptions();
     });
     _savePathField->setText(_choice.savePath);
     _reencode->setObjectName(u"reencodeBox"_s);
-    _reencode->setChecked(_choice.reencode);
-    connect(_reencode, &QCheckBox::toggled, this, [this](bool checked) { _choice.reencode = checked; });
+    _reencode->setChecked(options.reencode);
+    connect(_reencode, &QCheckBox::toggled, this, [this] { _takeOptions(); });
+    const bool longEdgeChosen = options.longEdge != ExportOptions::kOriginalSize;
+    _size->setObjectName(u"exportSize"_s);
+    _size->setOptions(getSizeOptions(), longEdgeChosen ? kLongEdgeSize : kOriginalSize);
+    _longEdge->setObjectName(u"exportLongEdge"_s);
+    _longEdge->setRange(ExportOptions::kMinLongEdge, ExportOptions::kMaxLongEdge);
+    _longEdge->setValue(longEdgeChosen ? options.longEdge : kSuggestedLongEdge);
+    _longEdge->setSuffix(u" px"_s);
+    _longEdge->setFixedSize(76, 22);
+    _longEdge->setEnabled(longEdgeChosen);
+    _quality->setObjectName(u"exportQuality"_s);
+    _quality->setRange(ExportOptions::kMinQuality, ExportOptions::kMaxQuality);
+    _quality->setValue(options.quality);
+    _quality->setFixedSize(60, 22);
+    connect(_size, &CommonDropdown::valueChosen, this, [this](const QString &value) {
+        _size->setValue(value);
+        _takeOptions();
+    });
+    // Typing a number changes the options once the field is left (or Enter), not at every digit.
+    _longEdge->setKeyboardTracking(false);
+    _quality->setKeyboardTracking(false);
+    connect(_longEdge, &QSpinBox::valueChanged, this, [this] { _takeOptions(); });
+    connect(_quality, &QSpinBox::valueChanged, this, [this] { _takeOptions(); });
     _progress->setObjectName(u"exportProgress"_s);
     _progress->setWordWrap(true);
 
@@ -108,6 +117,8 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addWidget(new CommonTwoCellRow(75, {_naming}, s.fileNaming() + u':'));
     layout->addWidget(new CommonTwoCellRow(75, {_metadata}, s.exportMetadata() + u':'));
     layout->addWidget(_reencode);
+    layout->addWidget(new CommonTwoCellRow(75, {_size, _longEdge}, s.exportSize() + u':'));
+    layout->addWidget(new CommonTwoCellRow(75, {_quality}, s.exportQuality() + u':'));
     layout->addWidget(separator);
     layout->addLayout(exportRow);
     layout->addWidget(_progress);
@@ -177,7 +188,26 @@ bool ExportConfiguration::_chooseFolder()
     _choice.savePath = *folder;
     _savePathField->setTextQuietly(_choice.savePath);
     logger.fine(u"Select save path:"_s + _choice.savePath);
+    _remember();
     return true;
+}
+
+void ExportConfiguration::_takeOptions()
+{
+    ExportOptions options;
+    options.metadata = exportMetadataNamed(_metadata->value()).value_or(ExportMetadata::all);
+    options.reencode = _reencode->isChecked();
+    const bool longEdgeChosen = _size->value() == kLongEdgeSize;
+    options.longEdge = longEdgeChosen ? _longEdge->value() : ExportOptions::kOriginalSize;
+    options.quality = _quality->value();
+    _longEdge->setEnabled(longEdgeChosen);
+    _service.setExportOptions(options);
+    _remember();
+}
+
+void ExportConfiguration::_remember() const
+{
+    ExportSettings{_choice.savePath, _choice.namingType, _service.exportOptions()}.save();
 }
 
 void ExportConfiguration::browse()
@@ -193,6 +223,5 @@ void ExportConfiguration::startExport()
     logger.fine(u"Select save path:"_s + _choice.savePath);
     // The end reaches the panel shown then through exportEnded: a language
     // change may replace this one meanwhile.
-    _service.setReencode(_choice.reencode);
     _service.exportImagesAsync(_choice.savePath, _choice.namingType, {});
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QWidget>
 
 #include "extra/platform_services.h"
@@ -14,13 +15,12 @@ class CommonTextField;
 class PhotoService;
 
 // The export folder and naming scheme the user chose. They outlive the panel:
-// a language change rebuilds the panel but keeps the choice.
+// a language change rebuilds the panel but keeps the choice. The panel
+// remembers them between runs with the service's export options (see
+// ExportSettings).
 struct ExportChoice {
     QString savePath;
     QString namingType = QStringLiteral("datetime_filename");
-    // Decode and encode every frame at quality 100 instead of keeping the
-    // photo's own JPEG data where the frame allows it.
-    bool reencode = false;
 };
 
 class ExportConfiguration : public QWidget {
@@ -40,11 +40,18 @@ public:
     CommonDropdown *metadataDropdown() const { return _metadata; }
     CommonTextField *savePathField() const { return _savePathField; }
     QCheckBox *reencodeBox() const { return _reencode; }
+    // "Original" or "Long edge", with the long edge's pixels beside it.
+    CommonDropdown *sizeDropdown() const { return _size; }
+    QSpinBox *longEdgeBox() const { return _longEdge; }
+    QSpinBox *qualityBox() const { return _quality; }
 
 private:
     void _refresh();
     void _reportEnd(const QStringList &failedFiles);
     bool _chooseFolder();
+    // Hands the options shown to the service and remembers every choice.
+    void _takeOptions();
+    void _remember() const;
 
     PhotoService &_service;
     FileDialogs _dialogs;
@@ -53,5 +60,8 @@ private:
     CommonDropdown *_naming;
     CommonDropdown *_metadata;
     QCheckBox *_reencode;
+    CommonDropdown *_size;
+    QSpinBox *_longEdge;
+    QSpinBox *_quality;
     QLabel *_progress;
 };

@@ -67,7 +67,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service, platform.fileDialogs));
 
     auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignJustify);
-    auto *left = column({{infoPanel, 0}, {new CommonPanel(_export, s.exportTitle()), 230}}, 350);
+    auto *left = column({{infoPanel, 0}, {new CommonPanel(_export, s.exportTitle()), 290}}, 350);
     auto *borderPanel = new CommonPanel(border, s.borderSettings(), 2, {_eye}, Qt::AlignJustify);
     auto *templatePanel = new CommonPanel(_templates, s.templateSettings(), 1, {}, Qt::AlignRight);
     auto *right = column({{borderPanel, 0}, {templatePanel, 180}}, 350);

@@ -124,9 +124,9 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
 
 namespace {
 
-vips::VOption *frameJpegOptions() {
+vips::VOption *frameJpegOptions(int quality) {
     return VImage::option()
-        ->set("Q", 100)
+        ->set("Q", quality)
         ->set("interlace", false)
         ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
         ->set("strip", false);
@@ -162,12 +162,12 @@ EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, Image
     if (format == ImageFormat::Png) {
         return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
     }
-    return saveToMemory(rgb, ImageFormat::Jpeg, frameJpegOptions(), FailureStep::Encode);
+    return saveToMemory(rgb, ImageFormat::Jpeg, frameJpegOptions(100), FailureStep::Encode);
 }
 
-EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier) {
-    EncodedBytes jpeg = saveToMemory(withCarriedMetadata(composite, carrier), ImageFormat::Jpeg, frameJpegOptions(),
-                                     FailureStep::Encode);
+EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, int quality) {
+    EncodedBytes jpeg = saveToMemory(withCarriedMetadata(composite, carrier), ImageFormat::Jpeg,
+                                     frameJpegOptions(quality), FailureStep::Encode);
     if (carrier.get_typeof(VIPS_META_EXIF_NAME) == 0) removeExifSegments(jpeg);
     return jpeg;
 }

@@ -47,8 +47,9 @@ vips::VImage overlayOver(const vips::VImage &canvasRgb, const vips::VImage &imag
 // the EXIF orientation becomes 1 and its pixel size follows composite.
 EncodedBytes encodeComposite(const vips::VImage &composite, const vips::VImage &photo, ImageFormat format);
 
-// The framed photo as a baseline JPEG of quality 100 with 4:2:0 chroma,
-// carrying exactly the metadata of carrier (see framedFileMetadata).
-EncodedBytes encodeFramedPhoto(const vips::VImage &composite, const vips::VImage &carrier);
+// The framed photo as a baseline JPEG of the given quality (100 unless the
+// frame asks for less) with 4:2:0 chroma, carrying exactly the metadata of
+// carrier (see framedFileMetadata).
+EncodedBytes encodeFramedPhoto(const vips::VImage &composite, const vips::VImage &carrier, int quality);
 
 }  // namespace pixwork

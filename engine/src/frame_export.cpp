@@ -16,6 +16,7 @@
 #include "export_guard.h"
 #include "lossless_frame.h"
 #include "photo_metadata.h"
+#include "photo_resize.h"
 #include "pixwork.h"
 #include "raster.h"
 #include "raster_codec.h"
@@ -49,6 +50,31 @@ UprightPhoto loadUpright(const std::uint8_t *data, std::int32_t size) {
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::AutoRotate, error.what());
     }
+}
+
+PhotoSize sizeOf(const VImage &image) { return {image.width(), image.height()}; }
+
+// The photo, turned upright, at the size the frame draws it. A JPEG drawn
+// smaller is decoded shrunk (the full-size decode is never read), so a
+// 24-megapixel photo framed at 2048 pixels decodes a quarter of its pixels.
+UprightPhoto loadUprightAt(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
+    UprightPhoto photo = loadUpright(data, size);
+    const PhotoSize own = sizeOf(photo.upright);
+    const PhotoSize target = framedPhotoSize(frame, own);
+    if (target == own) return photo;
+    VImage source = photo.upright;
+    const int shrink = decoderShrinkFor(own, target);
+    if (photo.loaded.format == ImageFormat::Jpeg && shrink > 1) {
+        const bool turned = orientationOf(photo.loaded.image) != 1;
+        source = loadJpegShrunk(data, size, shrink, turned ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
+        try {
+            if (turned) source = source.autorot();
+        } catch (const vips::VError &error) {
+            throw EngineError(FailureStep::AutoRotate, error.what());
+        }
+    }
+    photo.upright = resizedExactly(source, target);
+    return photo;
 }
 
 // The offsets that draw an image with its top-left corner at (x, y). Beyond
@@ -178,6 +204,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
                 return fail("unknown frame template " + std::to_string(frame->frameTemplate));
             }
             checkPixelCount(frame->canvasWidth, frame->canvasHeight, FailureStep::None);
+            const int quality = framedQuality(*frame);
             CanvasSize canvas{frame->canvasWidth, frame->canvasHeight};
             ensureVipsStarted();
             std::optional<VImage> overlay;
@@ -187,7 +214,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
                 writeSlot(outMessage, mallocString("renderFramedPhoto success!"));
                 return framed->data;
             }
-            UprightPhoto photo = loadUpright(photoData, photoSize);
+            UprightPhoto photo = loadUprightAt(photoData, photoSize, *frame);
             // The framed file's metadata on a one-pixel image: the blur card
             // lets go of the decoded photo before it is encoded.
             const VImage metadata = framedFileMetadata(photo.loaded.image, *frame, overlay);
@@ -227,7 +254,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             }
             EncodedBytes encoded;
             try {
-                encoded = encodeFramedPhoto(composite.cast(VIPS_FORMAT_UCHAR), metadata);
+                encoded = encodeFramedPhoto(composite.cast(VIPS_FORMAT_UCHAR), metadata, quality);
             } catch (const vips::VError &error) {
                 throw EngineError(FailureStep::Encode, error.what());
             }

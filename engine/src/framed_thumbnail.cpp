@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine_error.h"
+#include "photo_resize.h"
 #include "vips_blob.h"
 #include "vips_image_io.h"
 
@@ -82,8 +83,9 @@ std::optional<ByteBlock> framedThumbnail(const VImage &photo, const PixworkFrame
         std::optional<VImage> upright = uprightExifThumbnail(photo);
         if (!upright) return std::nullopt;
         const bool turned = orientationOf(photo) >= 5 && orientationOf(photo) <= 8;
-        const int photoWidth = turned ? photo.height() : photo.width();
-        const int photoHeight = turned ? photo.width() : photo.height();
+        const PhotoSize drawn =
+            framedPhotoSize(frame, {turned ? photo.height() : photo.width(), turned ? photo.width() : photo.height()});
+        const int photoWidth = drawn.width, photoHeight = drawn.height;
         // Shrunk, never enlarged: a frame smaller than a thumbnail is its own size.
         const double scale = std::min(1.0, double(kThumbnailSide) / std::max(frame.canvasWidth, frame.canvasHeight));
         const int width = atLeastOne(frame.canvasWidth * scale), height = atLeastOne(frame.canvasHeight * scale);

@@ -17,6 +17,7 @@
 #include "entropy_copy.h"
 #include "jpeg_codec.h"
 #include "jpeg_metadata_markers.h"
+#include "photo_resize.h"
 
 namespace pixwork {
 
@@ -808,6 +809,14 @@ FramePlan planLosslessFrame(const std::uint8_t *data, std::int32_t size, const P
     try {
         Decoder decoder(data, std::size_t(size));
         jpeg_read_header(&decoder.info, TRUE);
+        // The photo's own data holds it at its own size and quality alone.
+        const bool sidesSwapped = orientation >= 5 && orientation <= 8;
+        const PhotoSize own{int(sidesSwapped ? decoder.info.image_height : decoder.info.image_width),
+                            int(sidesSwapped ? decoder.info.image_width : decoder.info.image_height)};
+        if (framedPhotoSize(frame, own) != own) return {FramePath::Reencode, "resized"};
+        if (const int quality = framedQuality(frame); quality != 100) {
+            return {FramePath::Reencode, "quality " + std::to_string(quality)};
+        }
         auto [layout, reason] = layoutFor(decoder.info, orientation, frame);
         if (!layout) return {FramePath::Reencode, reason};
         return {layout->turn.turns() ? FramePath::LosslessTurned : FramePath::Lossless, {}};

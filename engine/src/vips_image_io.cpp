@@ -119,9 +119,8 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
     return {image, sniffFormat(data, std::size_t(size))};
 }
 
-vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink) {
-    return loadBorrowed("jpegload_buffer", data, size, VIPS_ACCESS_SEQUENTIAL, shrink, FailureStep::Load,
-                        VIPS_FAIL_ON_ERROR);
+vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink, VipsAccess access) {
+    return loadBorrowed("jpegload_buffer", data, size, access, shrink, FailureStep::Load, VIPS_FAIL_ON_ERROR);
 }
 
 vips::VImage loadHeifBorrowed(const std::uint8_t *data, std::int32_t size, VipsAccess access) {

@@ -48,8 +48,9 @@ LoadedImage loadStrict(const std::uint8_t *data, std::int32_t size, VipsAccess a
                        FailureStep step = FailureStep::Load, JpegCheck check = JpegCheck::WholeData);
 
 // A JPEG decoded at 1/shrink of its size (2, 4 or 8) by the decoder itself;
-// for data loadStrict has accepted.
-vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink);
+// for data loadStrict has accepted. Random access is what a rotation needs.
+vips::VImage loadJpegShrunk(const std::uint8_t *data, std::int32_t size, int shrink,
+                            VipsAccess access = VIPS_ACCESS_SEQUENTIAL);
 
 // A HEIF file's image as libheif reads it, failing on the first warning. Like
 // loadStrict, the image reads data itself, outside libvips's operation cache:

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,8 @@ protected:
             return folderAnswer;
         };
         services.fileDialogs.pickPhotos = [this](QWidget *) -> std::optional<QStringList> { return photoAnswer; };
+        // The remembered export choices live in the test's folder: each test starts without any.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + u"/config"_s);
         app = startLumora(window.content(), services);
         window.show();
         QTest::qWait(20);

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
@@ -786,7 +787,7 @@ TEST_F(DesktopTest, TheReencodeSettingIsOffByDefaultAndSurvivesTheLanguageSwitch
         home().exportConfiguration()->startExport();
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
     }
-    EXPECT_TRUE(service().reencode()) << "the export re-encodes";
+    EXPECT_TRUE(service().exportOptions().reencode) << "the export re-encodes";
 
     BasicSettingDialog dialog(service(), &window);
     dialog.choose(u"zh-CN"_s);
@@ -1091,14 +1092,14 @@ TEST_F(DesktopTest, TheExportPanelOffersWhatTheFilesKeepOfTheMetadata)
     CommonDropdown *dropdown = home().exportConfiguration()->metadataDropdown();
     ASSERT_TRUE(dropdown);
     EXPECT_EQ(dropdown->value(), u"all"_s);
-    EXPECT_EQ(service().exportMetadata(), ExportMetadata::all);
+    EXPECT_EQ(service().exportOptions().metadata, ExportMetadata::all);
     QStringList labels;
     for (int index = 0; index < dropdown->count(); ++index)
         labels.append(dropdown->itemText(index));
     EXPECT_EQ(labels, (QStringList{u"All"_s, u"All but location"_s, u"None"_s}));
 
     emit dropdown->valueChosen(u"no-location"_s);
-    EXPECT_EQ(service().exportMetadata(), ExportMetadata::noLocation);
+    EXPECT_EQ(service().exportOptions().metadata, ExportMetadata::noLocation);
     BasicSettingDialog dialog(service(), &window);
     dialog.choose(u"zh-CN"_s);
     dialog.confirm();
@@ -1106,12 +1107,68 @@ TEST_F(DesktopTest, TheExportPanelOffersWhatTheFilesKeepOfTheMetadata)
     EXPECT_EQ(rebuilt->value(), u"no-location"_s);
     EXPECT_EQ(rebuilt->currentText(), u"除位置外全部"_s);
     emit rebuilt->valueChosen(u"none"_s);
-    EXPECT_EQ(service().exportMetadata(), ExportMetadata::none);
+    EXPECT_EQ(service().exportOptions().metadata, ExportMetadata::none);
 
     BasicSettingDialog back(service(), &window);
     back.choose(u"en"_s);
     back.confirm();
-    service().setExportMetadata(ExportMetadata::all);
+    service().setExportOptions({});
+}
+
+// The export choices outlive the program: the folder, the naming scheme and
+// the export options set in the panel are back in the next run's panel and
+// service; a damaged settings file gives the defaults.
+TEST_F(DesktopTest, TheExportChoicesAreRememberedBetweenRuns)
+{
+    ExportConfiguration *panel = home().exportConfiguration();
+    EXPECT_EQ(panel->sizeDropdown()->value(), u"original"_s) << "the original size by default";
+    EXPECT_FALSE(panel->longEdgeBox()->isEnabled());
+    EXPECT_EQ(panel->qualityBox()->value(), 100);
+    folderAnswer = dir.filePath(u"framed"_s);
+    panel->browse();
+    emit panel->namingDropdown()->valueChosen(u"filename_no"_s);
+    emit panel->metadataDropdown()->valueChosen(u"none"_s);
+    panel->reencodeBox()->click();
+    emit panel->sizeDropdown()->valueChosen(u"longEdge"_s);
+    EXPECT_TRUE(panel->longEdgeBox()->isEnabled());
+    panel->longEdgeBox()->setValue(1600);
+    panel->qualityBox()->setValue(80);
+    const ExportOptions chosen{ExportMetadata::none, true, 1600, 80};
+    EXPECT_EQ(service().exportOptions(), chosen);
+
+    const auto nextRun = [] {
+        auto container = std::make_unique<QWidget>();
+        auto rerun = std::make_unique<LumoraApp>(container.get(), PlatformServices{});
+        return std::pair{std::move(container), std::move(rerun)};
+    };
+    {
+        const auto [container, rerun] = nextRun();
+        ExportConfiguration *shown = rerun->homePage()->exportConfiguration();
+        EXPECT_EQ(rerun->photoService().exportOptions(), chosen);
+        EXPECT_EQ(shown->savePath(), dir.filePath(u"framed"_s));
+        EXPECT_EQ(shown->savePathField()->text(), dir.filePath(u"framed"_s));
+        EXPECT_EQ(shown->namingType(), u"filename_no"_s);
+        EXPECT_EQ(shown->metadataDropdown()->value(), u"none"_s);
+        EXPECT_TRUE(shown->reencodeBox()->isChecked());
+        EXPECT_EQ(shown->sizeDropdown()->value(), u"longEdge"_s);
+        EXPECT_EQ(shown->longEdgeBox()->value(), 1600);
+        EXPECT_EQ(shown->qualityBox()->value(), 80);
+    }
+
+    QFile damaged(dir.filePath(u"config/Lumora/Lumora.conf"_s));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("[export]\nfolder\nnaming=\x01\nlongEdge=99999999\nquality=-3\nreencode=yes\nmetadata=\n");
+    damaged.close();
+    {
+        const auto [container, rerun] = nextRun();
+        ExportConfiguration *shown = rerun->homePage()->exportConfiguration();
+        EXPECT_EQ(rerun->photoService().exportOptions(), ExportOptions{});
+        EXPECT_EQ(shown->namingType(), u"datetime_filename"_s);
+        EXPECT_EQ(shown->sizeDropdown()->value(), u"original"_s);
+        EXPECT_EQ(shown->qualityBox()->value(), 100);
+        EXPECT_FALSE(shown->reencodeBox()->isChecked());
+    }
+    S::load({u"en"_s, {}});
 }
 
 // Options are options: --help and --version print and exit without a

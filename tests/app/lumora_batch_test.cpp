@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -448,6 +449,75 @@ TEST(LumoraBatchTest, DryRunNamesEachFramesPathAndReencodeChoosesQuality100)
         sizes[reencode ? 1 : 0] = written.first().size();
     }
     EXPECT_LT(sizes[0] * 3 / 2, sizes[1]);
+}
+
+TEST(LumoraBatchTest, LongEdgeAndQualityOutOfRangeAreRefusedWithTheirReason)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"one.jpg"_s), testing_support::makeJpeg(64, 48));
+    const QString photo = dir.filePath(u"one.jpg"_s);
+    const QString out = dir.filePath(u"out"_s);
+    const struct {
+        QString option, value, message;
+    } cases[] = {
+        {u"--long-edge"_s, u"0"_s, u"--long-edge needs a number of pixels from 64 to 32768, not '0'"_s},
+        {u"--long-edge"_s, u"-1"_s, u"--long-edge needs a number of pixels from 64 to 32768, not '-1'"_s},
+        {u"--long-edge"_s, u"abc"_s, u"--long-edge needs a number of pixels from 64 to 32768, not 'abc'"_s},
+        {u"--long-edge"_s, u"40000"_s, u"--long-edge needs a number of pixels from 64 to 32768, not '40000'"_s},
+        {u"--quality"_s, u"0"_s, u"--quality needs a number from 1 to 100, not '0'"_s},
+        {u"--quality"_s, u"101"_s, u"--quality needs a number from 1 to 100, not '101'"_s},
+        {u"--quality"_s, u"high"_s, u"--quality needs a number from 1 to 100, not 'high'"_s},
+    };
+    for (const auto &c : cases) {
+        const BatchRun run = runBatch({c.option, c.value, u"--output"_s, out, photo});
+        EXPECT_EQ(run.exitCode, 2) << c.option.toStdString() << " " << c.value.toStdString();
+        EXPECT_TRUE(run.standardError.contains(c.message)) << run.standardError.toStdString();
+    }
+    EXPECT_FALSE(QDir(out).exists()) << "nothing written";
+
+    QProcess help;
+    help.start(QStringLiteral(LUMORA_BATCH_PROGRAM), {u"--help"_s});
+    help.waitForFinished(30'000);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u"--long-edge <N>"_s));
+    EXPECT_TRUE(text.contains(u"--quality <Q>"_s));
+}
+
+// A resized photo cannot keep its JPEG data: the dry run says so, and the
+// real run writes a file of that long edge at the quality asked.
+TEST(LumoraBatchTest, LongEdgeResizesAndReencodesAndTheDryRunSaysWhy)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"photo.jpg"_s), testing_support::makeJpeg(1600, 1200));
+    const QString photo = dir.filePath(u"photo.jpg"_s);
+    const QString out = dir.filePath(u"out"_s);
+    const struct {
+        QStringList options;
+        QString path;
+        int width, height;
+    } cases[] = {
+        {{u"--long-edge"_s, u"800"_s}, u"reencode: resized"_s, 800, 672},
+        {{u"--long-edge"_s, u"800"_s, u"--quality"_s, u"70"_s}, u"reencode: resized"_s, 800, 672},
+        {{u"--quality"_s, u"70"_s}, u"reencode: quality 70"_s, 1600, 1344},
+        {{u"--long-edge"_s, u"5000"_s}, u"lossless"_s, 1600, 1344}, // never enlarged
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const BatchRun plan = runBatch(c.options + QStringList{u"--dry-run"_s, u"--output"_s, out, photo});
+        EXPECT_EQ(plan.exitCode, 0) << plan.standardError.toStdString();
+        const QJsonObject line = QJsonDocument::fromJson(plan.standardOutput.trimmed().toUtf8()).object();
+        EXPECT_EQ(line[u"path"_s].toString(), c.path) << plan.standardOutput.toStdString();
+        EXPECT_EQ(line[u"width"_s].toInt(), c.width);
+        EXPECT_EQ(line[u"height"_s].toInt(), c.height);
+
+        QDir(out).removeRecursively();
+        const BatchRun run = runBatch(c.options + QStringList{u"--output"_s, out, photo});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QFileInfoList written = QDir(out).entryInfoList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        QImageReader reader(written.first().filePath(), "jpeg");
+        EXPECT_EQ(reader.size(), QSize(c.width, c.height));
+    }
 }
 
 TEST(LumoraBatchTest, HeifPhotosAreFramedAsUprightJpegFiles)

@@ -129,6 +129,10 @@ const QHash<QString, Accessor> &accessors()
          [](const S &s, const QStringList &a) { return s.messageDisplayValueInfo(a[0]); }},
         {u"messageExportProcessInfo"_s,
          [](const S &s, const QStringList &a) { return s.messageExportProcessInfo(a[0], a[1]); }},
+        {u"exportSize"_s, [](const S &s, const QStringList &) { return s.exportSize(); }},
+        {u"exportSizeOriginal"_s, [](const S &s, const QStringList &) { return s.exportSizeOriginal(); }},
+        {u"exportSizeLongEdge"_s, [](const S &s, const QStringList &) { return s.exportSizeLongEdge(); }},
+        {u"exportQuality"_s, [](const S &s, const QStringList &) { return s.exportQuality(); }},
     };
     return table;
 }
@@ -180,7 +184,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 102);
+    ASSERT_EQ(expected.size(), 106);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

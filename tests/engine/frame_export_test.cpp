@@ -176,6 +176,69 @@ TEST(RenderFramedPhoto, ATurnedPhotoLosesOneGenerationOnly) {
     EXPECT_LT(now, before * 0.8) << "now " << now << ", before " << before;
 }
 
+// A frame that asks for a smaller photo gets the upright photo resampled to
+// exactly that size (shrunk by the decoder, then Lanczos3), for an upright and
+// a turned photo and every template; its plan says why it is re-encoded.
+TEST(RenderFramedPhoto, AResizedPhotoIsTheUprightPhotoResampledInOneDecode) {
+    for (int orientation : {1, 6}) {
+        for (int kind : {PIXWORK_FRAME_BOTTOM, PIXWORK_FRAME_AROUND, PIXWORK_FRAME_BLUR}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", template " + std::to_string(kind));
+            const Bytes photo = makeJpeg(1600, 1200, {}, orientation);
+            const bool turned = orientation == 6;
+            const int width = turned ? 300 : 400, height = turned ? 400 : 300;
+            PixworkFrame frame = frameFor(kind, width, height);
+            frame.encoding = PIXWORK_ENCODING_LOSSLESS;
+            frame.photoWidth = width;
+            frame.photoHeight = height;
+            frame.quality = 90;
+            EngineAnswer framed = callRender(photo, &frame, {});
+            ASSERT_GT(framed.length, 0) << framed.message;
+            const Bytes bytes = framed.bytes();
+            const vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+            EXPECT_EQ(image.width(), frame.canvasWidth);
+            EXPECT_EQ(image.height(), frame.canvasHeight);
+            if (kind != PIXWORK_FRAME_BLUR) {
+                const vips::VImage upright = vips::VImage::new_from_buffer(photo.data(), photo.size(), "").autorot();
+                const vips::VImage expected = upright.resize(double(width) / upright.width());
+                const vips::VImage placed = image.extract_area(frame.photoX, frame.photoY, width, height);
+                EXPECT_LT((placed - expected).abs().avg(), 3.0);
+            }
+            char *message = nullptr;
+            char *plan = planFramedPhoto(photo.data(), int32_t(photo.size()), &frame, &message);
+            ASSERT_TRUE(plan) << (message ? message : "");
+            EXPECT_EQ(std::string(plan), kind == PIXWORK_FRAME_BLUR ? "reencode: blur card" : "reencode: resized");
+            std::free(plan);
+            std::free(message);
+        }
+    }
+}
+
+// Quality below 100 re-encodes a frame the photo's data could have made;
+// 0 is 100; anything outside 0 to 100 fails.
+TEST(RenderFramedPhoto, AQualityBelow100ReencodesAndOneOutOfRangeFails) {
+    const Bytes photo = makeJpeg(320, 240);
+    const struct {
+        int32_t quality;
+        std::string plan;
+    } cases[] = {{0, "lossless"}, {100, "lossless"}, {60, "reencode: quality 60"}, {101, ""}, {-1, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quality);
+        PixworkFrame frame = frameFor(PIXWORK_FRAME_BOTTOM, 320, 240);
+        frame.encoding = PIXWORK_ENCODING_LOSSLESS;
+        frame.quality = c.quality;
+        char *message = nullptr;
+        char *plan = planFramedPhoto(photo.data(), int32_t(photo.size()), &frame, &message);
+        EXPECT_EQ(plan ? std::string(plan) : std::string(), c.plan) << (message ? message : "");
+        std::free(plan);
+        std::free(message);
+        EngineAnswer framed = callRender(photo, &frame, {});
+        EXPECT_EQ(framed.length > 0, !c.plan.empty()) << framed.message;
+        if (c.plan.empty()) {
+            EXPECT_NE(framed.message.find("outside 1 to 100"), std::string::npos) << framed.message;
+        }
+    }
+}
+
 // The photo turned upright, on white at its place, the overlay blended over it.
 TEST(RenderFramedPhoto, PlacesTheUprightPhotoAndTheOverlay) {
     const Bytes photo = makeProfiledJpeg(600, 400, 6);              // shown turned 90 degrees clockwise: 400 x 600
