@@ -27,6 +27,11 @@ public:
     QPointF position;
     // The user dragged it somewhere; a template change would lose that.
     bool movedByUser = false;
+    // The user changed its style or scale (a colour alone included).
+    bool styledByUser = false;
+    // The user changed its size (font, scale, spacing): the layout no longer
+    // fits it into its room.
+    bool sizedByUser = false;
 
 protected:
     explicit DrawComponent(QPointF position = {}) : position(position) {}
