@@ -195,3 +195,5 @@ QString S::messageExportProcessInfo(const QString &percent, const QString &progr
     return _message(u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}, {percent, progress});
 }
 
+QString S::clearList() const { return _message(u"clearList"_s, Message{{u"Clear list"_s}}, {}); }
+QString S::messageConfirmClearList() const { return _message(u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}, {}); }

@@ -108,6 +108,8 @@ const MessageLookup &messagesEn()
         {u"messageConfirmImport"_s, Message{{u"Are you sure you want to import "_s, u" files?"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"A record with the display value "_s, u" already exists!"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}},
+        {u"clearList"_s, Message{{u"Clear list"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}},
     });
     return table;
 }

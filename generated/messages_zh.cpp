@@ -108,6 +108,8 @@ const MessageLookup &messagesZh()
         {u"messageConfirmImport"_s, Message{{u"确定导入 "_s, u" 个文件？"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"显示值为 "_s, u" 的记录已经存在，请修改显示值！"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u"已完成 "_s, u"，正在导出图片 "_s, u" ..."_s}}},
+        {u"clearList"_s, Message{{u"清空列表"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"确定清空照片列表？列表中照片的编辑将会丢失。"_s}}},
     });
     return table;
 }

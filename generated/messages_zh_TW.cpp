@@ -108,6 +108,8 @@ const MessageLookup &messagesZhTw()
         {u"messageConfirmImport"_s, Message{{u"確定要導入 "_s, u" 個文件？"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"顯示值為 "_s, u" 的記錄已經存在，請修改顯示值！"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u"已完成 "_s, u"，正在匯出圖片 "_s, u" ..."_s}}},
+        {u"clearList"_s, Message{{u"清空列表"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"確定清空照片列表？列表中照片的編輯將會遺失。"_s}}},
     });
     return table;
 }

@@ -17,6 +17,7 @@
 #include "extra/native.h"
 #include "service/frame_layout.h"
 #include "service/gps_service.h"
+#include "service/listed_photo_paths.h"
 #include "utils/file_access.h"
 #include "utils/image_utils.h"
 
@@ -360,57 +361,95 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
         logger.warning(u"Import refused: the service is shut down"_s);
         return;
     }
-    QList<ImageDetailInfoRef> photos;
-    for (const QString &path : paths)
-        photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
-    imageList = photos;
-    // The numbers of an export of the previous photos mean nothing now.
+    ListedPhotoPaths listed;
+    for (const ImageDetailInfoRef &photo : std::as_const(imageList))
+        listed.add(photo->file);
+    QList<ImageDetailInfoRef> added;
+    for (const QString &path : paths) {
+        if (listed.contains(path))
+            continue;
+        listed.add(path);
+        added.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
+    }
+    logger.fine(u"Select %1 files, %2 new to the list."_s.arg(paths.size()).arg(added.size()));
+    if (added.isEmpty())
+        return;
+    imageList.append(added);
+    // The numbers of an export of the previous list mean nothing now.
     if (!isExporting())
         exportNum = -1;
-    editHistory.clear();
-    // No photo of the old list stays current: an edit before the new list's
-    // first photo is selected would change a record nobody shows any more.
-    currentItem = nullptr;
-    ++_previewRequest; // a preview of an old photo still on its way is dropped
-    templateImageBytes = std::nullopt;
-    previewError.clear();
-    emit historyChanged();
-    resetSelectFileIndex();
-    compressImageForThumbnail();
-    logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
+    compressImageForThumbnail(added);
+    notifyListeners();
 }
 
-void PhotoService::compressImageForThumbnail()
+void PhotoService::clearList()
 {
-    // Answers of an earlier batch refer to records that are gone.
-    const int batch = ++_importBatch;
-    if (imageList.isEmpty())
+    ++_importBatch; // answers still on their way are for records that are gone
+    _importPool.clear();
+    _importWaiting = 0;
+    _importFirst = nullptr;
+    _lastImport.clear();
+    isLoading = false;
+    imageList.clear();
+    currentItem = nullptr;
+    resetSelectFileIndex();
+    ++_previewRequest; // a preview still on its way is dropped
+    templateImageBytes = std::nullopt;
+    previewError.clear();
+    editHistory.clear();
+    if (!isExporting())
+        exportNum = -1;
+    logger.fine(u"Photo list cleared"_s);
+    emit historyChanged();
+    notifyListeners();
+}
+
+bool PhotoService::hasEditedPhotos() const
+{
+    return std::any_of(imageList.cbegin(), imageList.cend(), [this](const ImageDetailInfoRef &photo) {
+        return editHistory.canUndo(photo) || editHistory.canRedo(photo);
+    });
+}
+
+void PhotoService::compressImageForThumbnail(const QList<ImageDetailInfoRef> &photos)
+{
+    if (photos.isEmpty())
         return;
+    if (_importWaiting == 0) {
+        // A new import; one that is under way takes the photos in.
+        _importFinishedCount = 0;
+        _importStartMs = QDateTime::currentMSecsSinceEpoch();
+        _importFirst = photos.first();
+        _lastImport.clear();
+    }
+    const int batch = _importBatch;
     isLoading = true;
-    _importStartMs = QDateTime::currentMSecsSinceEpoch();
+    _importWaiting += int(photos.size());
+    _lastImport.append(photos);
     const int poolSize = std::min(importPoolSize(QThread::idealThreadCount()), _importWorkerLimit.value_or(INT_MAX));
     _importPool.setMaxThreadCount(poolSize);
     logger.fine(u"compressImageForThumbnail() begin pool size："_s + QString::number(poolSize));
-    _importFinishedCount = 0;
-    for (int index = 0; index < imageList.size(); ++index) {
+    for (const ImageDetailInfoRef &photo : photos) {
         // The worker gets copies; the records stay with this thread.
-        const QString file = imageList[index]->file;
-        const PhotoBasicEntity entity = imageList[index]->basicEntity;
+        const QString file = photo->file;
+        const PhotoBasicEntity entity = photo->basicEntity;
         const auto thumbnail = makeThumbnails ? ImageUtils::ThumbnailKind::shown : ImageUtils::ThumbnailKind::none;
         _runInPool(
             _importPool,
             [file, entity, thumbnail] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail); },
-            [this, batch, index](const ThumbnailResult &result) { _takeImportAnswer(batch, index, result); });
+            [this, batch, photo](const ThumbnailResult &result) { _takeImportAnswer(batch, photo, result); });
     }
-    logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
+    logger.fine(u"%1 images were added to the pool"_s.arg(photos.size()));
 }
 
-void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult &answer)
+void PhotoService::_takeImportAnswer(int batch, const ImageDetailInfoRef &record, const ThumbnailResult &answer)
 {
-    if (batch != _importBatch || index >= imageList.size())
+    // Answers for a list cleared since (or a service shut down) are dropped.
+    if (batch != _importBatch)
         return;
     ++_importFinishedCount;
-    ImageDetailInfo &photo = *imageList[index];
+    --_importWaiting;
+    ImageDetailInfo &photo = *record;
     if (answer.error.isEmpty()) {
         photo.thumbnail.imageBytes = answer.thumbnail;
         photo.basicEntity = answer.entity;
@@ -419,8 +458,9 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
         photo.loadError = answer.error;
         logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.error);
     }
-    if (index == 0 && selectFileIndex == -1 && autoSelectFirstPhoto) {
-        setSelectFileIndex(0);
+    const qsizetype index = imageList.indexOf(record);
+    if (record == _importFirst && selectFileIndex == -1 && autoSelectFirstPhoto && index >= 0) {
+        setSelectFileIndex(int(index));
     } else {
         photo.borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
         photo.borderSettingInfo.initData(photo.basicEntity.showInfoList);
@@ -428,11 +468,13 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
     if (_importFinishedCount % 5 == 0)
         notifyListeners();
     logger.fine(u"Worker of index %1 done"_s.arg(index));
-    if (_importFinishedCount == imageList.size()) {
+    if (_importWaiting == 0) {
         isLoading = false;
+        _importFirst = nullptr;
         notifyListeners();
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
-        logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
+        logger.fine(
+            u"%1 images processed, total time: %2 s"_s.arg(_importFinishedCount).arg(seconds, 0, 'f', 2));
         emit importFinished();
     }
 }

@@ -123,11 +123,22 @@ public:
     static void resetWatermarkData(PhotoService &service);
 
     // --- import ---
-    // Replaces the photo list with the given files and starts making their
-    // thumbnails and metadata in the background. No photo is current until
-    // one of the new list is selected.
+    // Adds the given files to the photo list and starts making their
+    // thumbnails and metadata in the background. A file the list already
+    // holds (by its path or as the same file) is not added again: that photo
+    // keeps its edits. With no photo selected, the first one added is
+    // selected when it is ready.
     void loadSelectedFiles(const QStringList &paths);
-    void compressImageForThumbnail();
+    // Starts the import workers for photos just added to the list.
+    void compressImageForThumbnail(const QList<ImageDetailInfoRef> &photos);
+    // Empties the photo list: no photo selected, no preview, no history; an
+    // import under way is dropped. An export under way goes on with its photos.
+    void clearList();
+    // Whether a photo of the list has edits (steps to undo or redo) that
+    // clearing the list would lose.
+    bool hasEditedPhotos() const;
+    // The photos of the import that ended last (or is under way).
+    const QList<ImageDetailInfoRef> &lastImport() const { return _lastImport; }
     // Import workers running at once: max(2, processors / 3).
     static int importPoolSize(int processors);
     // The import selects its first photo when it is ready (the desktop does;
@@ -273,7 +284,7 @@ private:
     // Runs work (which must not throw) on pool; done gets its result on this
     // object's thread.
     template <typename Work, typename Done> void _runInPool(QThreadPool &pool, Work work, Done done);
-    void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
+    void _takeImportAnswer(int batch, const ImageDetailInfoRef &photo, const ThumbnailResult &answer);
     bool _stepHistory(bool forward);
     struct ExportBatch;
     void _dispatchExports(const std::shared_ptr<ExportBatch> &batch);
@@ -286,6 +297,9 @@ private:
     std::optional<int> _importWorkerLimit;
     bool _reencode = false;
     int _importFinishedCount = 0;
+    int _importWaiting = 0; // photos of the import not yet answered
+    ImageDetailInfoRef _importFirst; // selected when it is ready, if nothing is by then
+    QList<ImageDetailInfoRef> _lastImport;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;
     bool _shutDown = false;

@@ -129,6 +129,8 @@ const QHash<QString, Accessor> &accessors()
          [](const S &s, const QStringList &a) { return s.messageDisplayValueInfo(a[0]); }},
         {u"messageExportProcessInfo"_s,
          [](const S &s, const QStringList &a) { return s.messageExportProcessInfo(a[0], a[1]); }},
+        {u"clearList"_s, [](const S &s, const QStringList &) { return s.clearList(); }},
+        {u"messageConfirmClearList"_s, [](const S &s, const QStringList &) { return s.messageConfirmClearList(); }},
     };
     return table;
 }
@@ -180,7 +182,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 102);
+    ASSERT_EQ(expected.size(), 104);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
