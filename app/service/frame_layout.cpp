@@ -305,8 +305,8 @@ QList<double> fairShares(const QList<double> &wants, double available)
     double left = std::max(0.0, available);
     while (!open.isEmpty()) {
         const double share = left / double(open.size());
-        const auto satisfied = std::stable_partition(open.begin(), open.end(),
-                                                     [&](qsizetype index) { return wants[index] > share; });
+        const auto satisfied =
+            std::stable_partition(open.begin(), open.end(), [&](qsizetype index) { return wants[index] > share; });
         if (satisfied == open.end()) {
             for (const qsizetype index : std::as_const(open))
                 rooms[index] = share;
@@ -493,8 +493,7 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     // Made at the band's first layout; placed (with every item the user has
     // not placed himself) by placeBandItems below.
     const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, QPointF position) {
-        refreshOrCreate(texts, key, text,
-                        [&] { return std::make_shared<TextWatermark>(key, style, text, position); });
+        refreshOrCreate(texts, key, text, [&] { return std::make_shared<TextWatermark>(key, style, text, position); });
     };
     makeText(u"cameraModel"_s, border.lensModel.isEmpty() ? largeModelStyle : modelStyle, border.cameraModel,
              QPointF(margin, row1));

@@ -473,8 +473,7 @@ void PhotoService::_takeImportAnswer(int batch, const ImageDetailInfoRef &record
         _importFirst = nullptr;
         notifyListeners();
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
-        logger.fine(
-            u"%1 images processed, total time: %2 s"_s.arg(_importFinishedCount).arg(seconds, 0, 'f', 2));
+        logger.fine(u"%1 images processed, total time: %2 s"_s.arg(_importFinishedCount).arg(seconds, 0, 'f', 2));
         emit importFinished();
     }
 }

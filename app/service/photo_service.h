@@ -297,7 +297,7 @@ private:
     std::optional<int> _importWorkerLimit;
     bool _reencode = false;
     int _importFinishedCount = 0;
-    int _importWaiting = 0; // photos of the import not yet answered
+    int _importWaiting = 0;          // photos of the import not yet answered
     ImageDetailInfoRef _importFirst; // selected when it is ready, if nothing is by then
     QList<ImageDetailInfoRef> _lastImport;
     qint64 _importStartMs = 0;

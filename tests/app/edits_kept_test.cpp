@@ -81,8 +81,8 @@ TEST_P(MovedOrScaledLogoTest, AMovedAndScaledLogoIsKeptOnReturnAndInTheExport)
 {
     const QDir folder(dir.path());
     const std::map<std::string, std::string> camera = {{"exif-ifd0-Make", GetParam()}};
-    importAndWait({writeCameraJpeg(folder, u"a.jpg"_s, 640, 480, camera),
-                   writeCameraJpeg(folder, u"b.jpg"_s, 640, 480, camera)});
+    importAndWait(
+        {writeCameraJpeg(folder, u"a.jpg"_s, 640, 480, camera), writeCameraJpeg(folder, u"b.jpg"_s, 640, 480, camera)});
     ASSERT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
     const LogoPaintInfo defaultLogo = *current().templateSettingInfo.logoPaintInfoList[0];
 
@@ -198,7 +198,8 @@ TEST_F(EditsKeptTest, ClearListAsksBeforeDroppingEditedPhotos)
         DialogAnswer no(u"cancelButton"_s);
         QTest::mouseClick(clear, Qt::LeftButton);
         ASSERT_TRUE(no.answered());
-        EXPECT_EQ(no.message(), u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s);
+        EXPECT_EQ(no.message(),
+                  u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s);
     }
     ASSERT_EQ(service().imageList.size(), 2);
     EXPECT_EQ(current().borderSettingInfo.cameraModel, u"edited"_s);
@@ -348,12 +349,11 @@ void expectNoOverprint(const FrameRenderJob &job, const QString &templateKey)
     ASSERT_FALSE(areas.isEmpty());
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const auto &[name, area] = areas[i];
-        EXPECT_TRUE(frame.contains(area)) << templateKey.toStdString() << ": " << name.toStdString()
-                                          << " leaves the frame";
+        EXPECT_TRUE(frame.contains(area))
+            << templateKey.toStdString() << ": " << name.toStdString() << " leaves the frame";
         for (qsizetype j = i + 1; j < areas.size(); ++j) {
-            EXPECT_FALSE(area.intersects(areas[j].second))
-                << templateKey.toStdString() << ": " << name.toStdString() << " overprints "
-                << areas[j].first.toStdString();
+            EXPECT_FALSE(area.intersects(areas[j].second)) << templateKey.toStdString() << ": " << name.toStdString()
+                                                           << " overprints " << areas[j].first.toStdString();
         }
     }
 }
