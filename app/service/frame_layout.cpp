@@ -264,10 +264,24 @@ LineInfoRef dividerLine(double unit, double barHeight, double gap)
 constexpr double kMinTextScale = 0.6;
 
 // Whether the layout places and sizes the item: the user has neither moved
-// nor resized it.
+// nor resized it, and it is where the layout put it last.
 bool laidOutByFrame(const DrawComponent &item)
 {
-    return !item.movedByUser && !item.sizedByUser;
+    return !item.movedByUser && !item.sizedByUser && (!item.laidOutAt || *item.laidOutAt == item.position);
+}
+
+bool laidOutByFrame(const LogoPaintInfo &logo)
+{
+    return logo.scale == 1 && laidOutByFrame(static_cast<const DrawComponent &>(logo));
+}
+
+// Puts an item the layout places where it belongs now.
+template <typename Item> void placeItem(const std::shared_ptr<Item> &item, QPointF position)
+{
+    if (!item || !laidOutByFrame(*item))
+        return;
+    item->position = position;
+    item->laidOutAt = position;
 }
 
 // The text's style at its own size, before any fitting shrank it.
@@ -338,6 +352,7 @@ struct BandItems {
     TextWatermarkRef date;
     TextWatermarkRef brand;
     LogoPaintInfoRef logo;
+    QSizeF logoSize; // as the layout sizes it for the band
     LineInfoRef line;
 };
 
@@ -372,7 +387,7 @@ void placeBandItems(BandItems &band)
     const double dividerGap = 2 * u; // brand (or logo) to the right column, the divider in it
     const double columnGap = 2 * u;  // the left column to the brand
     const bool hasMiddle = band.brand || band.logo || band.line;
-    const double logoWidth = band.logo && laidOutByFrame(*band.logo) ? band.logo->width : 0;
+    const double logoWidth = band.logo && laidOutByFrame(*band.logo) ? band.logoSize.width() : 0;
     const double available = band.frameWidth - 2 * band.margin - columnGap - (hasMiddle ? dividerGap : 0) - logoWidth;
     const QList<double> rooms = fairShares(
         {columnWant({band.model, band.lens}), columnWant({band.brand}), columnWant({band.rightInfo, band.date})},
@@ -381,23 +396,20 @@ void placeBandItems(BandItems &band)
     const double brandWidth = fitColumn({band.brand}, rooms[1]) + logoWidth;
     const double right = band.frameWidth - band.margin - fitColumn({band.rightInfo, band.date}, rooms[2]);
 
-    const auto place = [](const auto &item, QPointF position) {
-        if (item && laidOutByFrame(*item))
-            item->position = position;
-    };
     const auto centredY = [&](double height) { return band.top + (band.height - height) / 2; };
     const auto textHeight = [](const TextWatermarkRef &text) {
         return text ? measureText(text->text, text->textStyle).height() : 0.0;
     };
-    place(band.model, QPointF(band.margin, band.modelCentred ? centredY(textHeight(band.model)) : band.rows[0]));
-    place(band.lens, QPointF(band.margin, band.rows[1]));
-    place(band.rightInfo, QPointF(right, band.rows[0]));
-    place(band.date, QPointF(right, band.rows[1]));
+    placeItem(band.model, QPointF(band.margin, band.modelCentred ? centredY(textHeight(band.model)) : band.rows[0]));
+    placeItem(band.lens, QPointF(band.margin, band.rows[1]));
+    placeItem(band.rightInfo, QPointF(right, band.rows[0]));
+    placeItem(band.date, QPointF(right, band.rows[1]));
     const double middleRight = right - dividerGap;
-    place(band.brand, QPointF(middleRight - brandWidth, centredY(textHeight(band.brand))));
-    if (band.logo)
-        place(band.logo, QPointF(middleRight - band.logo->width, centredY(band.logo->height)));
-    place(band.line, QPointF(right - u, band.top + u));
+    placeItem(band.brand, QPointF(middleRight - brandWidth, centredY(textHeight(band.brand))));
+    placeItem(band.logo, QPointF(middleRight - band.logoSize.width(), centredY(band.logoSize.height())));
+    // The divider goes back beside the right column unless the user dragged it.
+    if (band.line && !band.line->movedByUser)
+        band.line->position = QPointF(right - u, band.top + u);
 }
 
 // The logo item of a frame: the previous one, when it shows the same logo,
@@ -428,6 +440,7 @@ LogoPaintInfoRef logoItemFor(const LogoPaintInfoRef &previous, const CammeraLogo
         item->movedByUser = previous->movedByUser;
         item->styledByUser = previous->styledByUser;
         item->sizedByUser = previous->sizedByUser;
+        item->laidOutAt = previous->laidOutAt;
         item->isSelected = previous->isSelected;
     }
     if (item->scale != 1)
@@ -526,6 +539,9 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
             removeTextWatermarkByKey(texts, u"cameraBrand"_s);
             settings.logoPaintInfoList = {logoItem};
             band.logo = logoItem;
+            const double height = logoHeight(*logo, frameWidth, barHeight);
+            const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
+            band.logoSize = QSizeF(height * aspect, height);
         }
         band.line = dividerFor(settings.lineInfoList.value(0), u, d, 2 * u);
         settings.lineInfoList = {band.line};
@@ -596,7 +612,7 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
             if (text->text.isEmpty()) {
                 // Nothing to show: it waits in the middle of its row, taking no room.
                 text->textStyle = unfittedStyle(*text);
-                text->position = QPointF(frameWidth / 2.0, y);
+                placeItem(text, QPointF(frameWidth / 2.0, y));
                 continue;
             }
             placed.append(text);
@@ -616,7 +632,7 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
         double x = (frameWidth - total) / 2;
         for (qsizetype index = 0; index < placed.size(); ++index) {
             const double height = measureText(placed[index]->text, placed[index]->textStyle).height();
-            placed[index]->position = QPointF(x, y + (rowHeight - height) / 2);
+            placeItem(placed[index], QPointF(x, y + (rowHeight - height) / 2));
             x += widths[index] + gapAfter(index);
         }
     };

@@ -372,12 +372,24 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
         added.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     }
     logger.fine(u"Select %1 files, %2 new to the list."_s.arg(paths.size()).arg(added.size()));
-    if (added.isEmpty())
+    if (added.isEmpty()) {
+        // Nothing to wait for: the import has ended (unless another runs).
+        if (_importWaiting == 0)
+            emit importFinished();
         return;
+    }
     imageList.append(added);
     // The numbers of an export of the previous list mean nothing now.
     if (!isExporting())
         exportNum = -1;
+    // The first photo added is shown once it is ready; until then no photo is
+    // current, so no edit goes to a photo that is no longer shown.
+    currentItem = nullptr;
+    resetSelectFileIndex();
+    ++_previewRequest; // a preview still on its way is dropped
+    templateImageBytes = std::nullopt;
+    previewError.clear();
+    emit historyChanged();
     compressImageForThumbnail(added);
     notifyListeners();
 }
@@ -459,7 +471,7 @@ void PhotoService::_takeImportAnswer(int batch, const ImageDetailInfoRef &record
         logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.error);
     }
     const qsizetype index = imageList.indexOf(record);
-    if (record == _importFirst && selectFileIndex == -1 && autoSelectFirstPhoto && index >= 0) {
+    if (record == _importFirst && autoSelectFirstPhoto && index >= 0) {
         setSelectFileIndex(int(index));
     } else {
         photo.borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);

@@ -126,8 +126,8 @@ public:
     // Adds the given files to the photo list and starts making their
     // thumbnails and metadata in the background. A file the list already
     // holds (by its path or as the same file) is not added again: that photo
-    // keeps its edits. With no photo selected, the first one added is
-    // selected when it is ready.
+    // keeps its edits. No photo is current until the first photo added is
+    // ready; then it is selected.
     void loadSelectedFiles(const QStringList &paths);
     // Starts the import workers for photos just added to the list.
     void compressImageForThumbnail(const QList<ImageDetailInfoRef> &photos);
@@ -298,7 +298,7 @@ private:
     bool _reencode = false;
     int _importFinishedCount = 0;
     int _importWaiting = 0;          // photos of the import not yet answered
-    ImageDetailInfoRef _importFirst; // selected when it is ready, if nothing is by then
+    ImageDetailInfoRef _importFirst; // selected when it is ready
     QList<ImageDetailInfoRef> _lastImport;
     qint64 _importStartMs = 0;
     quint64 _previewRequest = 0;

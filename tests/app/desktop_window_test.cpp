@@ -317,13 +317,15 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
     EXPECT_TRUE(panel.progressText().contains(u"3/3"_s)) << panel.progressText().toStdString();
     if (QWidget *notice = QApplication::activeModalWidget())
         notice->close();
-    importAndWait(makePhotos(2));
+    // Photos are added to the list: two new ones make five.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"new0.jpg"_s, 640, 480),
+                   writeCameraJpeg(QDir(dir.path()), u"new1.jpg"_s, 640, 480)});
     EXPECT_EQ(panel.progressText(), QString()) << "an import resets the line";
     // Whatever the counts, never past 100 %.
     service().exportNum = 9;
     service().notifyListeners();
     EXPECT_TRUE(panel.progressText().contains(u"100.0%"_s)) << panel.progressText().toStdString();
-    EXPECT_TRUE(panel.progressText().contains(u"2/2"_s)) << panel.progressText().toStdString();
+    EXPECT_TRUE(panel.progressText().contains(u"5/5"_s)) << panel.progressText().toStdString();
     service().resetExportNum();
 }
 

@@ -35,11 +35,14 @@ protected:
     // does, and waits for its preview.
     void goTo(int index)
     {
+        if (service().selectFileIndex == index)
+            return;
+        // The selection announces once its preview is ready.
+        QSignalSpy announced(&service(), &PhotoService::changed);
         while (service().selectFileIndex != index)
             QTest::keyClick(&window, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return service().currentItem == service().imageList[index] && service().templateImageBytes; },
-            30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty() && service().templateImageBytes; }, 30'000));
+        ASSERT_EQ(service().currentItem, service().imageList[index]);
     }
 
     CustomMovedWidget *overlayOf(const DrawComponent *item)
@@ -147,10 +150,21 @@ TEST_F(EditsKeptTest, SelectPhotoAddsToTheListAndKeepsEveryEdit)
     ASSERT_EQ(service().imageList.size(), 2);
     EXPECT_EQ(service().imageList[0], first);
     EXPECT_EQ(service().imageList[1]->file, paths[1]);
-    EXPECT_EQ(service().currentItem, first);
     EXPECT_EQ(first->borderSettingInfo.cameraModel, u"edited"_s);
+    // The photo added is shown; the edited one has kept its text and history.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[1]; }, 30'000));
+    goTo(0);
     EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"edited"_s);
-    EXPECT_TRUE(service().editHistory.canUndo(first));
+    EXPECT_TRUE(home().photoEditor()->undoButton()->isEnabled());
+
+    // Only the same photo again: nothing changes, the edit stays on screen.
+    selectPhotos({paths[0]});
+    EXPECT_EQ(service().imageList.size(), 2);
+    EXPECT_EQ(service().currentItem, first);
+    EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"edited"_s);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(first->borderSettingInfo.cameraModel, u"Canon EOS R5"_s) << "undo still reaches the photo's edits";
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
 
     // Dropped photos are added too, after the question.
     {
