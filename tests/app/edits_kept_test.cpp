@@ -361,13 +361,17 @@ void expectNoOverprint(const FrameRenderJob &job, const QString &templateKey)
         areas.append({u"logo"_s, QRectF(logo.position, image.size())});
     }
     ASSERT_FALSE(areas.isEmpty());
+    // Side by side, texts keep a little room between them: they must not touch.
+    const double gap = 0.01 * g.frameWidth;
+    const auto withRoom = [gap](const QRectF &area) { return area.adjusted(-gap / 2, 0, gap / 2, 0); };
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const auto &[name, area] = areas[i];
         EXPECT_TRUE(frame.contains(area))
             << templateKey.toStdString() << ": " << name.toStdString() << " leaves the frame";
         for (qsizetype j = i + 1; j < areas.size(); ++j) {
-            EXPECT_FALSE(area.intersects(areas[j].second)) << templateKey.toStdString() << ": " << name.toStdString()
-                                                           << " overprints " << areas[j].first.toStdString();
+            EXPECT_FALSE(withRoom(area).intersects(withRoom(areas[j].second)))
+                << templateKey.toStdString() << ": " << name.toStdString() << " overprints "
+                << areas[j].first.toStdString();
         }
     }
 }
