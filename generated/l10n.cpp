@@ -199,3 +199,5 @@ QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size
 QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }
 QString S::exportSizeLongEdge() const { return _message(u"exportSizeLongEdge"_s, Message{{u"Long edge"_s}}, {}); }
 QString S::exportQuality() const { return _message(u"exportQuality"_s, Message{{u"Quality"_s}}, {}); }
+QString S::clearList() const { return _message(u"clearList"_s, Message{{u"Clear list"_s}}, {}); }
+QString S::messageConfirmClearList() const { return _message(u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}, {}); }

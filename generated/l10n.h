@@ -147,6 +147,8 @@ public:
     QString messageConfirmImport(int count) const;
     QString messageDisplayValueInfo(const QString &value) const;
     QString messageExportProcessInfo(const QString &percent, const QString &progress) const;
+    QString clearList() const;
+    QString messageConfirmClearList() const;
 
 private:
     static QString _message(const QString &key, const Message &englishFallback, const QStringList &args);

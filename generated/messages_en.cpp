@@ -112,6 +112,8 @@ const MessageLookup &messagesEn()
         {u"exportSizeOriginal"_s, Message{{u"Original"_s}}},
         {u"exportSizeLongEdge"_s, Message{{u"Long edge"_s}}},
         {u"exportQuality"_s, Message{{u"Quality"_s}}},
+        {u"clearList"_s, Message{{u"Clear list"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}},
     });
     return table;
 }

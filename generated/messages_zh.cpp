@@ -112,6 +112,8 @@ const MessageLookup &messagesZh()
         {u"exportSizeOriginal"_s, Message{{u"原始尺寸"_s}}},
         {u"exportSizeLongEdge"_s, Message{{u"长边"_s}}},
         {u"exportQuality"_s, Message{{u"质量"_s}}},
+        {u"clearList"_s, Message{{u"清空列表"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"确定清空照片列表？列表中照片的编辑将会丢失。"_s}}},
     });
     return table;
 }

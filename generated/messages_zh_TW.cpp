@@ -112,6 +112,8 @@ const MessageLookup &messagesZhTw()
         {u"exportSizeOriginal"_s, Message{{u"原始尺寸"_s}}},
         {u"exportSizeLongEdge"_s, Message{{u"長邊"_s}}},
         {u"exportQuality"_s, Message{{u"品質"_s}}},
+        {u"clearList"_s, Message{{u"清空列表"_s}}},
+        {u"messageConfirmClearList"_s, Message{{u"確定清空照片列表？列表中照片的編輯將會遺失。"_s}}},
     });
     return table;
 }

@@ -43,6 +43,7 @@ void waitFor(const std::function<bool()> &ready)
 // border settings panel fills with the offline place name.
 void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString &photo, const QString &file)
 {
+    service.clearList();
     service.loadSelectedFiles({photo});
     waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
     service.setTemplate(QStringLiteral("templateGaussianBlur"));

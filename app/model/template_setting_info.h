@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "model/camera_logo_entity.h"
 #include "model/common_entity.h"
@@ -27,6 +28,14 @@ public:
     QPointF position;
     // The user dragged it somewhere; a template change would lose that.
     bool movedByUser = false;
+    // The user changed its style or scale (a colour alone included).
+    bool styledByUser = false;
+    // The user changed its size (font, scale, spacing): the layout no longer
+    // fits it into its room.
+    bool sizedByUser = false;
+    // Where the frame's layout last put it: an item found elsewhere has been
+    // placed by someone else, and the layout leaves it there.
+    std::optional<QPointF> laidOutAt;
 
 protected:
     explicit DrawComponent(QPointF position = {}) : position(position) {}

@@ -18,11 +18,20 @@ QByteArray scaledPng(const QByteArray &png, double scale)
     return encodePng(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), PngCompression::fast);
 }
 
+// Where the layout last put the item, in the scaled frame: an item the
+// layout placed is placed anew, one placed by hand stays where it is, scaled.
+void scaleLaidOutPlace(DrawComponent &item, double scale)
+{
+    if (item.laidOutAt)
+        *item.laidOutAt *= scale;
+}
+
 // A copy of a text item with its place and sizes multiplied by scale.
 TextWatermarkRef scaledText(const TextWatermark &text, double scale)
 {
     auto copy = std::make_shared<TextWatermark>(text);
     copy->position *= scale;
+    scaleLaidOutPlace(*copy, scale);
     copy->standardFontSize *= scale;
     if (copy->textStyle.fontSize)
         *copy->textStyle.fontSize *= scale;
@@ -45,6 +54,7 @@ QList<TextWatermarkRef> scaleItems(TemplateSettingInfo &settings, double scale)
     for (LogoPaintInfoRef &logo : settings.logoPaintInfoList) {
         logo = std::make_shared<LogoPaintInfo>(*logo);
         logo->position *= scale;
+        scaleLaidOutPlace(*logo, scale);
         logo->imageBytes = scaledPng(logo->imageBytes, scale);
         logo->width *= scale;
         logo->height *= scale;
@@ -53,6 +63,7 @@ QList<TextWatermarkRef> scaleItems(TemplateSettingInfo &settings, double scale)
     for (LineInfoRef &line : settings.lineInfoList) {
         line = std::make_shared<LineInfo>(*line);
         line->position *= scale;
+        scaleLaidOutPlace(*line, scale);
         line->imageBytes = scaledPng(line->imageBytes, scale);
         line->width *= scale;
         line->height *= scale;

@@ -260,6 +260,206 @@ LineInfoRef dividerLine(double unit, double barHeight, double gap)
     return line;
 }
 
+// How small the layout may set a text to fit its room, against its own size.
+constexpr double kMinTextScale = 0.6;
+
+// Whether the layout places and sizes the item: the user has neither moved
+// nor resized it, and it is where the layout put it last.
+bool laidOutByFrame(const DrawComponent &item)
+{
+    return !item.movedByUser && !item.sizedByUser && (!item.laidOutAt || *item.laidOutAt == item.position);
+}
+
+bool laidOutByFrame(const LogoPaintInfo &logo)
+{
+    return logo.scale == 1 && laidOutByFrame(static_cast<const DrawComponent &>(logo));
+}
+
+// Puts an item the layout places where it belongs now.
+template <typename Item> void placeItem(const std::shared_ptr<Item> &item, QPointF position)
+{
+    if (!item || !laidOutByFrame(*item))
+        return;
+    item->position = position;
+    item->laidOutAt = position;
+}
+
+// The text's style at its own size, before any fitting shrank it.
+TextStyle unfittedStyle(const TextWatermark &text)
+{
+    TextStyle style = text.textStyle;
+    style.fontSize = text.standardFontSize * text.scale;
+    return style;
+}
+
+double naturalWidth(const TextWatermark &text)
+{
+    return measureText(text.text, unfittedStyle(text)).width();
+}
+
+// Sets the text (its whole text, as the layout gave it) into room: smaller,
+// then shortened. The width it takes.
+double fitInto(TextWatermark &text, double room)
+{
+    const FittedText fitted = fitText(text.text, unfittedStyle(text), std::max(0.0, room), kMinTextScale);
+    text.text = fitted.text;
+    text.textStyle = fitted.style;
+    return fitted.size.width();
+}
+
+// Shares available among columns that want the given widths: a column that
+// wants less than an even share gets what it wants, the rest share what is
+// left evenly.
+QList<double> fairShares(const QList<double> &wants, double available)
+{
+    QList<double> rooms(wants.size(), 0.0);
+    QList<qsizetype> open;
+    for (qsizetype index = 0; index < wants.size(); ++index)
+        open.append(index);
+    double left = std::max(0.0, available);
+    while (!open.isEmpty()) {
+        const double share = left / double(open.size());
+        const auto satisfied =
+            std::stable_partition(open.begin(), open.end(), [&](qsizetype index) { return wants[index] > share; });
+        if (satisfied == open.end()) {
+            for (const qsizetype index : std::as_const(open))
+                rooms[index] = share;
+            break;
+        }
+        for (auto it = satisfied; it != open.end(); ++it) {
+            rooms[*it] = wants[*it];
+            left -= wants[*it];
+        }
+        open.erase(satisfied, open.end());
+    }
+    return rooms;
+}
+
+// The items of a white band: the model and lens on the left, the exposure
+// line and date on the right, the brand (or logo) and the divider line
+// before them.
+struct BandItems {
+    double top = 0;
+    double height = 0;
+    double unit = 0;
+    double margin = 0;
+    double frameWidth = 0;
+    QList<double> rows;
+    bool modelCentred = false;
+    TextWatermarkRef model;
+    TextWatermarkRef lens;
+    TextWatermarkRef rightInfo;
+    TextWatermarkRef date;
+    TextWatermarkRef brand;
+    LogoPaintInfoRef logo;
+    QSizeF logoSize; // as the layout sizes it for the band
+    LineInfoRef line;
+};
+
+// The widest of the texts the layout places, at their own size.
+double columnWant(std::initializer_list<TextWatermarkRef> texts)
+{
+    double widest = 0;
+    for (const TextWatermarkRef &text : texts) {
+        if (text && laidOutByFrame(*text))
+            widest = std::max(widest, naturalWidth(*text));
+    }
+    return widest;
+}
+
+double fitColumn(std::initializer_list<TextWatermarkRef> texts, double room)
+{
+    double widest = 0;
+    for (const TextWatermarkRef &text : texts) {
+        if (text && laidOutByFrame(*text))
+            widest = std::max(widest, fitInto(*text, room));
+    }
+    return widest;
+}
+
+// Fits the band's texts into its width so that none runs into another, and
+// places every item the user has not placed: the columns share the room
+// left between the margins, the brand and divider, and a column too wide
+// for its share is set smaller, then shortened.
+void placeBandItems(BandItems &band)
+{
+    const double u = band.unit;
+    const double dividerGap = 2 * u; // brand (or logo) to the right column, the divider in it
+    const double columnGap = 2 * u;  // the left column to the brand
+    const bool hasMiddle = band.brand || band.logo || band.line;
+    const double logoWidth = band.logo && laidOutByFrame(*band.logo) ? band.logoSize.width() : 0;
+    const double available = band.frameWidth - 2 * band.margin - columnGap - (hasMiddle ? dividerGap : 0) - logoWidth;
+    const QList<double> rooms = fairShares(
+        {columnWant({band.model, band.lens}), columnWant({band.brand}), columnWant({band.rightInfo, band.date})},
+        available);
+    fitColumn({band.model, band.lens}, rooms[0]);
+    const double brandWidth = fitColumn({band.brand}, rooms[1]) + logoWidth;
+    const double right = band.frameWidth - band.margin - fitColumn({band.rightInfo, band.date}, rooms[2]);
+
+    const auto centredY = [&](double height) { return band.top + (band.height - height) / 2; };
+    const auto textHeight = [](const TextWatermarkRef &text) {
+        return text ? measureText(text->text, text->textStyle).height() : 0.0;
+    };
+    placeItem(band.model, QPointF(band.margin, band.modelCentred ? centredY(textHeight(band.model)) : band.rows[0]));
+    placeItem(band.lens, QPointF(band.margin, band.rows[1]));
+    placeItem(band.rightInfo, QPointF(right, band.rows[0]));
+    placeItem(band.date, QPointF(right, band.rows[1]));
+    const double middleRight = right - dividerGap;
+    placeItem(band.brand, QPointF(middleRight - brandWidth, centredY(textHeight(band.brand))));
+    placeItem(band.logo, QPointF(middleRight - band.logoSize.width(), centredY(band.logoSize.height())));
+    // The divider goes back beside the right column unless the user dragged it.
+    if (band.line && !band.line->movedByUser)
+        band.line->position = QPointF(right - u, band.top + u);
+}
+
+// The logo item of a frame: the previous one, when it shows the same logo,
+// with its image made anew (the logo's image may have been replaced), else a
+// new one. Either keeps the place and scale the user gave the previous one.
+// Null when the logo has no image that can be drawn.
+LogoPaintInfoRef logoItemFor(const LogoPaintInfoRef &previous, const CammeraLogoRef &logo, int frameWidth,
+                             int barHeight)
+{
+    const LogoPaintInfoRef fresh = getLogoPaintInfo(logo, frameWidth, barHeight);
+    if (fresh->imageBytes.isEmpty())
+        return nullptr;
+    if (!previous)
+        return fresh;
+    const bool sameLogo = previous->logo && previous->logo->value == logo->value &&
+                          previous->logo->assetPath == logo->assetPath && previous->logo->isCustom == logo->isCustom;
+    // The same item stays: a view (a drag under way) still holds it.
+    const LogoPaintInfoRef item = sameLogo ? previous : fresh;
+    if (sameLogo) {
+        item->logo = logo;
+        item->imageBytes = fresh->imageBytes;
+        item->width = fresh->width;
+        item->height = fresh->height;
+        item->standardHeight = fresh->standardHeight;
+    } else {
+        item->position = previous->position;
+        item->scale = previous->scale;
+        item->movedByUser = previous->movedByUser;
+        item->styledByUser = previous->styledByUser;
+        item->sizedByUser = previous->sizedByUser;
+        item->laidOutAt = previous->laidOutAt;
+        item->isSelected = previous->isSelected;
+    }
+    if (item->scale != 1)
+        reGenerateLogoInfo(item);
+    return item;
+}
+
+// The divider of a band: the previous item, drawn anew, keeps its place.
+LineInfoRef dividerFor(const LineInfoRef &previous, double unit, double barHeight, double gap)
+{
+    const LineInfoRef line = dividerLine(unit, barHeight, gap);
+    if (!previous)
+        return line;
+    previous->imageBytes = line->imageBytes;
+    previous->width = line->width;
+    previous->height = line->height;
+    return previous;
+}
+
 } // namespace
 
 TextWatermarkRef getTextWatermarkListByKey(const QList<TextWatermarkRef> &list, const QString &key)
@@ -303,29 +503,50 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     const TextStyle smallStyle = layoutStyle(kDarkGrey, u, 400);
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
 
-    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
-        if (border.lensModel.isEmpty()) {
-            const double height = measureText(border.cameraModel, largeModelStyle, frameWidth).height();
-            return std::make_shared<TextWatermark>(u"cameraModel"_s, largeModelStyle, border.cameraModel,
-                                                   QPointF(margin, bandTop + (d - height) / 2));
-        }
-        return std::make_shared<TextWatermark>(u"cameraModel"_s, modelStyle, border.cameraModel, QPointF(margin, row1));
-    });
-    refreshOrCreate(texts, u"lensModel"_s, border.lensModel, [&] {
-        return std::make_shared<TextWatermark>(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
-    });
+    // Made at the band's first layout; placed (with every item the user has
+    // not placed himself) by placeBandItems below.
+    const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, QPointF position) {
+        refreshOrCreate(texts, key, text, [&] { return std::make_shared<TextWatermark>(key, style, text, position); });
+    };
+    makeText(u"cameraModel"_s, border.lensModel.isEmpty() ? largeModelStyle : modelStyle, border.cameraModel,
+             QPointF(margin, row1));
+    makeText(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
+    makeText(u"rightInfo"_s, rightStyle, border.getRightInfo(), QPointF(margin, row1));
+    makeText(u"shootDateTime"_s, smallStyle, border.shootDateTime, QPointF(margin, row2));
 
-    const QString rightInfo = border.getRightInfo();
-    const double blockWidth = std::max(measureText(rightInfo, rightStyle, frameWidth).width(),
-                                       measureText(border.shootDateTime, smallStyle, frameWidth).width());
-    const double right = frameWidth - blockWidth - margin;
-    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
-        return std::make_shared<TextWatermark>(u"rightInfo"_s, rightStyle, rightInfo, QPointF(right, row1));
-    });
-    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
-        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
-                                               QPointF(right, row2));
-    });
+    BandItems band;
+    band.top = bandTop;
+    band.height = d;
+    band.unit = u;
+    band.margin = margin;
+    band.frameWidth = frameWidth;
+    band.rows = {row1, row2};
+    band.model = getTextWatermarkListByKey(texts, u"cameraModel"_s);
+    band.lens = getTextWatermarkListByKey(texts, u"lensModel"_s);
+    band.rightInfo = getTextWatermarkListByKey(texts, u"rightInfo"_s);
+    band.date = getTextWatermarkListByKey(texts, u"shootDateTime"_s);
+    band.modelCentred = border.lensModel.isEmpty();
+    if (logo) {
+        // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
+        LogoPaintInfoRef logoItem;
+        if (logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower())
+            logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, frameWidth, barHeight);
+        if (!logoItem) {
+            settings.logoPaintInfoList = {};
+            makeText(u"cameraBrand"_s, brandStyle, border.cameraBrand, QPointF(margin, bandTop));
+            band.brand = getTextWatermarkListByKey(texts, u"cameraBrand"_s);
+        } else {
+            removeTextWatermarkByKey(texts, u"cameraBrand"_s);
+            settings.logoPaintInfoList = {logoItem};
+            band.logo = logoItem;
+            const double height = logoHeight(*logo, frameWidth, barHeight);
+            const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
+            band.logoSize = QSizeF(height * aspect, height);
+        }
+        band.line = dividerFor(settings.lineInfoList.value(0), u, d, 2 * u);
+        settings.lineInfoList = {band.line};
+    }
+    placeBandItems(band);
 
     // A new custom text goes into the band, on the rows of its texts, where
     // no other item is; the band's centre when every place is taken.
@@ -337,36 +558,6 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         return free.value_or(
             QPointF(std::max(0.0, (frameWidth - size.width()) / 2), bandTop + (d - size.height()) / 2));
     };
-    if (!logo) {
-        layOutCustomTexts(texts, border, smallStyle, u, placeInBand);
-        return;
-    }
-    const double gap = 2 * u;
-    // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
-    LogoPaintInfoRef logoItem;
-    if (logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower()) {
-        logoItem = getLogoPaintInfo(logo, frameWidth, barHeight);
-        if (logoItem->imageBytes.isEmpty())
-            logoItem = nullptr;
-    }
-    if (!logoItem) {
-        settings.logoPaintInfoList = {};
-        refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
-            const QSizeF size = measureText(border.cameraBrand, brandStyle, frameWidth);
-            return std::make_shared<TextWatermark>(
-                u"cameraBrand"_s, brandStyle, border.cameraBrand,
-                QPointF(right - gap - size.width(), bandTop + (d - size.height()) / 2));
-        });
-    } else {
-        removeTextWatermarkByKey(texts, u"cameraBrand"_s);
-        const double v = logoHeight(*logo, frameWidth, barHeight);
-        const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
-        logoItem->position = QPointF(right - gap - v * aspect, bandTop + (d - v) / 2);
-        settings.logoPaintInfoList = {logoItem};
-    }
-    LineInfoRef line = dividerLine(u, d, gap);
-    line->position = QPointF(right - u, bandTop + u);
-    settings.lineInfoList = {line};
     layOutCustomTexts(texts, border, smallStyle, u, placeInBand);
 }
 
@@ -378,49 +569,76 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     const bool dateOn = settings.gaussOptionIsShootDateTime;
     const double u = band / 6.0;
     const double bandTop = frameHeight - band;
+    const double margin = 0.025 * frameWidth;
+    const double room = frameWidth - 2 * margin;
 
     const TextStyle brandStyle = layoutStyle(kWhite, 1.8 * u, 700, FontPosture::italic);
     const TextStyle modelStyle = layoutStyle(kWhite, 1.5 * u, 400);
     const TextStyle smallStyle = layoutStyle(kWhite, u, 400);
 
     const QString rightInfo = border.getRightInfo();
-    const QSizeF brand = measureText(border.cameraBrand, brandStyle, frameWidth);
-    const QSizeF model = measureText(border.cameraModel, modelStyle, frameWidth);
-    const QSizeF right = measureText(rightInfo, smallStyle, frameWidth);
-    const double dateWidth = measureText(border.shootDateTime, smallStyle, frameWidth).width();
-
+    // Rows are set by the texts' sizes as laid out, before any is fitted.
+    const double brandHeight = measureText(border.cameraBrand, brandStyle).height();
+    const double rightHeight = measureText(rightInfo, smallStyle).height();
     const bool bothOn = lensOn && dateOn;
     const double k = bothOn ? 0.3 : 0.5;
-    const double firstRow = bothOn ? 0.8 * u : 1.5 * u;
-    const double row2 = firstRow + brand.height() + k * u;
-    const double row3 = row2 + right.height() + k * u;
-    // Brand and model are centred together; one alone (no maker) is centred by itself.
-    const double gap = brand.width() > 0 && model.width() > 0 ? 1.2 * u : 0;
-    const double brandX = (frameWidth - brand.width() - model.width() - gap) / 2;
-    const double modelX = brandX + brand.width() + gap;
+    const double firstRow = bandTop + (bothOn ? 0.8 * u : 1.5 * u);
+    const double row2 = firstRow + brandHeight + k * u;
+    const double row3 = row2 + rightHeight + k * u;
 
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
-    refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
-        return std::make_shared<TextWatermark>(u"cameraBrand"_s, brandStyle, border.cameraBrand,
-                                               QPointF(brandX, bandTop + firstRow));
-    });
-    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
-        return std::make_shared<TextWatermark>(
-            u"cameraModel"_s, modelStyle, border.cameraModel,
-            QPointF(modelX, bandTop + firstRow + (brand.height() - model.height()) / 2));
-    });
-    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
-        return std::make_shared<TextWatermark>(u"rightInfo"_s, smallStyle, rightInfo,
-                                               QPointF((frameWidth - right.width()) / 2, bandTop + row2));
-    });
-    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
-        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
-                                               QPointF((frameWidth - dateWidth) / 2, bandTop + (lensOn ? row3 : row2)));
-    });
+    const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, double y) {
+        refreshOrCreate(texts, key, text,
+                        [&] { return std::make_shared<TextWatermark>(key, style, text, QPointF(margin, y)); });
+        return getTextWatermarkListByKey(texts, key);
+    };
+    const TextWatermarkRef brand = makeText(u"cameraBrand"_s, brandStyle, border.cameraBrand, firstRow);
+    const TextWatermarkRef model = makeText(u"cameraModel"_s, modelStyle, border.cameraModel, firstRow);
+    makeText(u"rightInfo"_s, smallStyle, rightInfo, row2);
+    makeText(u"shootDateTime"_s, smallStyle, border.shootDateTime, lensOn ? row3 : row2);
     if (!lensOn)
         removeTextWatermarkByKey(texts, u"rightInfo"_s);
     if (!dateOn)
         removeTextWatermarkByKey(texts, u"shootDateTime"_s);
+
+    // Brand and model share the first row, centred together (one alone, as
+    // for a photo without a maker, by itself); each further text has a row.
+    const auto centreRow = [&](const QList<TextWatermarkRef> &row, double y, double rowHeight) {
+        QList<TextWatermarkRef> placed;
+        QList<double> wants;
+        for (const TextWatermarkRef &text : row) {
+            if (!text || !laidOutByFrame(*text))
+                continue;
+            if (text->text.isEmpty()) {
+                // Nothing to show: it waits in the middle of its row, taking no room.
+                text->textStyle = unfittedStyle(*text);
+                placeItem(text, QPointF(frameWidth / 2.0, y));
+                continue;
+            }
+            placed.append(text);
+            wants.append(naturalWidth(*text));
+        }
+        const auto gapAfter = [&](qsizetype index) { return index + 1 < placed.size() ? 1.2 * u : 0.0; };
+        double gaps = 0;
+        for (qsizetype index = 0; index < placed.size(); ++index)
+            gaps += gapAfter(index);
+        const QList<double> rooms = fairShares(wants, room - gaps);
+        QList<double> widths;
+        for (qsizetype index = 0; index < placed.size(); ++index)
+            widths.append(fitInto(*placed[index], rooms[index]));
+        double total = gaps;
+        for (const double width : std::as_const(widths))
+            total += width;
+        double x = (frameWidth - total) / 2;
+        for (qsizetype index = 0; index < placed.size(); ++index) {
+            const double height = measureText(placed[index]->text, placed[index]->textStyle).height();
+            placeItem(placed[index], QPointF(x, y + (rowHeight - height) / 2));
+            x += widths[index] + gapAfter(index);
+        }
+    };
+    centreRow({brand, model}, firstRow, brandHeight);
+    centreRow({getTextWatermarkListByKey(texts, u"rightInfo"_s)}, row2, rightHeight);
+    centreRow({getTextWatermarkListByKey(texts, u"shootDateTime"_s)}, lensOn ? row3 : row2, rightHeight);
 
     // A new custom text goes below the card's texts, centred; where the card
     // has no room below them, beside the lowest ones.

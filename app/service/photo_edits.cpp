@@ -33,6 +33,22 @@ void setShowInfoValue(BorderSettingInfo &border, const QString &label, const QSt
     }
 }
 
+template <typename Item> bool anyEditedByUser(const QList<std::shared_ptr<Item>> &items)
+{
+    return std::any_of(items.cbegin(), items.cend(),
+                       [](const auto &item) { return item->movedByUser || item->styledByUser; });
+}
+
+// Whether giving the photo these template options (which drops its custom
+// texts and lays its items out anew) changes anything the user sees.
+bool templateChangesPhoto(const ImageDetailInfo &photo, const TemplateOptions &options)
+{
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    return settings.options() != options || !photo.borderSettingInfo.customTextList.isEmpty() ||
+           anyEditedByUser(settings.textWatermarkList) || anyEditedByUser(settings.logoPaintInfoList) ||
+           anyEditedByUser(settings.lineInfoList);
+}
+
 } // namespace
 
 DrawComponentRef PhotoService::_itemOfCurrentPhoto(const DrawComponent *item) const
@@ -73,6 +89,8 @@ void PhotoService::setItemStyle(const TextStyle &style, const QString &coalesceK
     const bool colourOnly = recoloured == style;
     recordEdit(coalesceKey);
     text->textStyle = style;
+    text->styledByUser = true;
+    text->sizedByUser = text->sizedByUser || !colourOnly;
     if (colourOnly)
         emit itemsRestyled();
     else
@@ -86,6 +104,7 @@ void PhotoService::setItemScale(double scale)
         recordEdit(u"textScale"_s);
         text->textStyle.fontSize = text->standardFontSize * scale;
         text->scale = scale;
+        text->styledByUser = text->sizedByUser = true;
         _announceEdit();
         return;
     }
@@ -94,6 +113,7 @@ void PhotoService::setItemScale(double scale)
         return;
     recordEdit(u"logoScale"_s);
     logo->scale = scale;
+    logo->styledByUser = logo->sizedByUser = true;
     try {
         reGenerateLogoInfo(logo);
     } catch (const std::exception &error) {
@@ -252,12 +272,19 @@ void PhotoService::applyTemplateToAll()
 {
     if (!currentItem)
         return;
-    const TemplateOptions current = currentItem->templateSettingInfo.options();
+    TemplateOptions options = currentItem->templateSettingInfo.options();
     // The blur card's own options travel only with the blur card.
-    if (current.templateKey == TemplateSettingInfo::kTemplateGaussianBlur)
-        setTemplateForAllImages(current);
-    else
-        setTemplateForAllImages({current.templateKey, current.showTemplateTextAndLogo});
+    if (options.templateKey != TemplateSettingInfo::kTemplateGaussianBlur)
+        options = {options.templateKey, options.showTemplateTextAndLogo};
+    // One undo step on each photo the template changes; a photo it leaves as
+    // it was keeps its history, redo steps included.
+    for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
+        if (photo != currentItem && templateChangesPhoto(*photo, options))
+            editHistory.record(photo);
+    }
+    setTemplateForAllImages(options);
+    emit historyChanged();
+    notifyListeners();
 }
 
 void PhotoService::setShowFrame(bool shown)

@@ -31,6 +31,7 @@ public:
     // Photos answered and photos asked for, in the import running or last run.
     int answeredCount() const { return int(_answered); }
     int photoCount() const { return int(_photos.size()); }
+    const QList<ImageDetailInfoRef> &photos() const { return _photos; }
 
     // Workers running at once: max(2, processors / 3), at most the limit.
     static int poolSize(int processors);

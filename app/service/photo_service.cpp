@@ -16,6 +16,7 @@
 #include "extra/native.h"
 #include "service/frame_job.h"
 #include "service/frame_layout.h"
+#include "service/listed_photo_paths.h"
 #include "service/pool_task.h"
 #include "utils/image_utils.h"
 
@@ -323,36 +324,80 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
         logger.warning(u"Import refused: the service is shut down"_s);
         return;
     }
-    QList<ImageDetailInfoRef> photos;
-    for (const QString &path : paths)
-        photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
-    _import.abandon();
-    imageList = photos;
-    // The numbers of an export of the previous photos mean nothing now.
+    ListedPhotoPaths listed;
+    for (const ImageDetailInfoRef &photo : std::as_const(imageList))
+        listed.add(photo->file);
+    QList<ImageDetailInfoRef> added;
+    for (const QString &path : paths) {
+        if (listed.contains(path))
+            continue;
+        listed.add(path);
+        added.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
+    }
+    logger.fine(u"Select %1 files, %2 new to the list."_s.arg(paths.size()).arg(added.size()));
+    if (added.isEmpty()) {
+        // Nothing to wait for: the import has ended (unless another runs).
+        if (!_import.isRunning())
+            emit importFinished();
+        return;
+    }
+    imageList.append(added);
+    // The numbers of an export of the previous list mean nothing now.
     if (!isExporting())
         _export.resetProgress();
-    editHistory.clear();
-    // No photo of the old list stays current: an edit before the new list's
-    // first photo is selected would change a record nobody shows any more.
+    // The first photo added is shown once it is ready; until then no photo is
+    // current, so no edit goes to a photo that is no longer shown.
     currentItem = nullptr;
-    ++_previewRequest; // a preview of an old photo still on its way is dropped
+    resetSelectFileIndex();
+    ++_previewRequest; // a preview still on its way is dropped
     templateImageBytes = std::nullopt;
     previewError.clear();
     emit historyChanged();
-    resetSelectFileIndex();
-    _import.importPhotos(photos, ImageUtils::ThumbnailKind::shown);
+    if (!_import.isRunning())
+        _importFirst = added.first();
+    _import.importPhotos(added, ImageUtils::ThumbnailKind::shown);
     emit listChanged();
     emit selectionChanged();
     emit previewChanged();
     emit changed();
-    logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
+}
+
+void PhotoService::clearList()
+{
+    _import.abandon(); // answers still on their way are for records that are gone
+    _importFirst = nullptr;
+    imageList.clear();
+    currentItem = nullptr;
+    resetSelectFileIndex();
+    ++_previewRequest; // a preview still on its way is dropped
+    templateImageBytes = std::nullopt;
+    previewError.clear();
+    editHistory.clear();
+    if (!isExporting())
+        _export.resetProgress();
+    logger.fine(u"Photo list cleared"_s);
+    emit historyChanged();
+    emit listChanged();
+    emit selectionChanged();
+    emit previewChanged();
+    emit changed();
+}
+
+bool PhotoService::hasEditedPhotos() const
+{
+    return std::any_of(imageList.cbegin(), imageList.cend(), [this](const ImageDetailInfoRef &photo) {
+        return editHistory.canUndo(photo) || editHistory.canRedo(photo);
+    });
 }
 
 void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
 {
-    // The first photo of the list is shown as soon as it can be.
-    if (selectFileIndex == -1 && !imageList.isEmpty() && imageList.first() == photo)
-        setSelectFileIndex(0);
+    // The first photo added is shown as soon as it can be.
+    if (photo != _importFirst)
+        return;
+    _importFirst = nullptr;
+    if (const qsizetype index = imageList.indexOf(photo); index >= 0)
+        setSelectFileIndex(int(index));
 }
 
 // ---------------------------------------------------------------- export

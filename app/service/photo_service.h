@@ -111,11 +111,20 @@ public:
     static void resetWatermarkData(PhotoService &service);
 
     // --- import ---
-    // Replaces the photo list with the given files and starts reading their
-    // metadata and thumbnails in the background. No photo is current until
-    // one of the new list is selected; the first is selected when it has
-    // been read, unless the user chose one before.
+    // Adds the given files to the photo list and starts reading their
+    // metadata and thumbnails in the background. A file the list already
+    // holds (by its path or as the same file) is not added again: that photo
+    // keeps its edits. No photo is current until the first photo added is
+    // ready; then it is selected.
     void loadSelectedFiles(const QStringList &paths);
+    // Empties the photo list: no photo selected, no preview, no history; an
+    // import under way is dropped. An export under way goes on with its photos.
+    void clearList();
+    // Whether a photo of the list has edits (steps to undo or redo) that
+    // clearing the list would lose.
+    bool hasEditedPhotos() const;
+    // The photos of the import that ended last (or is under way).
+    const QList<ImageDetailInfoRef> &lastImport() const { return _import.photos(); }
     // An import has photos not yet read.
     bool isLoading() const { return _import.isRunning(); }
     // Caps the import workers below their usual number.
@@ -266,6 +275,7 @@ private:
     PhotoExport _export;
     PlaceLookup _places;
     QThreadPool _renderPool; // previews
+    ImageDetailInfoRef _importFirst; // selected when it has been read
     quint64 _previewRequest = 0;
     bool _shutDown = false;
 };

@@ -83,3 +83,53 @@ void paintText(QPainter &painter, const QString &text, const TextStyle &style, Q
     }
     painter.restore();
 }
+
+namespace {
+
+// The size a style without one is drawn at.
+constexpr double kFallbackFontSize = 14;
+
+TextStyle scaled(const TextStyle &style, double factor)
+{
+    TextStyle result = style;
+    result.fontSize = style.fontSize.value_or(kFallbackFontSize) * factor;
+    return result;
+}
+
+} // namespace
+
+FittedText fitText(const QString &text, const TextStyle &style, double maxWidth, double minScale)
+{
+    const QSizeF natural = measureText(text, style);
+    if (natural.width() <= maxWidth)
+        return {text, style, natural};
+    // Width grows with the size nearly in proportion; the measured check
+    // below catches what hinting adds.
+    double factor = std::max(minScale, std::min(1.0, maxWidth / natural.width()));
+    TextStyle smaller = scaled(style, factor);
+    QSizeF size = measureText(text, smaller);
+    while (size.width() > maxWidth && factor > minScale) {
+        factor = std::max(minScale, factor * 0.97);
+        smaller = scaled(style, factor);
+        size = measureText(text, smaller);
+    }
+    if (size.width() <= maxWidth)
+        return {text, smaller, size};
+    // The longest start of the text that fits with the ellipsis after it.
+    const QString ellipsis = QStringLiteral("\u2026");
+    qsizetype fits = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (measureText(text.left(middle).trimmed() + ellipsis, smaller).width() <= maxWidth)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    if (fits > 0 && text[fits - 1].isHighSurrogate())
+        --fits; // never half a character
+    QString elided = text.left(fits).trimmed() + ellipsis;
+    if (fits == 0 && measureText(ellipsis, smaller).width() > maxWidth)
+        elided.clear();
+    return {elided, smaller, measureText(elided, smaller)};
+}

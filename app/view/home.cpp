@@ -67,7 +67,12 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service, platform.fileDialogs));
 
     auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignJustify);
-    auto *left = column({{infoPanel, 0}, {new CommonPanel(_export, s.exportTitle()), 290}}, 350);
+    // Clearing the list sits with Select Photo, which adds to it.
+    auto *clearButton = new CommonButton(
+        s.clearList(), [this] { clearList(); }, 80);
+    clearButton->setObjectName(u"clearListButton"_s);
+    auto *exportPanel = new CommonPanel(_export, s.exportTitle(), 1, {clearButton}, Qt::AlignJustify);
+    auto *left = column({{infoPanel, 0}, {exportPanel, 290}}, 350);
     auto *borderPanel = new CommonPanel(border, s.borderSettings(), 2, {_eye}, Qt::AlignJustify);
     auto *templatePanel = new CommonPanel(_templates, s.templateSettings(), 1, {}, Qt::AlignRight);
     auto *right = column({{borderPanel, 0}, {templatePanel, 180}}, 350);
@@ -107,7 +112,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
 void AppHomePage::_reportFailedImports()
 {
     QStringList failed;
-    for (const ImageDetailInfoRef &photo : std::as_const(_service.imageList)) {
+    for (const ImageDetailInfoRef &photo : _service.lastImport()) {
         if (!photo->loadError.isEmpty())
             failed.append(QFileInfo(photo->file).fileName());
     }
@@ -204,6 +209,13 @@ bool AppHomePage::handleUndoKey(const QKeyEvent &key)
     else
         _service.redoEdit();
     return true;
+}
+
+void AppHomePage::clearList()
+{
+    if (_service.hasEditedPhotos() && !BaseDialog::ask(window(), S::current().messageConfirmClearList()))
+        return;
+    _service.clearList();
 }
 
 void AppHomePage::toggleShowFrame()

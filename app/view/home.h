@@ -23,7 +23,7 @@ public:
     ~AppHomePage() override;
 
     // Keeps the JPEG paths (by ending, any case) in the order given, asks, and
-    // imports them; without any, shows the file-type notice.
+    // adds them to the photo list; without any, shows the file-type notice.
     void handleDroppedFiles(const QStringList &paths);
     // Left and right arrows select the previous and next photo, wrapping.
     // True when the key was taken.
@@ -34,6 +34,8 @@ public:
     // Asks; on Confirm shuts the engine down, destroys the window and ends
     // the process with exit code 0.
     void onWindowClose();
+    // Empties the photo list; asks first when a photo has edits to lose.
+    void clearList();
     void toggleShowFrame();
     void openSettings();
 

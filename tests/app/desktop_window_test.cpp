@@ -318,18 +318,21 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
     EXPECT_TRUE(panel.progressText().contains(u"3/3"_s)) << panel.progressText().toStdString();
     if (QWidget *notice = QApplication::activeModalWidget())
         notice->close();
-    importAndWait(makePhotos(2));
+    // Photos are added to the list: two new ones make five.
+    importAndWait({writeCameraJpeg(QDir(dir.path()), u"new0.jpg"_s, 640, 480),
+                   writeCameraJpeg(QDir(dir.path()), u"new1.jpg"_s, 640, 480)});
     EXPECT_EQ(panel.progressText(), QString()) << "an import resets the line";
-    // An export of three photos still running when a list of two comes:
-    // never past 100 %.
-    importAndWait(makePhotos(3));
+    // An export of five photos still running when the list is cleared and
+    // two photos come: never past 100 %.
     {
         QSignalSpy ended(&service(), &PhotoService::exportEnded);
         panel.startExport();
-        service().loadSelectedFiles(makePhotos(2));
+        service().clearList();
+        service().loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"later0.jpg"_s, 640, 480),
+                                     writeCameraJpeg(QDir(dir.path()), u"later1.jpg"_s, 640, 480)});
         ASSERT_TRUE(ended.wait(30'000));
     }
-    EXPECT_EQ(service().exportNum(), 3);
+    EXPECT_EQ(service().exportNum(), 5);
     EXPECT_TRUE(panel.progressText().contains(u"100.0%"_s)) << panel.progressText().toStdString();
     EXPECT_TRUE(panel.progressText().contains(u"2/2"_s)) << panel.progressText().toStdString();
     if (QWidget *notice = QApplication::activeModalWidget())
@@ -496,7 +499,7 @@ TEST_F(DesktopTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
     EXPECT_EQ(service().imageList.size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
     home().exportConfiguration()->selectPhotos();
-    EXPECT_EQ(service().imageList.size(), 2);
+    EXPECT_EQ(service().imageList.size(), 3) << "the chosen photos are added";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
 }
 

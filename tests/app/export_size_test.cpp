@@ -198,6 +198,7 @@ TEST_F(ExportSizeTest, TheUsersPlacesAndStylesAreKeptInProportion)
     lens->movedByUser = true;
     model->textStyle.fontSize = 200;
     model->textStyle.color = Qt::red;
+    model->styledByUser = model->sizedByUser = true; // as a restyle through the service marks it
 
     service.setExportOptions({.longEdge = 2048});
     const FrameRenderJob job = service.prepareTemplateImage(*photo, true);

@@ -169,7 +169,8 @@ TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
     EXPECT_EQ(item->standardHeight, 209);
 }
 
-TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsButPutsLogoAndLineBack)
+// The logo keeps its place as the texts do (it used to be put back).
+TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsAndLogoButPutsTheLineBack)
 {
     const ImageDetailInfoRef photo = photoOf(1000, 800);
     photo->borderSettingInfo.setSelectLogo(u"Canon"_s);
@@ -177,7 +178,6 @@ TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsButPutsLogoAndLineBack
     initTemplateTextAndLogo(*photo, canon, 1000, 890, 90, photo->borderSettingInfo);
     TemplateSettingInfo &settings = photo->templateSettingInfo;
     const TextWatermarkRef model = getTextWatermarkListByKey(settings.textWatermarkList, u"cameraModel"_s);
-    const QPointF logoPlace = settings.logoPaintInfoList[0]->position;
     model->position = {300, 40};
     model->textStyle.color = Qt::red;
     settings.logoPaintInfoList[0]->position = {1, 1};
@@ -190,7 +190,7 @@ TEST_F(FrameRenderingTest, ALaidOutFrameKeepsTheUsersEditsButPutsLogoAndLineBack
     EXPECT_EQ(model->position, QPointF(300, 40));
     EXPECT_EQ(model->textStyle.color, QColor(Qt::red));
     EXPECT_EQ(model->text, u"renamed"_s);
-    EXPECT_EQ(settings.logoPaintInfoList[0]->position, logoPlace);
+    EXPECT_EQ(settings.logoPaintInfoList[0]->position, QPointF(1, 1));
     EXPECT_NE(settings.lineInfoList[0]->position, QPointF(2, 2));
 }
 

@@ -133,6 +133,8 @@ const QHash<QString, Accessor> &accessors()
         {u"exportSizeOriginal"_s, [](const S &s, const QStringList &) { return s.exportSizeOriginal(); }},
         {u"exportSizeLongEdge"_s, [](const S &s, const QStringList &) { return s.exportSizeLongEdge(); }},
         {u"exportQuality"_s, [](const S &s, const QStringList &) { return s.exportQuality(); }},
+        {u"clearList"_s, [](const S &s, const QStringList &) { return s.clearList(); }},
+        {u"messageConfirmClearList"_s, [](const S &s, const QStringList &) { return s.messageConfirmClearList(); }},
     };
     return table;
 }
@@ -184,7 +186,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 106);
+    ASSERT_EQ(expected.size(), 108);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

@@ -326,9 +326,10 @@ TEST_F(PhotoWorkflowTest, AnExportOfAnEmptyListCompletes)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-// A new import left currentItem on a photo of the old list, so an edit made
+// A new list left currentItem on a photo of the old list, so an edit made
 // before the new list's first photo was selected went to a dropped record.
-TEST_F(PhotoWorkflowTest, ANewImportLeavesNoPhotoOfTheOldListCurrent)
+// Photos are added to the list now; clearing it is what drops the old ones.
+TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
 {
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"old.jpg"_s, 600, 400)});
     const ImageDetailInfoRef old = service.currentItem;
@@ -337,6 +338,7 @@ TEST_F(PhotoWorkflowTest, ANewImportLeavesNoPhotoOfTheOldListCurrent)
     const QString oldModel = old->borderSettingInfo.cameraModel;
 
     QSignalSpy finished(&service, &PhotoService::importFinished);
+    service.clearList();
     service.loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"new.jpg"_s, 400, 600)});
     EXPECT_EQ(service.currentItem, nullptr);
     EXPECT_EQ(service.currentPhoto(), nullptr);
