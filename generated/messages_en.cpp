@@ -108,6 +108,7 @@ const MessageLookup &messagesEn()
         {u"messageConfirmImport"_s, Message{{u"Are you sure you want to import "_s, u" files?"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"A record with the display value "_s, u" already exists!"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}},
+        {u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}},
     });
     return table;
 }

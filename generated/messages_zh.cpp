@@ -108,6 +108,7 @@ const MessageLookup &messagesZh()
         {u"messageConfirmImport"_s, Message{{u"确定导入 "_s, u" 个文件？"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"显示值为 "_s, u" 的记录已经存在，请修改显示值！"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u"已完成 "_s, u"，正在导出图片 "_s, u" ..."_s}}},
+        {u"messageNoPhotos"_s, Message{{u"点击“选择照片”或将照片拖到这里"_s}}},
     });
     return table;
 }

@@ -108,6 +108,7 @@ const MessageLookup &messagesZhTw()
         {u"messageConfirmImport"_s, Message{{u"確定要導入 "_s, u" 個文件？"_s}}},
         {u"messageDisplayValueInfo"_s, Message{{u"顯示值為 "_s, u" 的記錄已經存在，請修改顯示值！"_s}}},
         {u"messageExportProcessInfo"_s, Message{{u"已完成 "_s, u"，正在匯出圖片 "_s, u" ..."_s}}},
+        {u"messageNoPhotos"_s, Message{{u"點擊「選擇照片」或將照片拖到這裡"_s}}},
     });
     return table;
 }

@@ -280,21 +280,21 @@ TextWatermarkRef removeTextWatermarkByKey(QList<TextWatermarkRef> &list, const Q
     return nullptr;
 }
 
-void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int frameHeight,
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int bandBottom,
                              int barHeight, BorderSettingInfo &border)
 {
     TemplateSettingInfo &settings = item.templateSettingInfo;
     const auto &option = settings.selectTemplateOption;
-    if (!option || (option->value != TemplateSettingInfo::kTemplateAroundBoder &&
-                    option->value != TemplateSettingInfo::kTemplateBottomNormal)) {
+    const FrameTemplateInfo *frameTemplate = option ? findFrameTemplate(option->value) : nullptr;
+    if (!frameTemplate || frameTemplate->textLayout != FrameTextLayout::band) {
         return;
     }
     const double d = barHeight;
     const double u = d / 5;
-    const double bandTop = frameHeight - d;
+    const double bandTop = bandBottom - d;
     const double margin = 0.025 * frameWidth;
     const double row1 = bandTop + u + u / 6;
-    const double row2 = frameHeight - (u + u / 6) - u;
+    const double row2 = bandBottom - (u + u / 6) - u;
 
     const TextStyle brandStyle = layoutStyle(kBlack, 1.7 * u, 700);
     const TextStyle modelStyle = layoutStyle(kBlack, 1.2 * u, 700);
@@ -303,27 +303,27 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     const TextStyle smallStyle = layoutStyle(kDarkGrey, u, 400);
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
 
-    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
+    refreshOrCreate(texts, FrameTextKey::cameraModel, border.cameraModel, [&] {
         if (border.lensModel.isEmpty()) {
             const double height = measureText(border.cameraModel, largeModelStyle, frameWidth).height();
-            return std::make_shared<TextWatermark>(u"cameraModel"_s, largeModelStyle, border.cameraModel,
+            return std::make_shared<TextWatermark>(FrameTextKey::cameraModel, largeModelStyle, border.cameraModel,
                                                    QPointF(margin, bandTop + (d - height) / 2));
         }
-        return std::make_shared<TextWatermark>(u"cameraModel"_s, modelStyle, border.cameraModel, QPointF(margin, row1));
+        return std::make_shared<TextWatermark>(FrameTextKey::cameraModel, modelStyle, border.cameraModel, QPointF(margin, row1));
     });
-    refreshOrCreate(texts, u"lensModel"_s, border.lensModel, [&] {
-        return std::make_shared<TextWatermark>(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
+    refreshOrCreate(texts, FrameTextKey::lensModel, border.lensModel, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::lensModel, smallStyle, border.lensModel, QPointF(margin, row2));
     });
 
     const QString rightInfo = border.getRightInfo();
     const double blockWidth = std::max(measureText(rightInfo, rightStyle, frameWidth).width(),
                                        measureText(border.shootDateTime, smallStyle, frameWidth).width());
     const double right = frameWidth - blockWidth - margin;
-    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
-        return std::make_shared<TextWatermark>(u"rightInfo"_s, rightStyle, rightInfo, QPointF(right, row1));
+    refreshOrCreate(texts, FrameTextKey::rightInfo, rightInfo, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::rightInfo, rightStyle, rightInfo, QPointF(right, row1));
     });
-    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
-        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
+    refreshOrCreate(texts, FrameTextKey::shootDateTime, border.shootDateTime, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime,
                                                QPointF(right, row2));
     });
 
@@ -351,14 +351,14 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     }
     if (!logoItem) {
         settings.logoPaintInfoList = {};
-        refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
+        refreshOrCreate(texts, FrameTextKey::cameraBrand, border.cameraBrand, [&] {
             const QSizeF size = measureText(border.cameraBrand, brandStyle, frameWidth);
             return std::make_shared<TextWatermark>(
-                u"cameraBrand"_s, brandStyle, border.cameraBrand,
+                FrameTextKey::cameraBrand, brandStyle, border.cameraBrand,
                 QPointF(right - gap - size.width(), bandTop + (d - size.height()) / 2));
         });
     } else {
-        removeTextWatermarkByKey(texts, u"cameraBrand"_s);
+        removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
         const double v = logoHeight(*logo, frameWidth, barHeight);
         const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
         logoItem->position = QPointF(right - gap - v * aspect, bandTop + (d - v) / 2);
@@ -400,27 +400,27 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
     const double modelX = brandX + brand.width() + gap;
 
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
-    refreshOrCreate(texts, u"cameraBrand"_s, border.cameraBrand, [&] {
-        return std::make_shared<TextWatermark>(u"cameraBrand"_s, brandStyle, border.cameraBrand,
+    refreshOrCreate(texts, FrameTextKey::cameraBrand, border.cameraBrand, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::cameraBrand, brandStyle, border.cameraBrand,
                                                QPointF(brandX, bandTop + firstRow));
     });
-    refreshOrCreate(texts, u"cameraModel"_s, border.cameraModel, [&] {
+    refreshOrCreate(texts, FrameTextKey::cameraModel, border.cameraModel, [&] {
         return std::make_shared<TextWatermark>(
-            u"cameraModel"_s, modelStyle, border.cameraModel,
+            FrameTextKey::cameraModel, modelStyle, border.cameraModel,
             QPointF(modelX, bandTop + firstRow + (brand.height() - model.height()) / 2));
     });
-    refreshOrCreate(texts, u"rightInfo"_s, rightInfo, [&] {
-        return std::make_shared<TextWatermark>(u"rightInfo"_s, smallStyle, rightInfo,
+    refreshOrCreate(texts, FrameTextKey::rightInfo, rightInfo, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::rightInfo, smallStyle, rightInfo,
                                                QPointF((frameWidth - right.width()) / 2, bandTop + row2));
     });
-    refreshOrCreate(texts, u"shootDateTime"_s, border.shootDateTime, [&] {
-        return std::make_shared<TextWatermark>(u"shootDateTime"_s, smallStyle, border.shootDateTime,
+    refreshOrCreate(texts, FrameTextKey::shootDateTime, border.shootDateTime, [&] {
+        return std::make_shared<TextWatermark>(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime,
                                                QPointF((frameWidth - dateWidth) / 2, bandTop + (lensOn ? row3 : row2)));
     });
     if (!lensOn)
-        removeTextWatermarkByKey(texts, u"rightInfo"_s);
+        removeTextWatermarkByKey(texts, FrameTextKey::rightInfo);
     if (!dateOn)
-        removeTextWatermarkByKey(texts, u"shootDateTime"_s);
+        removeTextWatermarkByKey(texts, FrameTextKey::shootDateTime);
 
     // A new custom text goes below the card's texts, centred; where the card
     // has no room below them, beside the lowest ones.

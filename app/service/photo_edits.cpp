@@ -12,7 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The standard texts of the blur card, laid out anew when its options change.
-const QStringList kBlurCardTextKeys = {u"cameraBrand"_s, u"cameraModel"_s, u"rightInfo"_s, u"shootDateTime"_s};
+const QStringList kBlurCardTextKeys = {FrameTextKey::cameraBrand, FrameTextKey::cameraModel, FrameTextKey::rightInfo,
+                                       FrameTextKey::shootDateTime};
 
 template <typename Item> DrawComponentRef findIn(const QList<std::shared_ptr<Item>> &items, const DrawComponent *wanted)
 {
@@ -28,8 +29,8 @@ void setShowInfoValue(BorderSettingInfo &border, const QString &label, const QSt
     if (!border.basicInfoMapList)
         return;
     for (ShowInfoItem &item : *border.basicInfoMapList) {
-        if (item.value(u"Label"_s) == label)
-            item[u"Value"_s] = value;
+        if (item.value(kShowInfoLabel) == label)
+            item[kShowInfoValue] = value;
     }
 }
 
@@ -140,8 +141,8 @@ void PhotoService::chooseLogo(const QString &value)
     recordEdit();
     BorderSettingInfo &border = currentItem->borderSettingInfo;
     const CammeraLogoRef option = setBorderSettingInfoLogo(value);
-    setShowInfoValue(border, u"cameraMake"_s, value);
-    setShowInfoValue(border, u"cameraBrand"_s, option ? option->value : QString());
+    setShowInfoValue(border, FrameTextKey::cameraMake, value);
+    setShowInfoValue(border, FrameTextKey::cameraBrand, option ? option->value : QString());
     _relayOutTexts();
 }
 
@@ -251,7 +252,7 @@ void PhotoService::applyTemplateToAll()
         return;
     const TemplateOptions current = currentItem->templateSettingInfo.options();
     // The blur card's own options travel only with the blur card.
-    if (current.templateKey == TemplateSettingInfo::kTemplateGaussianBlur)
+    if (frameTemplateFor(current.templateKey).textLayout == FrameTextLayout::blurCard)
         setTemplateForAllImages(current);
     else
         setTemplateForAllImages({current.templateKey, current.showTemplateTextAndLogo});

@@ -169,12 +169,14 @@ FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool is
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
     TemplateSettingInfo &settings = item.templateSettingInfo;
     const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
+    const FrameTemplateInfo &frameTemplate = frameTemplateFor(templateKey);
+    const FrameGeometry g = frameTemplate.geometry(*entity.width, *entity.height);
     const CammeraLogoRef logo = item.borderSettingInfo.getSelectLogoItem();
-    if (g.frameTemplate == FrameTemplate::blur) {
+    if (frameTemplate.textLayout == FrameTextLayout::blurCard) {
         createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, item);
     } else {
-        initTemplateTextAndLogo(item, logo, g.frameWidth, g.frameHeight, g.barHeight, item.borderSettingInfo);
+        initTemplateTextAndLogo(item, logo, g.frameWidth, g.bandTop + g.barHeight, g.barHeight,
+                                item.borderSettingInfo);
     }
     FrameRenderJob job;
     job.filePath = item.file;
@@ -339,7 +341,7 @@ void PhotoService::resetWatermarkData(PhotoService &service)
     BorderSettingInfo &border = service.currentItem->borderSettingInfo;
     // Standard items are keyed by the name of their text; custom texts keep theirs.
     for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
-        if (text->key == u"rightInfo"_s)
+        if (text->key == FrameTextKey::rightInfo)
             text->text = border.getRightInfo();
         else if (const QString *standard = border.textFor(text->key))
             text->text = *standard;

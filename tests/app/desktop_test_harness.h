@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Every test starts as a first run: no language chosen before.
+        QSettings().clear();
         AppHomePage::exitProcess = [this](int code) { exitCode = code; };
         PlatformServices services = registerGeneratedPlugins(window);
         services.fileDialogs.pickFolder = [this](QWidget *) -> std::optional<QString> {

@@ -129,6 +129,7 @@ const QHash<QString, Accessor> &accessors()
          [](const S &s, const QStringList &a) { return s.messageDisplayValueInfo(a[0]); }},
         {u"messageExportProcessInfo"_s,
          [](const S &s, const QStringList &a) { return s.messageExportProcessInfo(a[0], a[1]); }},
+        {u"messageNoPhotos"_s, [](const S &s, const QStringList &) { return s.messageNoPhotos(); }},
     };
     return table;
 }
@@ -180,7 +181,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 102);
+    ASSERT_EQ(expected.size(), 103);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
