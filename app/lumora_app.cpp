@@ -38,7 +38,7 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     if (remembered)
         _service->setSystemLocale(*remembered);
     _startLocale = remembered.value_or(AppLocale::fromQLocale(QLocale::system()));
-    connect(_service.get(), &PhotoService::changed, this, &LumoraApp::_build);
+    connect(_service.get(), &PhotoService::localeChanged, this, &LumoraApp::_build);
     _build();
 }
 

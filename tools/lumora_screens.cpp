@@ -52,7 +52,7 @@ void waitFor(const std::function<bool()> &ready)
 void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString &photo, const QString &file)
 {
     service.loadSelectedFiles({photo});
-    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
     service.setTemplate(FrameTemplateKey::gaussianBlur);
     service.addCustomText(CustomText::kTypeAddress);
     const CustomTextRef address = service.currentPhoto()->borderSettingInfo.customTextList.constLast();
@@ -68,7 +68,7 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
 void takePhotoAlone(PhotoService &service, QWidget &window, const QString &photo, const QDir &output)
 {
     service.loadSelectedFiles({photo});
-    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
     settle(300);
     const QString name = QFileInfo(photo).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
     window.grab().save(output.filePath(QStringLiteral("alone_%1.png").arg(name)));
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     window.grab().save(output.filePath(QStringLiteral("empty.png")));
     PhotoService &service = app->photoService();
     service.loadSelectedFiles(photos);
-    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("main.png")));
 

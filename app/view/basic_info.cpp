@@ -25,7 +25,13 @@ BasicInfo::BasicInfo(PhotoService &service, QWidget *parent)
     _grid->setAlignment(Qt::AlignTop);
     _stack->addWidget(_loading);
     _stack->addWidget(new ScrollWidget(Qt::Vertical, _lines));
-    connect(&_service, &PhotoService::changed, this, &BasicInfo::_refresh);
+    // The selected photo's lines: they come with its import and follow its edited texts.
+    connect(&_service, &PhotoService::selectionChanged, this, &BasicInfo::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &BasicInfo::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, [this](const ImageDetailInfoRef &photo) {
+        if (photo == _service.selectedPhoto())
+            _refresh();
+    });
     _refresh();
 }
 
@@ -62,7 +68,7 @@ void BasicInfo::_refresh()
     }
     _loading->setWordWrap(true);
     // With no photo at all there is nothing to wait for: say how to add one.
-    const bool noPhotos = _service.imageList.isEmpty() && !_service.isLoading;
+    const bool noPhotos = _service.imageList.isEmpty() && !_service.isLoading();
     _loading->setText(noPhotos ? S::current().messageNoPhotos() : S::current().loading());
     if (!item || lines->isEmpty()) {
         _stack->setCurrentIndex(0);

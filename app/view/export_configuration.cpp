@@ -79,13 +79,13 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     });
     // The choice lives in the service, which outlives a panel rebuilt for a language change.
     _metadata->setObjectName(u"exportMetadata"_s);
-    _metadata->setOptions(getMetadataOptions(), metadataValue(_service.exportMetadata));
+    _metadata->setOptions(getMetadataOptions(), metadataValue(_service.exportMetadata()));
     connect(_metadata, &CommonDropdown::valueChosen, this, [this](const QString &value) {
         for (const MetadataOption &option : metadataOptions()) {
             if (option.value == value)
-                _service.exportMetadata = option.metadata;
+                _service.setExportMetadata(option.metadata);
         }
-        _metadata->setValue(metadataValue(_service.exportMetadata));
+        _metadata->setValue(metadataValue(_service.exportMetadata()));
     });
     _savePathField->setText(_choice.savePath);
     _reencode->setObjectName(u"reencodeBox"_s);
@@ -112,7 +112,8 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addLayout(exportRow);
     layout->addWidget(_progress);
     layout->addStretch();
-    connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::exportProgressChanged, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &ExportConfiguration::_refresh);
     connect(&_service, &PhotoService::exportEnded, this, &ExportConfiguration::_reportEnd);
     _refresh();
 }
@@ -140,7 +141,7 @@ void ExportConfiguration::_refresh()
 {
     const int total = int(_service.imageList.size());
     // Never more done than there are photos, whatever happened in between.
-    const int done = std::min(_service.exportNum, total);
+    const int done = std::min(_service.exportNum(), total);
     // With no photos there is nothing in progress to show.
     _progress->setVisible(done != -1 && total > 0);
     if (done == -1 || total == 0)
@@ -152,7 +153,7 @@ void ExportConfiguration::_refresh()
 
 void ExportConfiguration::selectPhotos()
 {
-    if (_service.isLoading) {
+    if (_service.isLoading()) {
         logger.warning(u"ProcessingThumbnail is running, do it later."_s);
         return;
     }

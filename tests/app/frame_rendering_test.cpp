@@ -364,7 +364,7 @@ TEST_F(FrameRenderingTest, TheMetadataChoiceReachesTheEngine)
         int32_t engineValue;
     } cases[] = {{ExportMetadata::all, 0}, {ExportMetadata::noLocation, 1}, {ExportMetadata::none, 2}};
     for (const auto &test : cases) {
-        service.exportMetadata = test.choice;
+        service.setExportMetadata(test.choice);
         EXPECT_EQ(service.prepareTemplateImage(*photo, false).metadata, ExportMetadata::all) << "a preview";
         const FrameRenderJob job = service.prepareTemplateImage(*photo, true);
         EXPECT_EQ(job.metadata, test.choice);
@@ -377,7 +377,7 @@ TEST_F(FrameRenderingTest, TheMetadataChoiceReachesTheEngine)
         worker.join();
         ImageExTool::setLibraryName(QString::fromLatin1(ImageExTool::kDefaultLibraryName));
     }
-    service.exportMetadata = ExportMetadata::all;
+    service.setExportMetadata(ExportMetadata::all);
 }
 
 TEST_F(FrameRenderingTest, APhotoWithoutSizeCannotBeFramed)
