@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "service/export_settings.h"
+#include "service/interface_language.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "utils/app_logging.h"
@@ -35,6 +36,13 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
         auto *layout = new QVBoxLayout(_container);
         layout->setContentsMargins(0, 0, 0, 0);
     }
+    QStringList languages;
+    for (const DropdownOption &option : _service->getLanguageOptions())
+        languages.append(option.value);
+    const std::optional<AppLocale> remembered = InterfaceLanguage::remembered(languages);
+    if (remembered)
+        _service->setSystemLocale(*remembered);
+    _startLocale = remembered.value_or(AppLocale::fromQLocale(QLocale::system()));
     connect(_service.get(), &PhotoService::localeChanged, this, &LumoraApp::_build);
     _build();
 }
@@ -65,9 +73,10 @@ void LumoraApp::_loadLanguage(const AppLocale &locale)
 
 void LumoraApp::_build()
 {
-    // The first build takes the system's locale as it is; later builds the
-    // service's. Either way the interface settles on a locale it speaks.
-    const AppLocale requested = _firstBuild ? AppLocale::fromQLocale(QLocale::system()) : _service->getLocale();
+    // The first build takes the remembered or the system's locale as it is;
+    // later builds the service's. Either way the interface settles on a
+    // locale it speaks.
+    const AppLocale requested = _firstBuild ? _startLocale : _service->getLocale();
     const AppLocale resolved = AppLocalizationDelegate::resolve(requested);
     const bool languageChanged = _firstBuild || resolved != _shownLocale;
     _firstBuild = false;

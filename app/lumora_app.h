@@ -48,6 +48,9 @@ private:
     QPointer<AppHomePage> _home;
     AppLocale _shownLocale;
     bool _firstBuild = true;
+    // The language of the first build: the one the user chose in an earlier
+    // run, else the system's.
+    AppLocale _startLocale;
     std::unique_ptr<QTranslator> _qtTranslator;
     ExportChoice _exportChoice;
 };

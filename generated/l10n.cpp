@@ -49,6 +49,14 @@ QString S::_message(const QString &key, const Message &englishFallback, const QS
     return (message ? *message : englishFallback).format(args);
 }
 
+QString S::text(const QString &key) const
+{
+    const Message *message = lookupMessage(key);
+    if (!message)
+        message = messagesEn().find(key);
+    return message ? message->format({}) : key;
+}
+
 QList<AppLocale> AppLocalizationDelegate::supportedLocales()
 {
     return {{u"en"_s, {}}, {u"zh"_s, {}}, {u"zh"_s, u"TW"_s}};
@@ -194,6 +202,7 @@ QString S::messageExportProcessInfo(const QString &percent, const QString &progr
 {
     return _message(u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}, {percent, progress});
 }
+QString S::messageNoPhotos() const { return _message(u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}, {}); }
 
 QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size"_s}}, {}); }
 QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }

@@ -41,6 +41,11 @@ public:
     // empty, else language and country joined by "_", in canonical form.
     static QString localeNameOf(const AppLocale &locale);
 
+    // The fixed text of a message key in the current language, for texts a
+    // table names by key (the templates' labels): the English text when the
+    // current table lacks the key, the key itself when no table has it.
+    QString text(const QString &key) const;
+
     QString add() const;
     QString applyAll() const;
     QString basicInfoTitle() const;
@@ -149,6 +154,7 @@ public:
     QString messageExportProcessInfo(const QString &percent, const QString &progress) const;
     QString clearList() const;
     QString messageConfirmClearList() const;
+    QString messageNoPhotos() const;
 
 private:
     static QString _message(const QString &key, const Message &englishFallback, const QStringList &args);

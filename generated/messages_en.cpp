@@ -114,6 +114,7 @@ const MessageLookup &messagesEn()
         {u"exportQuality"_s, Message{{u"Quality"_s}}},
         {u"clearList"_s, Message{{u"Clear list"_s}}},
         {u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}},
+        {u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}},
     });
     return table;
 }

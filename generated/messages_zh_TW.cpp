@@ -114,6 +114,7 @@ const MessageLookup &messagesZhTw()
         {u"exportQuality"_s, Message{{u"品質"_s}}},
         {u"clearList"_s, Message{{u"清空列表"_s}}},
         {u"messageConfirmClearList"_s, Message{{u"確定清空照片列表？列表中照片的編輯將會遺失。"_s}}},
+        {u"messageNoPhotos"_s, Message{{u"點擊「選擇照片」或將照片拖到這裡"_s}}},
     });
     return table;
 }

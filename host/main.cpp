@@ -46,6 +46,9 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Lumora"));
+    // The settings (the interface language, the export choices) live under these names.
+    if (QApplication::organizationName().isEmpty())
+        QApplication::setOrganizationName(QStringLiteral("Lumora"));
     QApplication::setDesktopFileName(QStringLiteral("org.lumora.Lumora"));
     // The application module ends the process itself once the user confirms
     // closing; should the last window close some other way, quit.

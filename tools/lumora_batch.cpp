@@ -40,7 +40,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kTemplates = {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s};
+const QStringList kTemplates = frameTemplateKeys();
 const QStringList kNamingSchemes = {u"datetime_filename"_s, u"filename_no"_s};
 
 struct MetadataChoice {

@@ -1,15 +1,23 @@
 // Takes screenshots of the desktop application with photos loaded, for
-// looking at what a user sees:   lumora-screens OUTPUT_DIR PHOTO...
-// Writes main.png (the window with the first photo selected), editing.png
-// (a text item selected, a custom text added), border_settings.png (that
-// panel), blur.png (the blur template), logo_dialog.png, prompt.png (a long question), settings.png and main_zh.png (in
-// Simplified Chinese). A HEIF photo among the photos (.heic, .heif) is imported on its own at the end for
-// heif_place.png: the blur template with the photo's place name.
+// looking at what a user sees:
+//   lumora-screens OUTPUT_DIR PHOTO... [--alone PHOTO...]
+// Writes empty.png (the window before any photo), main.png (the window with
+// the first photo selected), editing.png (a text item selected, a custom text
+// added), border_settings.png (that panel), blur.png (the blur template),
+// logo_dialog.png, prompt.png (a long question), settings.png, then
+// main_zh.png and settings_zh.png (Simplified Chinese) and main_zh_TW.png and
+// settings_zh_TW.png (Traditional Chinese). A HEIF photo among the photos
+// (.heic, .heif) is imported on its own for heif_place.png: the blur template
+// with the photo's place name. Each photo after --alone is imported on its
+// own too, for alone_NAME.png (the window) and alone_NAME_frame.jpg (its
+// exported frame in the bottom template), NAME its file name's base with
+// blanks as "_".
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QFile>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
@@ -46,7 +54,7 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
     service.clearList();
     service.loadSelectedFiles({photo});
     waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
-    service.setTemplate(QStringLiteral("templateGaussianBlur"));
+    service.setTemplate(FrameTemplateKey::gaussianBlur);
     service.addCustomText(CustomText::kTypeAddress);
     const CustomTextRef address = service.currentPhoto()->borderSettingInfo.customTextList.constLast();
     waitFor([&] { return address->text != S::current().labelCustomAddress(); });
@@ -55,6 +63,36 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
     waitFor([&] { return framed; });
     settle(300);
     window.grab().save(file);
+}
+
+// A photo imported on its own: the window with its preview, and its exported frame.
+void takePhotoAlone(PhotoService &service, QWidget &window, const QString &photo, const QDir &output)
+{
+    service.loadSelectedFiles({photo});
+    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
+    settle(300);
+    const QString name = QFileInfo(photo).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
+    window.grab().save(output.filePath(QStringLiteral("alone_%1.png").arg(name)));
+    if (const ImageDetailInfoRef current = service.currentItem) {
+        QFile frame(output.filePath(QStringLiteral("alone_%1_frame.jpg").arg(name)));
+        if (frame.open(QIODevice::WriteOnly))
+            frame.write(service.createTemplateImage(current, true));
+    }
+}
+
+void takeLanguage(PhotoService &service, QWidget &window, const QString &option, const QDir &output,
+                  const QString &suffix)
+{
+    auto *choice = new BasicSettingDialog(service, &window);
+    choice->choose(option);
+    choice->confirm();
+    settle(300);
+    window.grab().save(output.filePath(QStringLiteral("main_%1.png").arg(suffix)));
+    auto *dialog = new BasicSettingDialog(service, &window);
+    dialog->show();
+    settle(200);
+    dialog->grab().save(output.filePath(QStringLiteral("settings_%1.png").arg(suffix)));
+    dialog->close();
 }
 
 } // namespace
@@ -68,11 +106,17 @@ int main(int argc, char **argv)
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     QStringList photos;
+    QStringList alonePhotos;
     QString heifPhoto;
+    bool alone = false;
     for (int i = 2; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == QStringLiteral("heic") || suffix == QStringLiteral("heif"))
+        if (path == QStringLiteral("--alone"))
+            alone = true;
+        else if (alone)
+            alonePhotos.append(path);
+        else if (suffix == QStringLiteral("heic") || suffix == QStringLiteral("heif"))
             heifPhoto = path;
         else
             photos.append(path);
@@ -87,6 +131,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<LumoraApp> app = startLumora(content, PlatformServices());
     window.show();
     settle(200);
+    window.grab().save(output.filePath(QStringLiteral("empty.png")));
     PhotoService &service = app->photoService();
     service.loadSelectedFiles(photos);
     waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
@@ -115,7 +160,7 @@ int main(int argc, char **argv)
     logos->close();
 
     // The blur template, its items over the card.
-    service.setTemplate(QStringLiteral("templateGaussianBlur"));
+    service.setTemplate(FrameTemplateKey::gaussianBlur);
     bool blurred = false;
     service.createTemplateImageWithSelectItem(false, [&] { blurred = true; });
     waitFor([&] { return blurred; });
@@ -132,13 +177,15 @@ int main(int argc, char **argv)
     if (!heifPhoto.isEmpty())
         takeHeifWithPlaceName(service, window, heifPhoto, output.filePath(QStringLiteral("heif_place.png")));
 
+    for (const QString &photo : std::as_const(alonePhotos))
+        takePhotoAlone(service, window, photo, output);
+
     auto *dialog = new BasicSettingDialog(service, &window);
     dialog->show();
     settle(200);
     dialog->grab().save(output.filePath(QStringLiteral("settings.png")));
-    dialog->choose(QStringLiteral("zh-CN"));
-    dialog->confirm();
-    settle(300);
-    window.grab().save(output.filePath(QStringLiteral("main_zh.png")));
+    dialog->close();
+    takeLanguage(service, window, QStringLiteral("zh-CN"), output, QStringLiteral("zh"));
+    takeLanguage(service, window, QStringLiteral("zh-TW"), output, QStringLiteral("zh_TW"));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "l10n.h"
 #include "model/camera_logo_store.h"
+#include "model/frame_texts.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,18 +15,8 @@ namespace {
 
 QString BorderSettingInfo::*textFieldOf(const QString &key)
 {
-    const std::pair<QString, QString BorderSettingInfo::*> fields[] = {
-        {u"cameraBrand"_s, &BorderSettingInfo::cameraBrand}, {u"cameraModel"_s, &BorderSettingInfo::cameraModel},
-        {u"focalLength"_s, &BorderSettingInfo::focalLength}, {u"lensModel"_s, &BorderSettingInfo::lensModel},
-        {u"isoSpeed"_s, &BorderSettingInfo::isoSpeed},       {u"exposureTime"_s, &BorderSettingInfo::exposureTime},
-        {u"fNumber"_s, &BorderSettingInfo::fNumber},         {u"shootDateTime"_s, &BorderSettingInfo::shootDateTime},
-        {u"gpsInfo"_s, &BorderSettingInfo::gpsInfo},
-    };
-    for (const auto &[name, field] : fields) {
-        if (name == key)
-            return field;
-    }
-    return nullptr;
+    const FrameText *text = findFrameText(key);
+    return text ? text->borderField : nullptr;
 }
 
 } // namespace
@@ -46,9 +37,9 @@ void BorderSettingInfo::initData(const ShowInfoListRef &list)
 {
     basicInfoMapList = list;
     for (const ShowInfoItem &item : list ? *list : ShowInfoList()) {
-        const QString label = item.value(u"Label"_s);
-        const auto value = item.contains(u"Value"_s) ? std::optional(item.value(u"Value"_s)) : std::nullopt;
-        if (label == u"cameraMake"_s) {
+        const QString label = item.value(kShowInfoLabel);
+        const auto value = item.contains(kShowInfoValue) ? std::optional(item.value(kShowInfoValue)) : std::nullopt;
+        if (label == FrameTextKey::cameraMake) {
             selectLogo = _getMatchLogo(value);
         } else if (QString *field = textFor(label); field && value) {
             *field = *value;

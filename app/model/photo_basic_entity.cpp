@@ -4,9 +4,8 @@
 
 #include <cmath>
 
-#include "utils/byte_counts.h"
+#include "model/frame_texts.h"
 #include "utils/common_utils.h"
-#include "utils/constant.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,21 +55,11 @@ std::optional<double> decimalDegrees(const QString &coordinate)
     return degrees;
 }
 
-QString dateText(const std::optional<QDateTime> &date)
-{
-    return date ? date->toString(Constants::dateFormat()) : QString();
-}
-
-QString fileSizeText(qint64 bytes)
-{
-    return convertBytesToXB(bytes, TrafficLight::mb) + u" MB"_s;
-}
-
 } // namespace
 
 ShowInfoItem makeShowInfoItem(const QString &label, const QString &value)
 {
-    return {{u"Label"_s, label}, {u"Value"_s, value}};
+    return {{kShowInfoLabel, label}, {kShowInfoValue, value}};
 }
 
 std::optional<QString> PhotoBasicEntity::_tag(const QString &name) const
@@ -212,29 +201,9 @@ ShowInfoListRef PhotoBasicEntity::_getShowInfo() const
     auto list = std::make_shared<ShowInfoList>();
     if (fileName.isEmpty())
         return list;
-    const auto orEmpty = [](const std::optional<QString> &text) { return text.value_or(QString()); };
-    const auto numberOrEmpty = [](const std::optional<int> &n) { return n ? QString::number(*n) : QString(); };
-
-    list->append(makeShowInfoItem(u"fileName"_s, fileName));
-    if (fileSize)
-        list->append(makeShowInfoItem(u"fileSize"_s, fileSizeText(*fileSize)));
-    if (lastModified)
-        list->append(makeShowInfoItem(u"lastModified"_s, dateText(lastModified)));
-    list->append(makeShowInfoItem(u"imageSize"_s, numberOrEmpty(width) + u'x' + numberOrEmpty(height)));
-    list->append(makeShowInfoItem(u"cameraMake"_s, orEmpty(cameraMake)));
-    list->append(makeShowInfoItem(u"cameraBrand"_s, orEmpty(cameraMake)));
-    list->append(makeShowInfoItem(u"cameraModel"_s, orEmpty(cameraModel)));
-    list->append(makeShowInfoItem(u"software"_s, orEmpty(software)));
-    list->append(makeShowInfoItem(u"shootDateTime"_s, dateText(shootDateTime)));
-    list->append(makeShowInfoItem(u"flashLight"_s, flash ? (*flash ? u"open"_s : u"close"_s) : QString()));
-    list->append(makeShowInfoItem(u"focalLength"_s, orEmpty(focalLength) + u"mm"_s));
-    list->append(makeShowInfoItem(u"exposureTime"_s, orEmpty(exposureTime) + u"s"_s));
-    list->append(makeShowInfoItem(u"fNumber"_s, u"f/"_s + orEmpty(fNumber)));
-    list->append(makeShowInfoItem(u"isoSpeed"_s, u"ISO "_s + orEmpty(isoSpeedRatings)));
-    if (lensMake)
-        list->append(makeShowInfoItem(u"lensMake"_s, *lensMake));
-    list->append(makeShowInfoItem(u"lensModel"_s, orEmpty(lensModel)));
-    if (gpsInfo)
-        list->append(makeShowInfoItem(u"gpsInfo"_s, *gpsInfo));
+    for (const FrameText &text : frameTexts()) {
+        if (const std::optional<QString> value = text.formatter.format(text.field(*this)))
+            list->append(makeShowInfoItem(text.key, *value));
+    }
     return list;
 }

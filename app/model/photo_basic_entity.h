@@ -13,6 +13,8 @@
 
 // One show-info item: "Label" (a fixed item key) and "Value" (the display text).
 using ShowInfoItem = QMap<QString, QString>;
+inline const QString kShowInfoLabel = QStringLiteral("Label");
+inline const QString kShowInfoValue = QStringLiteral("Value");
 using ShowInfoList = QList<ShowInfoItem>;
 // The list is shared: the photo's frame settings hold the same object, so an
 // edit written through either holder is seen by both.

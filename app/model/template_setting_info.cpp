@@ -1,7 +1,5 @@
 #include "model/template_setting_info.h"
 
-#include "l10n.h"
-
 using namespace Qt::Literals::StringLiterals;
 
 QString waterMarkerTypeName(WaterMarkerTypeEnum type)
@@ -30,12 +28,10 @@ TemplateSettingInfo::TemplateSettingInfo()
 
 QList<TemplateOption> TemplateSettingInfo::getTemplateOptions()
 {
-    const S &s = S::current();
-    return {
-        {{s.templateBottomNormal(), kTemplateBottomNormal}},
-        {{s.templateAroundBoder(), kTemplateAroundBoder}},
-        {{s.templateGaussianBlur(), kTemplateGaussianBlur}},
-    };
+    QList<TemplateOption> options;
+    for (const FrameTemplateInfo &frameTemplate : frameTemplates())
+        options.append(TemplateOption{{frameTemplate.localizedLabel(), frameTemplate.key}});
+    return options;
 }
 
 void TemplateSettingInfo::initTempateInfo()

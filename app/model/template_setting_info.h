@@ -11,6 +11,8 @@
 
 #include "model/camera_logo_entity.h"
 #include "model/common_entity.h"
+#include "model/frame_templates.h"
+#include "model/frame_texts.h"
 #include "model/text_style.h"
 
 enum class WaterMarkerTypeEnum { text, image, line };
@@ -92,7 +94,7 @@ struct TemplateOption : DropdownOption {};
 // The template a frame uses and its options, as one value: what "Apply All"
 // gives every photo, what a batch run sets and what an undo step restores.
 struct TemplateOptions {
-    QString templateKey = QStringLiteral("templateBottomNormal");
+    QString templateKey = frameTemplates().first().key;
     bool showTemplateTextAndLogo = true;
     bool gaussOptionIsDisplayLensParameters = true;
     bool gaussOptionIsShootDateTime = false;
@@ -102,9 +104,9 @@ struct TemplateOptions {
 
 class TemplateSettingInfo {
 public:
-    static inline const QString kTemplateBottomNormal = QStringLiteral("templateBottomNormal");
-    static inline const QString kTemplateAroundBoder = QStringLiteral("templateAroundBoder");
-    static inline const QString kTemplateGaussianBlur = QStringLiteral("templateGaussianBlur");
+    static inline const QString &kTemplateBottomNormal = FrameTemplateKey::bottomNormal;
+    static inline const QString &kTemplateAroundBoder = FrameTemplateKey::aroundBoder;
+    static inline const QString &kTemplateGaussianBlur = FrameTemplateKey::gaussianBlur;
 
     TemplateSettingInfo();
 
@@ -116,7 +118,7 @@ public:
     bool gaussOptionIsDisplayLensParameters = true;
     bool showTemplateTextAndLogo = true;
 
-    // The three templates, labelled in the current interface language.
+    // The templates of the template table, labelled in the current interface language.
     static QList<TemplateOption> getTemplateOptions();
 
     const QString &selectValue() const { return _selectValue; }
@@ -138,5 +140,5 @@ public:
 private:
     QList<DrawComponentRef> _allItems() const;
 
-    QString _selectValue = kTemplateBottomNormal;
+    QString _selectValue = frameTemplates().first().key;
 };

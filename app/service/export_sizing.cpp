@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "service/frame_job.h"
 #include "service/frame_layout.h"
 #include "utils/image_decoding.h"
 #include "utils/image_encoding.h"
@@ -96,12 +97,7 @@ WatermarkSnapshot itemsForFrame(const ImageDetailInfo &item, const FrameGeometry
     ImageDetailInfo copy = item;
     const QList<TextWatermarkRef> unmoved =
         scaleItems(copy.templateSettingInfo, double(g.photoWidth) / full.photoWidth);
-    if (g.frameTemplate == FrameTemplate::blur) {
-        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, copy);
-    } else {
-        initTemplateTextAndLogo(copy, copy.borderSettingInfo.getSelectLogoItem(), g.frameWidth, g.frameHeight,
-                                g.barHeight, copy.borderSettingInfo);
-    }
+    layOutItems(copy, g);
     restoreStyles(copy.templateSettingInfo, unmoved);
     return WatermarkSnapshot::of(copy);
 }

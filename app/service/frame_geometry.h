@@ -4,25 +4,16 @@
 #include <QSize>
 #include <QString>
 
-enum class FrameTemplate { bottom, around, blur };
+#include "model/frame_templates.h"
 
-// The template a key selects: unknown keys and none give the bottom template.
+// How the template a key selects composes its frame: unknown keys and none
+// give the default template's.
 FrameTemplate frameTemplateOf(const QString &templateKey);
 
-struct FrameGeometry {
-    FrameTemplate frameTemplate = FrameTemplate::bottom;
-    int photoWidth = 0;  // W
-    int photoHeight = 0; // H
-    int barHeight = 0;   // d
-    int border = 0;      // f (around) or s (blur): left and right, and top for around
-    int blurTop = 0;     // t (blur)
-    int blurBand = 0;    // b (blur)
-    int frameWidth = 0;  // CW
-    int frameHeight = 0; // CH
-    int photoX = 0;
-    int photoY = 0;
-};
-
+// The geometry of the template a key selects (the default template for an
+// unknown key or none).
+FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, const QString &templateKey);
+// The geometry of the first template composed as frameTemplate.
 FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, FrameTemplate frameTemplate);
 
 // The size the photo is drawn at so that its frame's long edge is at most

@@ -3,6 +3,19 @@
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 
+void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g)
+{
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
+    const CammeraLogoRef logo = photo.borderSettingInfo.getSelectLogoItem();
+    if (frameTemplateFor(templateKey).textLayout == FrameTextLayout::blurCard) {
+        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, photo);
+    } else {
+        initTemplateTextAndLogo(photo, logo, g.frameWidth, g.bandTop + g.barHeight, g.barHeight,
+                                photo.borderSettingInfo);
+    }
+}
+
 FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
 {
     if (!photo.loadError.isEmpty())
@@ -12,13 +25,8 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
     TemplateSettingInfo &settings = photo.templateSettingInfo;
     const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
-    const CammeraLogoRef logo = photo.borderSettingInfo.getSelectLogoItem();
-    if (g.frameTemplate == FrameTemplate::blur) {
-        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, photo);
-    } else {
-        initTemplateTextAndLogo(photo, logo, g.frameWidth, g.frameHeight, g.barHeight, photo.borderSettingInfo);
-    }
+    const FrameGeometry g = frameTemplateFor(templateKey).geometry(*entity.width, *entity.height);
+    layOutItems(photo, g);
     FrameRenderJob job;
     job.filePath = photo.file;
     job.expectedStamp = photo.importedStamp;

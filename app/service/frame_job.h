@@ -6,6 +6,10 @@
 #include "model/image_detail_info.h"
 #include "service/frame_render.h"
 
+// Lays the frame's texts, logo and line out on the photo's records for the
+// frame g, by the text layout of the photo's template.
+void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g);
+
 // Lays the photo's frame out (its item lists change) and takes the snapshot
 // that rendering needs: the items are drawn for an export with texts and logo
 // shown. Throws FrameRenderError when the photo could not be read or has no

@@ -480,21 +480,21 @@ TextWatermarkRef removeTextWatermarkByKey(QList<TextWatermarkRef> &list, const Q
     return nullptr;
 }
 
-void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int frameHeight,
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int bandBottom,
                              int barHeight, BorderSettingInfo &border)
 {
     TemplateSettingInfo &settings = item.templateSettingInfo;
     const auto &option = settings.selectTemplateOption;
-    if (!option || (option->value != TemplateSettingInfo::kTemplateAroundBoder &&
-                    option->value != TemplateSettingInfo::kTemplateBottomNormal)) {
+    const FrameTemplateInfo *frameTemplate = option ? findFrameTemplate(option->value) : nullptr;
+    if (!frameTemplate || frameTemplate->textLayout != FrameTextLayout::band) {
         return;
     }
     const double d = barHeight;
     const double u = d / 5;
-    const double bandTop = frameHeight - d;
+    const double bandTop = bandBottom - d;
     const double margin = 0.025 * frameWidth;
     const double row1 = bandTop + u + u / 6;
-    const double row2 = frameHeight - (u + u / 6) - u;
+    const double row2 = bandBottom - (u + u / 6) - u;
 
     const TextStyle brandStyle = layoutStyle(kBlack, 1.7 * u, 700);
     const TextStyle modelStyle = layoutStyle(kBlack, 1.2 * u, 700);
@@ -508,11 +508,11 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, QPointF position) {
         refreshOrCreate(texts, key, text, [&] { return std::make_shared<TextWatermark>(key, style, text, position); });
     };
-    makeText(u"cameraModel"_s, border.lensModel.isEmpty() ? largeModelStyle : modelStyle, border.cameraModel,
+    makeText(FrameTextKey::cameraModel, border.lensModel.isEmpty() ? largeModelStyle : modelStyle, border.cameraModel,
              QPointF(margin, row1));
-    makeText(u"lensModel"_s, smallStyle, border.lensModel, QPointF(margin, row2));
-    makeText(u"rightInfo"_s, rightStyle, border.getRightInfo(), QPointF(margin, row1));
-    makeText(u"shootDateTime"_s, smallStyle, border.shootDateTime, QPointF(margin, row2));
+    makeText(FrameTextKey::lensModel, smallStyle, border.lensModel, QPointF(margin, row2));
+    makeText(FrameTextKey::rightInfo, rightStyle, border.getRightInfo(), QPointF(margin, row1));
+    makeText(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime, QPointF(margin, row2));
 
     BandItems band;
     band.top = bandTop;
@@ -521,10 +521,10 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     band.margin = margin;
     band.frameWidth = frameWidth;
     band.rows = {row1, row2};
-    band.model = getTextWatermarkListByKey(texts, u"cameraModel"_s);
-    band.lens = getTextWatermarkListByKey(texts, u"lensModel"_s);
-    band.rightInfo = getTextWatermarkListByKey(texts, u"rightInfo"_s);
-    band.date = getTextWatermarkListByKey(texts, u"shootDateTime"_s);
+    band.model = getTextWatermarkListByKey(texts, FrameTextKey::cameraModel);
+    band.lens = getTextWatermarkListByKey(texts, FrameTextKey::lensModel);
+    band.rightInfo = getTextWatermarkListByKey(texts, FrameTextKey::rightInfo);
+    band.date = getTextWatermarkListByKey(texts, FrameTextKey::shootDateTime);
     band.modelCentred = border.lensModel.isEmpty();
     if (logo) {
         // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
@@ -533,10 +533,10 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
             logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, frameWidth, barHeight);
         if (!logoItem) {
             settings.logoPaintInfoList = {};
-            makeText(u"cameraBrand"_s, brandStyle, border.cameraBrand, QPointF(margin, bandTop));
-            band.brand = getTextWatermarkListByKey(texts, u"cameraBrand"_s);
+            makeText(FrameTextKey::cameraBrand, brandStyle, border.cameraBrand, QPointF(margin, bandTop));
+            band.brand = getTextWatermarkListByKey(texts, FrameTextKey::cameraBrand);
         } else {
-            removeTextWatermarkByKey(texts, u"cameraBrand"_s);
+            removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
             settings.logoPaintInfoList = {logoItem};
             band.logo = logoItem;
             const double height = logoHeight(*logo, frameWidth, barHeight);
@@ -592,14 +592,14 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
                         [&] { return std::make_shared<TextWatermark>(key, style, text, QPointF(margin, y)); });
         return getTextWatermarkListByKey(texts, key);
     };
-    const TextWatermarkRef brand = makeText(u"cameraBrand"_s, brandStyle, border.cameraBrand, firstRow);
-    const TextWatermarkRef model = makeText(u"cameraModel"_s, modelStyle, border.cameraModel, firstRow);
-    makeText(u"rightInfo"_s, smallStyle, rightInfo, row2);
-    makeText(u"shootDateTime"_s, smallStyle, border.shootDateTime, lensOn ? row3 : row2);
+    const TextWatermarkRef brand = makeText(FrameTextKey::cameraBrand, brandStyle, border.cameraBrand, firstRow);
+    const TextWatermarkRef model = makeText(FrameTextKey::cameraModel, modelStyle, border.cameraModel, firstRow);
+    makeText(FrameTextKey::rightInfo, smallStyle, rightInfo, row2);
+    makeText(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime, lensOn ? row3 : row2);
     if (!lensOn)
-        removeTextWatermarkByKey(texts, u"rightInfo"_s);
+        removeTextWatermarkByKey(texts, FrameTextKey::rightInfo);
     if (!dateOn)
-        removeTextWatermarkByKey(texts, u"shootDateTime"_s);
+        removeTextWatermarkByKey(texts, FrameTextKey::shootDateTime);
 
     // Brand and model share the first row, centred together (one alone, as
     // for a photo without a maker, by itself); each further text has a row.
@@ -637,8 +637,8 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
         }
     };
     centreRow({brand, model}, firstRow, brandHeight);
-    centreRow({getTextWatermarkListByKey(texts, u"rightInfo"_s)}, row2, rightHeight);
-    centreRow({getTextWatermarkListByKey(texts, u"shootDateTime"_s)}, lensOn ? row3 : row2, rightHeight);
+    centreRow({getTextWatermarkListByKey(texts, FrameTextKey::rightInfo)}, row2, rightHeight);
+    centreRow({getTextWatermarkListByKey(texts, FrameTextKey::shootDateTime)}, lensOn ? row3 : row2, rightHeight);
 
     // A new custom text goes below the card's texts, centred; where the card
     // has no room below them, beside the lowest ones.

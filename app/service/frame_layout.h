@@ -8,9 +8,10 @@
 
 #include "model/image_detail_info.h"
 
-// Layout of the bottom and around templates; CW x CH is the frame, d the
-// height of the text band at its bottom. Does nothing for other templates.
-void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int frameHeight,
+// Layout of the templates with a white band of texts; CW is the frame's
+// width, d the band's height and bandBottom its lower edge (the frame's
+// height CH when the band is at the bottom). Does nothing for other templates.
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int bandBottom,
                              int barHeight, BorderSettingInfo &border);
 
 // Layout of the blur template; b is the height of the band below the photo.

@@ -12,7 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The standard texts of the blur card, laid out anew when its options change.
-const QStringList kBlurCardTextKeys = {u"cameraBrand"_s, u"cameraModel"_s, u"rightInfo"_s, u"shootDateTime"_s};
+const QStringList kBlurCardTextKeys = {FrameTextKey::cameraBrand, FrameTextKey::cameraModel, FrameTextKey::rightInfo,
+                                       FrameTextKey::shootDateTime};
 
 template <typename Item> DrawComponentRef findIn(const QList<std::shared_ptr<Item>> &items, const DrawComponent *wanted)
 {
@@ -28,8 +29,8 @@ void setShowInfoValue(BorderSettingInfo &border, const QString &label, const QSt
     if (!border.basicInfoMapList)
         return;
     for (ShowInfoItem &item : *border.basicInfoMapList) {
-        if (item.value(u"Label"_s) == label)
-            item[u"Value"_s] = value;
+        if (item.value(kShowInfoLabel) == label)
+            item[kShowInfoValue] = value;
     }
 }
 
@@ -161,8 +162,8 @@ void PhotoService::chooseLogo(const QString &value)
     recordEdit();
     BorderSettingInfo &border = currentItem->borderSettingInfo;
     const CammeraLogoRef option = setBorderSettingInfoLogo(value);
-    setShowInfoValue(border, u"cameraMake"_s, value);
-    setShowInfoValue(border, u"cameraBrand"_s, option ? option->value : QString());
+    setShowInfoValue(border, FrameTextKey::cameraMake, value);
+    setShowInfoValue(border, FrameTextKey::cameraBrand, option ? option->value : QString());
     _relayOutTexts();
 }
 
@@ -274,17 +275,22 @@ void PhotoService::applyTemplateToAll()
         return;
     TemplateOptions options = currentItem->templateSettingInfo.options();
     // The blur card's own options travel only with the blur card.
-    if (options.templateKey != TemplateSettingInfo::kTemplateGaussianBlur)
+    if (frameTemplateFor(options.templateKey).textLayout != FrameTextLayout::blurCard)
         options = {options.templateKey, options.showTemplateTextAndLogo};
     // One undo step on each photo the template changes; a photo it leaves as
     // it was keeps its history, redo steps included.
+    QList<ImageDetailInfoRef> changedPhotos;
     for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-        if (photo != currentItem && templateChangesPhoto(*photo, options))
+        if (photo != currentItem && templateChangesPhoto(*photo, options)) {
             editHistory.record(photo);
+            changedPhotos.append(photo);
+        }
     }
     setTemplateForAllImages(options);
     emit historyChanged();
-    notifyListeners();
+    for (const ImageDetailInfoRef &photo : std::as_const(changedPhotos))
+        emit photoChanged(photo);
+    emit changed();
 }
 
 void PhotoService::setShowFrame(bool shown)

@@ -308,7 +308,7 @@ void PhotoService::resetWatermarkData(PhotoService &service)
     BorderSettingInfo &border = service.currentItem->borderSettingInfo;
     // Standard items are keyed by the name of their text; custom texts keep theirs.
     for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
-        if (text->key == u"rightInfo"_s)
+        if (text->key == FrameTextKey::rightInfo)
             text->text = border.getRightInfo();
         else if (const QString *standard = border.textFor(text->key))
             text->text = *standard;

@@ -124,8 +124,11 @@ LogLevel fileLogLevel(const QStringList &arguments)
 
 QString defaultLogFilePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/lumora.log");
+    // The application's own data folder without the organization's level, so
+    // naming the organization (for the settings) does not move the log.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString program = QCoreApplication::applicationName();
+    return data.isEmpty() || program.isEmpty() ? QString() : data + u'/' + program + QStringLiteral("/lumora.log");
 }
 
 bool attachLogFile(const QString &path, LogLevel minimum, qint64 maxBytes, int keep)

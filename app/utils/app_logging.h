@@ -30,7 +30,8 @@ LogSink setLogSink(LogSink sink);
 // started with --verbose.
 LogLevel fileLogLevel(const QStringList &arguments);
 // Where the desktop program keeps its log: lumora.log in the platform's
-// application-data folder (QStandardPaths::AppDataLocation).
+// application-data folder (QStandardPaths::AppDataLocation as it is without
+// an organization name: ~/.local/share/Lumora on Linux).
 QString defaultLogFilePath();
 // Appends records at `minimum` and above to path (its folder is made). When
 // the file has grown past maxBytes it becomes path.1 (path.1 becomes path.2,

@@ -7,6 +7,7 @@
 
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "model/frame_texts.h"
 #include "service/photo_service.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,25 +37,15 @@ BasicInfo::BasicInfo(PhotoService &service, QWidget *parent)
 
 QString BasicInfo::getLocalizeTextForKey(const QString &itemKey)
 {
-    const S &s = S::current();
-    const QHash<QString, QString> labels = {
-        {u"cameraMake"_s, s.cameraMake()},     {u"cameraModel"_s, s.cameraModel()},
-        {u"focalLength"_s, s.focalLength()},   {u"lensModel"_s, s.lensModel()},
-        {u"isoSpeed"_s, s.isoSpeed()},         {u"exposureTime"_s, s.exposureTime()},
-        {u"fNumber"_s, s.fNumber()},           {u"shootDateTime"_s, s.shootingDate()},
-        {u"fileName"_s, s.fileName()},         {u"fileSize"_s, s.fileSize()},
-        {u"lastModified"_s, s.lastModified()}, {u"imageSize"_s, s.imageSize()},
-        {u"software"_s, s.software()},         {u"flashLight"_s, s.flashLight()},
-        {u"lensMake"_s, s.lensMake()},         {u"gpsInfo"_s, s.gpsInfo()},
-    };
-    return labels.value(itemKey, itemKey);
+    const FrameText *text = findFrameText(itemKey);
+    return text ? text->localizedLabel() : itemKey;
 }
 
 QString BasicInfo::localizedValue(const QString &itemKey, const QString &value)
 {
     // The flash's values are words; every other value is a number, a name or
     // a text the user typed, shown as it is.
-    if (itemKey == u"flashLight"_s) {
+    if (itemKey == FrameTextKey::flashLight) {
         if (value == u"open"_s)
             return S::current().flashOpen();
         if (value == u"close"_s)
@@ -75,7 +66,10 @@ void BasicInfo::_refresh()
         _stack->setCurrentIndex(0);
         return;
     }
-    _loading->setText(S::current().loading());
+    _loading->setWordWrap(true);
+    // With no photo at all there is nothing to wait for: say how to add one.
+    const bool noPhotos = _service.imageList.isEmpty() && !_service.isLoading();
+    _loading->setText(noPhotos ? S::current().messageNoPhotos() : S::current().loading());
     if (!item || lines->isEmpty()) {
         _stack->setCurrentIndex(0);
         return;
@@ -86,14 +80,14 @@ void BasicInfo::_refresh()
     }
     int row = 0;
     for (const ShowInfoItem &line : *lines) {
-        const QString key = line.value(u"Label"_s);
-        if (key == u"cameraBrand"_s)
+        const QString key = line.value(kShowInfoLabel);
+        if (const FrameText *text = findFrameText(key); text && !text->basicInfoLine)
             continue;
         auto *label = new QLabel(getLocalizeTextForKey(key) + u':', _lines);
         label->setObjectName(u"infoLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setMinimumWidth(100);
-        auto *value = new QLabel(localizedValue(key, line.value(u"Value"_s)), _lines);
+        auto *value = new QLabel(localizedValue(key, line.value(kShowInfoValue)), _lines);
         value->setObjectName(u"infoValue"_s);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

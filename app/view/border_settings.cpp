@@ -7,6 +7,7 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "model/frame_texts.h"
 #include "service/frame_layout.h"
 #include "utils/image_decoding.h"
 #include "service/photo_service.h"
@@ -25,23 +26,6 @@ const Logger panelLogger{u"BorderSettings"_s};
 const Logger editorLogger{u"_DrawComponentEditorState"_s};
 
 constexpr QRgb kActiveIcon = 0xFF19ECF0;
-
-// The eight frame texts: show-info key and the label's message.
-struct FrameTextField {
-    QString key;
-    QString (S::*label)() const;
-};
-
-const QList<FrameTextField> &frameTextFields()
-{
-    static const QList<FrameTextField> fields = {
-        {u"cameraBrand"_s, &S::cameraBrand}, {u"cameraModel"_s, &S::cameraModel},
-        {u"focalLength"_s, &S::focalLength}, {u"lensModel"_s, &S::lensModel},
-        {u"isoSpeed"_s, &S::isoSpeed},       {u"exposureTime"_s, &S::exposureTime},
-        {u"fNumber"_s, &S::fNumber},         {u"shootDateTime"_s, &S::shootingDate},
-    };
-    return fields;
-}
 
 QList<DropdownOption> logoOptions()
 {
@@ -253,13 +237,15 @@ BorderSettings::BorderSettings(PhotoService &service, FileDialogs dialogs, QWidg
     layout->setSpacing(2);
     layout->addWidget(_logoPreview, 0, Qt::AlignHCenter);
     layout->addWidget(new CommonTwoCellRow(90, {_logoDropdown, gear}, s.cameraLogo() + u':'));
-    for (const FrameTextField &text : frameTextFields()) {
+    for (const FrameText *text : borderSettingRows()) {
         auto *field = new CommonTextField(180);
-        field->setObjectName(text.key + u"Field"_s);
-        _fields.insert(text.key, field);
-        const QString label = (s.*text.label)() + (text.key == u"focalLength"_s ? u" (mm):"_s : u":"_s);
-        layout->addWidget(new CommonTwoCellRow(90, {field}, label));
-        connect(field, &QLineEdit::textEdited, this, [this, key = text.key] { _fieldEdited(key); });
+        field->setObjectName(text->key + u"Field"_s);
+        _fields.insert(text->key, field);
+        auto *row = new CommonTwoCellRow(90, {field}, text->localizedLabel() + text->rowUnit + u':');
+        row->setObjectName(text->key + u"Row"_s);
+        _textRows.append(row);
+        layout->addWidget(row);
+        connect(field, &QLineEdit::textEdited, this, [this, key = text->key] { _fieldEdited(key); });
     }
     layout->addLayout(_customRows);
     layout->addWidget(_styleEditor);
@@ -302,8 +288,8 @@ void BorderSettings::_refresh()
         _selectLogoValue = border.selectLogo;
         _selectLogoOption = border.getSelectLogoItem();
     }
-    for (const FrameTextField &text : frameTextFields())
-        _fields.value(text.key)->setTextQuietly(border.textOf(text.key));
+    for (const FrameText *text : borderSettingRows())
+        _fields.value(text->key)->setTextQuietly(border.textOf(text->key));
     _logoDropdown->setOptions(logoOptions(), _selectLogoValue);
     _showLogoPreview();
     _syncCustomTextRows();
@@ -377,7 +363,7 @@ void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 
 void BorderSettings::_fieldEdited(const QString &key)
 {
-    if (key == u"cameraBrand"_s) {
+    if (key == FrameTextKey::cameraBrand) {
         panelLogger.fine(u"You selected "_s + _selectLogoValue + u" camera logo. brandController.txt="_s +
                          _fields.value(key)->text());
     }

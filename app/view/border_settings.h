@@ -20,6 +20,7 @@ class ColorPickerWidget;
 class CommonDropdown;
 class CommonInputNumberWidget;
 class CommonTextField;
+class CommonTwoCellRow;
 class IconWithHoverEffect;
 class PhotoService;
 class QVBoxLayout;
@@ -71,6 +72,8 @@ public:
 
     // The eight frame text fields, by show-info key.
     CommonTextField *field(const QString &key) const { return _fields.value(key); }
+    // The rows of those fields, top to bottom; each is named after its key ("cameraModelRow").
+    const QList<CommonTwoCellRow *> &textRows() const { return _textRows; }
     CommonTextField *customTextField(qint64 id) const { return _customFields.value(id); }
     CommonDropdown *logoDropdown() const { return _logoDropdown; }
     DrawComponentEditor *styleEditor() const { return _styleEditor; }
@@ -95,6 +98,7 @@ private:
     QLabel *_logoPreview;
     CommonDropdown *_logoDropdown;
     QHash<QString, CommonTextField *> _fields;
+    QList<CommonTwoCellRow *> _textRows;
     QVBoxLayout *_customRows;
     QHash<qint64, CommonTextField *> _customFields;
     QHash<qint64, QWidget *> _customRowWidgets;

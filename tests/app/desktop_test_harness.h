@@ -89,6 +89,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Every test starts as a first run: no language chosen before.
+        QSettings().clear();
         AppHomePage::exitProcess = [this](int code) { exitCode = code; };
         PlatformServices services = registerGeneratedPlugins(window);
         services.fileDialogs.pickFolder = [this](QWidget *) -> std::optional<QString> {

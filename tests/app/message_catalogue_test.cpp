@@ -135,6 +135,7 @@ const QHash<QString, Accessor> &accessors()
         {u"exportQuality"_s, [](const S &s, const QStringList &) { return s.exportQuality(); }},
         {u"clearList"_s, [](const S &s, const QStringList &) { return s.clearList(); }},
         {u"messageConfirmClearList"_s, [](const S &s, const QStringList &) { return s.messageConfirmClearList(); }},
+        {u"messageNoPhotos"_s, [](const S &s, const QStringList &) { return s.messageNoPhotos(); }},
     };
     return table;
 }
@@ -186,7 +187,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 108);
+    ASSERT_EQ(expected.size(), 109);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

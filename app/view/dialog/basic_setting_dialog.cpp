@@ -8,6 +8,7 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "service/interface_language.h"
 #include "service/photo_service.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,6 +81,8 @@ void BasicSettingDialog::choose(const QString &value)
 void BasicSettingDialog::confirm()
 {
     logger.fine(u"Language chosen: "_s + _selectValue);
-    _service.setSystemLocale(AppLocale::fromOptionValue(_selectValue));
+    const AppLocale chosen = AppLocale::fromOptionValue(_selectValue);
+    InterfaceLanguage::remember(chosen);
+    _service.setSystemLocale(chosen);
     accept();
 }
