@@ -98,6 +98,14 @@ bool EditHistory::_step(const ImageDetailInfoRef &photo, QList<PhotoEditState> S
     return true;
 }
 
+void EditHistory::dropRedo(const ImageDetailInfoRef &photo)
+{
+    if (!photo)
+        return;
+    if (const auto entry = _stacks.find(photo.get()); entry != _stacks.end())
+        entry->redo.clear();
+}
+
 bool EditHistory::canUndo(const ImageDetailInfoRef &photo) const
 {
     if (!photo)

@@ -35,6 +35,9 @@ public:
     // Restores the state before the last edit; false when there is none.
     bool undo(const ImageDetailInfoRef &photo);
     bool redo(const ImageDetailInfoRef &photo);
+    // A change made without a step of its own (the moves of a drag, whose
+    // start recorded the step) makes the photo's redo steps stale.
+    void dropRedo(const ImageDetailInfoRef &photo);
     bool canUndo(const ImageDetailInfoRef &photo) const;
     bool canRedo(const ImageDetailInfoRef &photo) const;
     void clear();

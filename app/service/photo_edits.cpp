@@ -144,6 +144,10 @@ void PhotoService::moveItem(const DrawComponent *item, QPointF position)
         return;
     moved->position = position;
     moved->movedByUser = true;
+    if (editHistory.canRedo(currentItem)) {
+        editHistory.dropRedo(currentItem);
+        emit historyChanged();
+    }
 }
 
 void PhotoService::setFrameText(const QString &key, const QString &text)

@@ -192,16 +192,20 @@ TEST_F(EditsKeptTest, ClearListAsksBeforeDroppingEditedPhotos)
     EXPECT_TRUE(clear->isVisible());
     EXPECT_EQ(qobject_cast<QPushButton *>(clear)->text(), u"Clear list"_s);
 
-    // No edited photo: cleared at once.
+    // No edited photo: cleared at once. (A question would hold the click
+    // until it is answered: one that shows is closed and noted.)
     importAndWait(makePhotos(2));
-    {
-        DialogAnswer none(u"cancelButton"_s);
-        QTest::mouseClick(clear, Qt::LeftButton);
-        EXPECT_FALSE(none.answered());
-        EXPECT_TRUE(service().imageList.isEmpty());
-        QTest::qWait(50);
-        EXPECT_FALSE(none.answered());
-    }
+    auto asked = std::make_shared<bool>(false);
+    QTimer::singleShot(500, &window, [asked] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            *asked = true;
+            dialog->close();
+        }
+    });
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(service().imageList.isEmpty());
+    QTest::qWait(600);
+    EXPECT_FALSE(*asked);
     EXPECT_EQ(service().selectFileIndex, -1);
     EXPECT_FALSE(service().templateImageBytes.has_value());
 
@@ -311,6 +315,22 @@ TEST_F(EditsKeptTest, ApplyToAllIsOneUndoStepOnEveryPhotoItChanges)
     EXPECT_TRUE(service().undoEdit());
     EXPECT_FALSE(service().undoEdit());
     QTest::qWait(100);
+}
+
+TEST_F(EditsKeptTest, AnyNewEditDropsThePhotosRedoSteps)
+{
+    importAndWait(makePhotos(1));
+    PhotoEditor &editor = *home().photoEditor();
+    typeInto(panel().field(u"cameraModel"_s), u"typed"_s);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(editor.redoButton()->isEnabled());
+    // A move, even one that reaches the photo without a drag's start.
+    const TextWatermarkRef lens =
+        getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"lensModel"_s);
+    service().moveItem(lens.get(), lens->position + QPointF(5, 5));
+    EXPECT_FALSE(editor.redoButton()->isEnabled());
+    EXPECT_FALSE(service().redoEdit());
+    EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
 }
 
 TEST_F(EditsKeptTest, ApplyToAllLeavesThePhotosItDoesNotChangeAlone)
