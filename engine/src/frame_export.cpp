@@ -155,7 +155,10 @@ std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int3
     std::string fallbackReason;
     std::optional<EncodedBytes> framed =
         renderLosslessFrame(data, size, frame, orientationOf(header.image), overlay, carrier, fallbackReason);
-    if (!framed) printLine("renderFramedPhoto re-encodes at quality 100: " + fallbackReason + "\n");
+    if (!framed) {
+        printLine("renderFramedPhoto re-encodes at quality " + std::to_string(framedQuality(frame)) + ": " +
+                  fallbackReason + "\n");
+    }
     return framed;
 }
 
