@@ -35,7 +35,7 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
         auto *layout = new QVBoxLayout(_container);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    connect(_service.get(), &PhotoService::changed, this, &LumoraApp::_build);
+    connect(_service.get(), &PhotoService::localeChanged, this, &LumoraApp::_build);
     _build();
 }
 

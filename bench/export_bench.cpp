@@ -284,6 +284,10 @@ void waitForImport(PhotoService &service, const QStringList &paths)
     QObject::connect(&service, &PhotoService::importFinished, &loop, &QEventLoop::quit);
     service.loadSelectedFiles(paths);
     loop.exec();
+    // The first photo's preview, which the import asks for, is no part of what is measured next.
+    while (service.hasRunningWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -308,7 +312,6 @@ int main(int argc, char **argv)
     std::printf("floor (libvips decode + encode Q100, 6000x4000): %.3f s; %d cores\n\n", floor, cores);
 
     PhotoService service;
-    service.autoSelectFirstPhoto = false;
     waitForImport(service, {photoPath});
     const ImageDetailInfoRef item = service.imageList.first();
     item->borderSettingInfo.setSelectLogo(u"Nikon"_s);
@@ -415,7 +418,6 @@ int main(int argc, char **argv)
     const double preview = medianSeconds(runs, [&] { service.createTemplateImage(shown); });
     std::printf("preview of a selected photo: %.3f s, %.2fx the floor (target <= 1.5x)\n", preview, preview / floor);
 
-    service.autoSelectFirstPhoto = true;
     const double previewStall = longestStallMs(
         [&](std::function<void()> done) { service.setSelectFileIndex(3, [done](ImageDetailInfoRef) { done(); }); });
     service.imageList = service.imageList.mid(0, 4);

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "service/photo_service.h"
+#include "service/photo_export.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,15 +24,15 @@ QJsonObject frameTexts(const ImageDetailInfo &photo)
 
 } // namespace
 
-DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QString &outputPath)
+DryRunLine dryRunLine(const PhotoExport &exporter, ImageDetailInfo &photo, const QString &outputPath)
 {
     QJsonObject line{{u"input"_s, photo.file}, {u"output"_s, outputPath}};
     bool failed = false;
     try {
         // What the real run finds before rendering, the dry run finds too.
-        if (const QString problem = PhotoService::exportWriteProblem(outputPath); !problem.isEmpty())
+        if (const QString problem = PhotoExport::exportWriteProblem(outputPath); !problem.isEmpty())
             throw FrameRenderError(problem.toStdString());
-        const FrameRenderJob job = service.prepareTemplateImage(photo, true);
+        const FrameRenderJob job = exporter.exportJob(photo);
         line.insert(u"template"_s, photo.templateSettingInfo.selectValue());
         line.insert(u"width"_s, job.geometry.frameWidth);
         line.insert(u"height"_s, job.geometry.frameHeight);

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-class PhotoService;
+class PhotoExport;
 class ImageDetailInfo;
 
 struct DryRunLine {
@@ -16,4 +16,4 @@ struct DryRunLine {
 // the frame's pixel size, the texts the frame would carry by key (the logo
 // as "logo") and the engine's path for the frame ("lossless", "lossless-turned"
 // or "reencode: <reason>"), or its error. Lays the photo's frame out (as the real run does).
-DryRunLine dryRunLine(PhotoService &service, ImageDetailInfo &photo, const QString &outputPath);
+DryRunLine dryRunLine(const PhotoExport &exporter, ImageDetailInfo &photo, const QString &outputPath);

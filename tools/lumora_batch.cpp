@@ -22,9 +22,12 @@
 
 #include "l10n.h"
 #include "model/camera_logo_store.h"
-#include "service/photo_service.h"
-#include "utils/app_fonts.h"
+#include "service/frame_job.h"
 #include "service/gps_service.h"
+#include "service/photo_export.h"
+#include "service/photo_import.h"
+#include "service/place_lookup.h"
+#include "utils/app_fonts.h"
 #include "utils/app_logging.h"
 #include "utils/common_utils.h"
 #include "utils/file_access.h"
@@ -248,16 +251,16 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
 
 // Prints each photo whose output name is taken: by another photo's output,
 // or by a photo of the run itself.
-void reportRenamings(const BatchTerminal &terminal, const PhotoService &service, const QString &folder,
+void reportRenamings(const BatchTerminal &terminal, const QList<ImageDetailInfoRef> &photos, const QString &folder,
                      const QString &namingScheme)
 {
     const QDate today = QDate::currentDate();
-    const QStringList paths = service.exportPaths(folder, namingScheme, today);
+    const QStringList paths = PhotoExport::exportPaths(photos, folder, namingScheme, today);
     QSet<QString> earlierOutputs; // letter case aside, as exportPaths compares them
     for (int index = 0; index < paths.size(); ++index) {
-        const ImageDetailInfo &photo = *service.imageList[index];
+        const ImageDetailInfo &photo = *photos[index];
         const QString wanted =
-            PhotoService::exportPath(folder, namingScheme, today, PhotoService::exportFileName(photo), index + 1);
+            PhotoExport::exportPath(folder, namingScheme, today, PhotoExport::exportFileName(photo), index + 1);
         if (paths[index] != wanted) {
             const QString why = earlierOutputs.contains(wanted.toCaseFolded())
                                     ? u"another photo of this run has its name"_s
@@ -268,53 +271,52 @@ void reportRenamings(const BatchTerminal &terminal, const PhotoService &service,
     }
 }
 
-// Gives the photo an address text with the place the lookup answered; a
-// lookup that failed is reported for the photo and adds no text ("Unknown"
-// would claim the open sea).
-void takePlaceAnswer(const BatchTerminal &terminal, ImageDetailInfo &photo, const QVariantMap &answer)
+void dropCustomText(ImageDetailInfo &photo, qint64 id)
 {
-    if (const QString error = answer.value(u"error"_s).toString(); !error.isEmpty()) {
-        terminal.line(photo.file + u": no place name: "_s + error);
-        return;
-    }
-    auto place = std::make_shared<CustomText>();
-    place->type = CustomText::kTypeAddress;
-    place->text = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-    place->id = CommonUtils::generateUniqueId();
-    place->addressLookedUp = true;
-    photo.borderSettingInfo.customTextList.append(place);
+    photo.borderSettingInfo.customTextList.removeIf([id](const CustomTextRef &text) { return text->id == id; });
 }
 
-// Looks up the place of every photo with a GPS position (see takePlaceAnswer),
-// then calls done (at once when no photo has a position).
-void addPlaceNames(const BatchTerminal &terminal, PhotoService &service, QObject *context,
+// Gives every photo with a GPS position an address text with its place,
+// then calls done (at once when no photo has a position). A lookup that
+// failed is reported for its photo and adds no text ("Unknown" would claim
+// the open sea).
+void addPlaceNames(const BatchTerminal &terminal, const QList<ImageDetailInfoRef> &photos, PlaceLookup &places,
                    const std::function<void()> &done)
 {
     auto waiting = std::make_shared<int>(0);
-    for (const ImageDetailInfoRef &photo : std::as_const(service.imageList)) {
-        const QStringList position = photo->borderSettingInfo.gpsInfo.split(u',');
-        if (position.size() < 2)
-            continue;
-        ++*waiting;
-        GpsService::getGpsInfo(position[0], position[1], context,
-                               [&terminal, photo, waiting, done](const QVariantMap &answer) {
-                                   takePlaceAnswer(terminal, *photo, answer);
-                                   if (--*waiting == 0)
-                                       done();
-                               });
+    QObject::connect(&places, &PlaceLookup::answered, &places,
+                     [&terminal, photos, waiting, done](qint64 id, const QString &place, const QString &error) {
+                         const ImageDetailInfoRef photo =
+                             PlaceLookup::writePlace(photos, id, error.isEmpty() ? place : QString());
+                         if (photo && !error.isEmpty()) {
+                             terminal.line(photo->file + u": no place name: "_s + error);
+                             dropCustomText(*photo, id);
+                         }
+                         if (--*waiting == 0)
+                             done();
+                     });
+    for (const ImageDetailInfoRef &photo : photos) {
+        auto place = std::make_shared<CustomText>();
+        place->type = CustomText::kTypeAddress;
+        place->id = CommonUtils::generateUniqueId();
+        photo->borderSettingInfo.customTextList.append(place);
+        if (places.lookUp(*photo, place->id))
+            ++*waiting;
+        else
+            dropCustomText(*photo, place->id);
     }
     if (*waiting == 0)
         done();
 }
 
 // Prints the dry run's line of every photo; the number of photos that fail.
-int printDryRun(const BatchTerminal &terminal, PhotoService &service, const QString &folder,
-                const QString &namingScheme)
+int printDryRun(const BatchTerminal &terminal, const PhotoExport &exporter, const QList<ImageDetailInfoRef> &photos,
+                const QString &folder, const QString &namingScheme)
 {
-    const QStringList paths = service.exportPaths(folder, namingScheme, QDate::currentDate());
+    const QStringList paths = PhotoExport::exportPaths(photos, folder, namingScheme, QDate::currentDate());
     int failures = 0;
     for (int index = 0; index < paths.size(); ++index) {
-        const DryRunLine line = dryRunLine(service, *service.imageList[index], paths[index]);
+        const DryRunLine line = dryRunLine(exporter, *photos[index], paths[index]);
         failures += line.failed;
         std::fprintf(terminal.out(), "%s\n", line.json.constData());
     }
@@ -338,13 +340,15 @@ bool askedForVerbose(int argc, char **argv)
 // lives. Photo failures and failed place lookups the services log are left
 // out: the run prints each with its reason itself.
 class WarningsOnTerminal {
+    inline static const QStringList kPhotoLoggers{u"PhotoService"_s, u"PhotoImport"_s, u"PhotoExport"_s};
+
 public:
     explicit WarningsOnTerminal(const BatchTerminal &terminal)
     {
         setLogSink([&terminal](const QString &record) {
             // "LEVEL: time: logger: message"
             const QStringList parts = record.split(u": "_s);
-            if (parts.size() < 4 || parts[2] == u"PhotoService"_s)
+            if (parts.size() < 4 || kPhotoLoggers.contains(parts[2]))
                 return;
             const QString level = parts[0];
             if (level != logLevelName(LogLevel::Warning) && level != logLevelName(LogLevel::Severe))
@@ -416,13 +420,16 @@ int main(int argc, char **argv)
     CameraLogoStore::adoptWorkingDirectoryStore();
 
     limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
-    PhotoService service;
-    service.autoSelectFirstPhoto = false;
-    service.setExportOptions(options->exportOptions);
-    service.makeThumbnails = false;
+    QList<ImageDetailInfoRef> photos;
+    for (const QString &path : collected.photos)
+        photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
+    PhotoImport import;
+    PhotoExport exporter;
+    PlaceLookup places;
+    exporter.setOptions(options->exportOptions);
     if (options->jobs > 0) {
-        service.setRenderThreads(options->jobs);
-        service.setImportWorkerLimit(options->jobs);
+        exporter.setRenderThreads(options->jobs);
+        import.setWorkerLimit(options->jobs);
     }
     const int total = int(collected.photos.size() + collected.skipped.size());
     ProgressLine progress(terminal, int(collected.photos.size()));
@@ -431,32 +438,33 @@ int main(int argc, char **argv)
 
     const auto frameOrPlan = [&] {
         if (options->dryRun) {
-            failures += printDryRun(terminal, service, folder, options->namingScheme);
+            failures += printDryRun(terminal, exporter, photos, folder, options->namingScheme);
             app.quit();
             return;
         }
-        reportRenamings(terminal, service, folder, options->namingScheme);
-        service.exportImagesAsync(
-            folder, options->namingScheme, [&] { app.quit(); },
+        reportRenamings(terminal, photos, folder, options->namingScheme);
+        exporter.exportPhotos(
+            photos, folder, options->namingScheme, [&] { app.quit(); },
             [&](int number, const QString &, const QString &reason) {
                 ++failures;
                 progress.interrupt();
                 // The path as given, so that two folders' photos of one name are told apart.
-                terminal.line(service.imageList[number - 1]->file + u": "_s + reason);
+                terminal.line(photos[number - 1]->file + u": "_s + reason);
             });
     };
-    QObject::connect(&service, &PhotoService::importFinished, &app, [&] {
-        service.setTemplateForAllImages(options->frame);
+    QObject::connect(&import, &PhotoImport::finished, &app, [&] {
+        for (const ImageDetailInfoRef &photo : std::as_const(photos))
+            giveTemplate(*photo, options->frame);
         if (options->place)
-            addPlaceNames(terminal, service, &app, frameOrPlan);
+            addPlaceNames(terminal, photos, places, frameOrPlan);
         else
             frameOrPlan();
     });
-    QObject::connect(&service, &PhotoService::changed, &app, [&] {
-        if (service.exportNum >= 0)
-            progress.show(service.exportNum);
+    QObject::connect(&exporter, &PhotoExport::progressChanged, &app, [&](int exportNum) {
+        if (exportNum >= 0)
+            progress.show(exportNum);
     });
-    service.loadSelectedFiles(collected.photos);
+    import.importPhotos(photos, ImageUtils::ThumbnailKind::none);
     app.exec();
     progress.finish();
     const QString failed = failures ? u", %1 failed"_s.arg(failures) : QString();

@@ -52,6 +52,7 @@ void PhotoService::_relayOutTexts()
     BorderSettingInfo &border = currentItem->borderSettingInfo;
     border.initData(border.basicInfoMapList);
     resetWatermarkData(*this);
+    _announceEdit();
 }
 
 void PhotoService::selectItem(const DrawComponent *item)
@@ -59,7 +60,7 @@ void PhotoService::selectItem(const DrawComponent *item)
     if (!currentItem)
         return;
     currentItem->templateSettingInfo.selectDrawComponent(_itemOfCurrentPhoto(item));
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::setItemStyle(const TextStyle &style, const QString &coalesceKey)
@@ -73,9 +74,9 @@ void PhotoService::setItemStyle(const TextStyle &style, const QString &coalesceK
     recordEdit(coalesceKey);
     text->textStyle = style;
     if (colourOnly)
-        refreshNotifier.setValue(refreshNotifier.value() + 1);
+        emit itemsRestyled();
     else
-        notifyListeners();
+        _announceEdit();
 }
 
 void PhotoService::setItemScale(double scale)
@@ -85,7 +86,7 @@ void PhotoService::setItemScale(double scale)
         recordEdit(u"textScale"_s);
         text->textStyle.fontSize = text->standardFontSize * scale;
         text->scale = scale;
-        notifyListeners();
+        _announceEdit();
         return;
     }
     const auto logo = std::dynamic_pointer_cast<LogoPaintInfo>(selected);
@@ -107,7 +108,7 @@ void PhotoService::setItemScale(double scale)
         logo->position.setX(0);
     if (logo->position.y() + logo->height < 0)
         logo->position.setY(0);
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::startItemDrag()
@@ -199,6 +200,7 @@ void PhotoService::revertEdits()
     currentItem->borderSettingInfo.initData(list);
     currentItem->borderSettingInfo.customTextList = {};
     currentItem->templateSettingInfo.reset();
+    _announceEdit();
     createTemplateImageWithSelectItem(false);
 }
 
@@ -222,6 +224,7 @@ void PhotoService::setTemplate(const QString &templateKey)
     setSelectTemplateValue(templateKey);
     currentItem->templateSettingInfo.reset();
     currentItem->borderSettingInfo.customTextList = {};
+    _announceEdit();
     createTemplateImageWithSelectItem(false);
 }
 
@@ -234,7 +237,7 @@ void PhotoService::setTemplateOptions(const TemplateOptions &options)
     recordEdit();
     settings.setOptions({before.templateKey, options.showTemplateTextAndLogo,
                          options.gaussOptionIsDisplayLensParameters, options.gaussOptionIsShootDateTime});
-    notifyListeners();
+    _announceEdit();
     const bool blurTextsChanged =
         options.gaussOptionIsShootDateTime != before.gaussOptionIsShootDateTime ||
         options.gaussOptionIsDisplayLensParameters != before.gaussOptionIsDisplayLensParameters;
@@ -260,5 +263,6 @@ void PhotoService::applyTemplateToAll()
 void PhotoService::setShowFrame(bool shown)
 {
     isShowTemplate = shown;
+    emit previewChanged();
     createTemplateImageWithSelectItem(false);
 }

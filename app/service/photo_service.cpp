@@ -13,31 +13,46 @@
 #include <exception>
 #include <set>
 
-#include "service/frame_geometry.h"
 #include "extra/native.h"
-#include "service/export_sizing.h"
+#include "service/frame_job.h"
 #include "service/frame_layout.h"
-#include "service/gps_service.h"
-#include "utils/file_access.h"
+#include "service/pool_task.h"
 #include "utils/image_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-void IntNotifier::setValue(int value)
-{
-    if (value == _value)
-        return;
-    _value = value;
-    emit valueChanged(value);
-}
-
 PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
     shutdownEngine = &ImageExTool::shutdownEngine;
+    connect(&_import, &PhotoImport::photoImported, this, &PhotoService::_takeImportedPhoto);
+    connect(&_import, &PhotoImport::progressed, this, [this] {
+        emit listChanged();
+        emit changed();
+    });
+    connect(&_import, &PhotoImport::finished, this, &PhotoService::importFinished);
+    connect(&_export, &PhotoExport::progressChanged, this, [this](int exportNum, int total) {
+        emit exportProgressChanged(exportNum, total);
+        emit changed();
+    });
+    connect(&_export, &PhotoExport::ended, this, &PhotoService::exportEnded);
+    connect(&_places, &PlaceLookup::answered, this,
+            [this](qint64 customTextId, const QString &place, const QString &) { _takePlace(customTextId, place); });
 }
 
 void PhotoService::notifyListeners()
 {
+    emit listChanged();
+    emit selectionChanged();
+    emit photoChanged(currentItem);
+    emit itemsRestyled();
+    emit previewChanged();
+    emit localeChanged();
+    emit changed();
+}
+
+void PhotoService::_announceEdit()
+{
+    emit photoChanged(currentItem);
     emit changed();
 }
 
@@ -97,21 +112,21 @@ void PhotoService::updateGaussOptionIsDisplayLensParameters(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.gaussOptionIsDisplayLensParameters = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::updateGaussOptionIsShootDateTime(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.gaussOptionIsShootDateTime = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::updateShowTemplateTextAndLogo(bool value)
 {
     if (currentItem)
         currentItem->templateSettingInfo.showTemplateTextAndLogo = value;
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::reloadLogoOptions()
@@ -120,17 +135,14 @@ void PhotoService::reloadLogoOptions()
         return;
     BorderSettingInfo::loadCameraLogo();
     initBorderSettingInfo();
-    notifyListeners();
+    _announceEdit();
 }
 
 void PhotoService::setTemplateForAllImages(const TemplateOptions &options)
 {
     for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-        if (photo == currentItem)
-            continue;
-        photo->borderSettingInfo.customTextList = {};
-        photo->templateSettingInfo.reset();
-        photo->templateSettingInfo.setOptions(options);
+        if (photo != currentItem)
+            giveTemplate(*photo, options);
     }
 }
 
@@ -156,35 +168,15 @@ AppLocale PhotoService::getLocale() const
 void PhotoService::setSystemLocale(const AppLocale &newLocale)
 {
     locale = newLocale;
-    notifyListeners();
+    emit localeChanged();
+    emit changed();
 }
 
 // ---------------------------------------------------------------- rendering
 
 FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool isExport)
 {
-    if (!item.loadError.isEmpty())
-        throw FrameRenderError(item.loadError.toStdString());
-    const PhotoBasicEntity &entity = item.basicEntity;
-    if (!entity.width || !entity.height || *entity.width <= 0 || *entity.height <= 0)
-        throw FrameRenderError("the photo has no readable size, so it cannot be framed");
-    TemplateSettingInfo &settings = item.templateSettingInfo;
-    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
-    const CammeraLogoRef logo = item.borderSettingInfo.getSelectLogoItem();
-    if (g.frameTemplate == FrameTemplate::blur) {
-        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, item);
-    } else {
-        initTemplateTextAndLogo(item, logo, g.frameWidth, g.frameHeight, g.barHeight, item.borderSettingInfo);
-    }
-    FrameRenderJob job;
-    job.filePath = item.file;
-    job.expectedStamp = item.importedStamp;
-    job.geometry = g;
-    job.drawItems = isExport && settings.showTemplateTextAndLogo;
-    if (job.drawItems)
-        job.items = WatermarkSnapshot::of(item);
-    return isExport ? exportJob(item, std::move(job), _exportOptions) : job;
+    return isExport ? _export.exportJob(item) : layOutFrame(item, false);
 }
 
 QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, bool isExport, bool refreshWatermark)
@@ -196,16 +188,6 @@ QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, boo
 }
 
 namespace {
-
-// "a.jpg" with "-2" gives "a-2.jpg"; a name without an extension gets it at the end.
-QString withSuffixBeforeExtension(const QString &name, const QString &suffix)
-{
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= slash + 1)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
-}
 
 struct RenderOutcome {
     ImageBytes bytes; // the engine's own buffer: an export writes it without a copy
@@ -237,21 +219,6 @@ RenderOutcome renderOutcome(const FrameRenderJob &job)
 
 } // namespace
 
-// ---------------------------------------------------------------- workers
-
-template <typename Work, typename Done> void PhotoService::_runInPool(QThreadPool &pool, Work work, Done done)
-{
-    // The worker posts its result itself: a continuation attached to a future
-    // that has already ended can be missed, and a missed answer would leave an
-    // import or an export waiting for ever. Events for a destroyed service
-    // are dropped with it.
-    pool.start([this, work = std::move(work), done = std::move(done)] {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            this, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
-    });
-}
-
 // ---------------------------------------------------------------- selection and preview
 
 void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done)
@@ -265,8 +232,9 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
     currentItem = imageList[index];
     emit historyChanged();
     initBorderSettingInfo();
+    emit selectionChanged();
+    emit changed();
     createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
-        notifyListeners();
         if (done)
             done(currentItem);
     });
@@ -279,7 +247,8 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
             templateImageBytes = std::move(preview);
             previewError = std::move(error);
         }
-        notifyListeners();
+        emit previewChanged();
+        emit changed();
         if (done)
             done();
     };
@@ -319,8 +288,8 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     const quint64 request = ++_previewRequest;
-    _runInPool(
-        _renderPool, [job] { return renderOutcome(job); },
+    runInPool(
+        _renderPool, this, [job] { return renderOutcome(job); },
         [this, request, item, finish](const RenderOutcome &outcome) {
             if (!outcome.error.isEmpty())
                 logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
@@ -348,11 +317,6 @@ void PhotoService::resetWatermarkData(PhotoService &service)
 
 // ---------------------------------------------------------------- import
 
-int PhotoService::importPoolSize(int processors)
-{
-    return std::max(2, processors / 3);
-}
-
 void PhotoService::loadSelectedFiles(const QStringList &paths)
 {
     if (_shutDown) {
@@ -362,10 +326,11 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     QList<ImageDetailInfoRef> photos;
     for (const QString &path : paths)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
+    _import.abandon();
     imageList = photos;
     // The numbers of an export of the previous photos mean nothing now.
     if (!isExporting())
-        exportNum = -1;
+        _export.resetProgress();
     editHistory.clear();
     // No photo of the old list stays current: an edit before the new list's
     // first photo is selected would change a record nobody shows any more.
@@ -375,195 +340,22 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     previewError.clear();
     emit historyChanged();
     resetSelectFileIndex();
-    compressImageForThumbnail();
+    _import.importPhotos(photos, ImageUtils::ThumbnailKind::shown);
+    emit listChanged();
+    emit selectionChanged();
+    emit previewChanged();
+    emit changed();
     logger.fine(u"Select %1 files init process done."_s.arg(paths.size()));
 }
 
-void PhotoService::compressImageForThumbnail()
+void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
 {
-    // Answers of an earlier batch refer to records that are gone.
-    const int batch = ++_importBatch;
-    if (imageList.isEmpty())
-        return;
-    isLoading = true;
-    _importStartMs = QDateTime::currentMSecsSinceEpoch();
-    const int poolSize = std::min(importPoolSize(QThread::idealThreadCount()), _importWorkerLimit.value_or(INT_MAX));
-    _importPool.setMaxThreadCount(poolSize);
-    logger.fine(u"compressImageForThumbnail() begin pool size："_s + QString::number(poolSize));
-    _importFinishedCount = 0;
-    for (int index = 0; index < imageList.size(); ++index) {
-        // The worker gets copies; the records stay with this thread.
-        const QString file = imageList[index]->file;
-        const PhotoBasicEntity entity = imageList[index]->basicEntity;
-        const auto thumbnail = makeThumbnails ? ImageUtils::ThumbnailKind::shown : ImageUtils::ThumbnailKind::none;
-        _runInPool(
-            _importPool,
-            [file, entity, thumbnail] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnail); },
-            [this, batch, index](const ThumbnailResult &result) { _takeImportAnswer(batch, index, result); });
-    }
-    logger.fine(u"%1 images were added to the pool"_s.arg(imageList.size()));
-}
-
-void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult &answer)
-{
-    if (batch != _importBatch || index >= imageList.size())
-        return;
-    ++_importFinishedCount;
-    ImageDetailInfo &photo = *imageList[index];
-    if (answer.error.isEmpty()) {
-        photo.thumbnail.imageBytes = answer.thumbnail;
-        photo.basicEntity = answer.entity;
-        photo.importedStamp = answer.stamp;
-    } else {
-        photo.loadError = answer.error;
-        logger.warning(u"Cannot import "_s + photo.file + u": "_s + answer.error);
-    }
-    if (index == 0 && selectFileIndex == -1 && autoSelectFirstPhoto) {
+    // The first photo of the list is shown as soon as it can be.
+    if (selectFileIndex == -1 && !imageList.isEmpty() && imageList.first() == photo)
         setSelectFileIndex(0);
-    } else {
-        photo.borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
-        photo.borderSettingInfo.initData(photo.basicEntity.showInfoList);
-    }
-    if (_importFinishedCount % 5 == 0)
-        notifyListeners();
-    logger.fine(u"Worker of index %1 done"_s.arg(index));
-    if (_importFinishedCount == imageList.size()) {
-        isLoading = false;
-        notifyListeners();
-        const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
-        logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
-        emit importFinished();
-    }
 }
 
 // ---------------------------------------------------------------- export
-
-QString PhotoService::exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
-                                 const QString &fileName, int number)
-{
-    if (namingScheme == u"datetime_filename"_s)
-        return folder + u'/' + exportDate.toString(u"yyyy-MM-dd"_s) + u'-' + fileName;
-    if (namingScheme == u"filename_no"_s)
-        return folder + u'/' + withSuffixBeforeExtension(fileName, u'-' + QString::number(number));
-    return {};
-}
-
-QString PhotoService::exportFileName(const ImageDetailInfo &photo)
-{
-    const QString name =
-        photo.basicEntity.fileName.isEmpty() ? QFileInfo(photo.file).fileName() : photo.basicEntity.fileName;
-    // A framed photo is a JPEG file whatever it was read from.
-    const QFileInfo info(name);
-    const QString suffix = info.suffix().toLower();
-    if (suffix == u"heic"_s || suffix == u"heif"_s)
-        return name.left(name.size() - info.suffix().size()) + u"jpg"_s;
-    return name;
-}
-
-namespace {
-
-// The photos of a list as files: their paths (letter case aside) and which
-// files they are, so that an export's name never lands on one of them,
-// whatever folder path, link or letter case leads there.
-class ListedPhotoFiles {
-public:
-    explicit ListedPhotoFiles(const QList<ImageDetailInfoRef> &photos)
-    {
-        for (const ImageDetailInfoRef &photo : photos) {
-            _paths.insert(QFileInfo(photo->file).absoluteFilePath().toCaseFolded());
-            for (const LastLink link : {LastLink::followed, LastLink::notFollowed}) {
-                if (const std::optional<FileIdentity> identity = fileIdentity(photo->file, link))
-                    _identities.insert(*identity);
-            }
-            if (photo->importedStamp)
-                _identities.insert({photo->importedStamp->device, photo->importedStamp->inode});
-        }
-    }
-
-    // Whether writing path would replace one of the photos: a name is
-    // replaced itself, never the target of a link there.
-    bool contains(const QString &path) const
-    {
-        if (_paths.contains(QFileInfo(path).absoluteFilePath().toCaseFolded()))
-            return true;
-        const std::optional<FileIdentity> identity = fileIdentity(path, LastLink::notFollowed);
-        return identity && _identities.contains(*identity);
-    }
-
-private:
-    QSet<QString> _paths;
-    std::set<FileIdentity> _identities;
-};
-
-} // namespace
-
-QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
-{
-    const ListedPhotoFiles photos(imageList);
-    QStringList paths;
-    QSet<QString> taken;
-    const auto isTaken = [&](const QString &path) {
-        return taken.contains(path.toCaseFolded()) || photos.contains(path);
-    };
-    for (int index = 0; index < imageList.size(); ++index) {
-        const QString wanted =
-            exportPath(folder, namingScheme, exportDate, exportFileName(*imageList[index]), index + 1);
-        QString path = wanted;
-        for (int copy = 2; !path.isEmpty() && isTaken(path); ++copy)
-            path = withSuffixBeforeExtension(wanted, u'-' + QString::number(copy));
-        taken.insert(path.toCaseFolded());
-        paths.append(path);
-    }
-    return paths;
-}
-
-QString PhotoService::exportWriteProblem(const QString &path)
-{
-    const QString reason = unwritablePathReason(path);
-    return reason.isEmpty() ? QString() : u"cannot write "_s + path + u": "_s + reason;
-}
-
-namespace {
-
-struct ExportOutcome {
-    QString error; // empty when the file was written
-};
-
-// Runs on a render thread: renders and writes one photo whole, or nothing.
-// Never throws (see renderOutcome).
-ExportOutcome renderAndWrite(const FrameRenderJob &job, const QString &path)
-{
-    if (path.isEmpty())
-        return {u"no output file name (unknown naming scheme)"_s};
-    // Checked before the render, which would be lost.
-    if (const QString problem = PhotoService::exportWriteProblem(path); !problem.isEmpty())
-        return {problem};
-    const RenderOutcome rendered = renderOutcome(job);
-    if (!rendered.error.isEmpty())
-        return {rendered.error};
-    try {
-        if (const QString error = writeWholeFile(path, rendered.bytes); !error.isEmpty())
-            return {u"cannot write "_s + path + u": "_s + error};
-    } catch (...) {
-        return {u"cannot write "_s + path + u": "_s + reasonOf(std::current_exception())};
-    }
-    return {};
-}
-
-} // namespace
-
-// One run of an export: the photos as they were listed when it started, and
-// how far it has come.
-struct PhotoService::ExportBatch {
-    QList<ImageDetailInfoRef> photos;
-    QStringList paths; // one per photo, no two alike
-    qint64 startMs = 0;
-    int next = 0;     // index of the next photo to lay out and render
-    int inFlight = 0; // photos handed to the render pool, not yet answered
-    int finished = 0;
-    std::function<void()> onComplete;
-    ExportFailureHandler onFailure;
-};
 
 void PhotoService::exportImagesAsync(const QString &folder, const QString &namingScheme,
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
@@ -572,103 +364,17 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
         logger.warning(u"Export refused: the service is shut down"_s);
         return;
     }
-    exportNum = 0;
-    // The end is also announced to whichever panel shows the export then.
-    auto failedFiles = std::make_shared<QStringList>();
-    onFailure = [failedFiles, onFailure = std::move(onFailure)](int number, const QString &fileName,
-                                                                const QString &reason) {
-        failedFiles->append(fileName);
-        if (onFailure)
-            onFailure(number, fileName, reason);
-    };
-    ++_exportsRunning;
-    onComplete = [this, failedFiles, onComplete = std::move(onComplete)] {
-        --_exportsRunning;
-        if (onComplete)
-            onComplete();
-        emit exportEnded(*failedFiles);
-    };
-    auto batch = std::make_shared<ExportBatch>();
-    batch->photos = imageList;
-    batch->paths = exportPaths(folder, namingScheme, QDate::currentDate());
-    batch->startMs = QDateTime::currentMSecsSinceEpoch();
-    batch->onComplete = std::move(onComplete);
-    batch->onFailure = std::move(onFailure);
-    if (batch->photos.isEmpty()) {
-        // Nothing to write: the export is complete at once, announced from
-        // the event loop like every other end.
-        QMetaObject::invokeMethod(
-            this,
-            [this, batch] {
-                batch->onComplete();
-                notifyListeners();
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    _dispatchExports(batch);
+    _export.exportPhotos(imageList, folder, namingScheme, std::move(onComplete), std::move(onFailure));
 }
 
-void PhotoService::_dispatchExports(const std::shared_ptr<ExportBatch> &batch)
+QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
 {
-    // Photos are laid out one at a time as render places come free, so the
-    // user-interface thread never lays out a long list in one go.
-    if (_shutDown)
-        return;
-    const int total = int(batch->photos.size());
-    const int inFlightLimit = _renderPool.maxThreadCount() + 1;
-    while (batch->inFlight < inFlightLimit && batch->next < total) {
-        const int number = ++batch->next;
-        ImageDetailInfo &photo = *batch->photos[number - 1];
-        const QString fileName = exportFileName(photo);
-        const QString &path = batch->paths[number - 1];
-        ++batch->inFlight;
-        const auto report = [this, batch, number, fileName](const QString &error) {
-            _finishExport(batch, number, fileName, error);
-        };
-        FrameRenderJob job;
-        try {
-            job = prepareTemplateImage(photo, true);
-        } catch (const std::exception &error) {
-            // Reported from the event loop, after the caller has returned, like every other answer.
-            QMetaObject::invokeMethod(
-                this, [report, error = QString::fromUtf8(error.what())] { report(error); }, Qt::QueuedConnection);
-            continue;
-        }
-        _runInPool(
-            _renderPool, [job, path] { return renderAndWrite(job, path); },
-            [report](const ExportOutcome &outcome) { report(outcome.error); });
-    }
-}
-
-void PhotoService::_finishExport(const std::shared_ptr<ExportBatch> &batch, int number, const QString &fileName,
-                                 const QString &error)
-{
-    --batch->inFlight;
-    if (!error.isEmpty()) {
-        logger.warning(u"Export of "_s + fileName + u" failed: "_s + error);
-        if (batch->onFailure)
-            batch->onFailure(number, fileName, error);
-    }
-    exportNum = ++batch->finished;
-    // The progress shows this photo before the end is told: the end notice
-    // shows the window as it is when the notice opens.
-    notifyListeners();
-    const int total = int(batch->photos.size());
-    if (batch->finished == total) {
-        const double seconds = (QDateTime::currentMSecsSinceEpoch() - batch->startMs) / 1000.0;
-        logger.fine(u"All Images export done, Process %1 iamges, total time:%2 s"_s.arg(total).arg(seconds, 0, 'f', 2));
-        if (batch->onComplete)
-            batch->onComplete();
-        return;
-    }
-    _dispatchExports(batch);
+    return PhotoExport::exportPaths(imageList, folder, namingScheme, exportDate);
 }
 
 void PhotoService::resetExportNum()
 {
-    exportNum = -1;
-    notifyListeners();
+    _export.resetProgress();
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -688,6 +394,7 @@ bool PhotoService::_stepHistory(bool forward)
     if (!(forward ? editHistory.redo(photo) : editHistory.undo(photo)))
         return false;
     emit historyChanged();
+    _announceEdit();
     // A template change needs a new frame; anything else only its items.
     const bool templateChanged = photo->templateSettingInfo.selectValue() != templateBefore;
     createTemplateImageWithSelectItem(!templateChanged);
@@ -708,40 +415,19 @@ bool PhotoService::redoEdit()
 
 void PhotoService::lookUpAddress(const ImageDetailInfoRef &photo, qint64 customTextId)
 {
-    if (!photo || _shutDown || _pendingLookups.contains(customTextId))
+    if (photo && !_shutDown)
+        _places.lookUp(*photo, customTextId);
+}
+
+void PhotoService::_takePlace(qint64 customTextId, const QString &place)
+{
+    const ImageDetailInfoRef photo = PlaceLookup::writePlace(imageList, customTextId, place);
+    if (!photo || place.isEmpty())
         return;
-    CustomTextRef custom;
-    for (const CustomTextRef &candidate : std::as_const(photo->borderSettingInfo.customTextList)) {
-        if (candidate->id == customTextId)
-            custom = candidate;
-    }
-    if (!custom || custom->type != CustomText::kTypeAddress || custom->addressLookedUp)
-        return;
-    const QStringList parts = photo->borderSettingInfo.gpsInfo.split(u',');
-    if (photo->borderSettingInfo.gpsInfo.isEmpty() || parts.size() < 2)
-        return;
-    _pendingLookups.append(customTextId);
-    GpsService::getGpsInfo(
-        parts[0].trimmed(), parts[1].trimmed(), this, [this, customTextId](const QVariantMap &answer) {
-            _pendingLookups.removeAll(customTextId);
-            const QString desc = answer.value(u"data"_s).toMap().value(u"desc"_s).toString();
-            // The text by its id: an undo may have put a copy of it in place.
-            for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-                for (const CustomTextRef &custom : std::as_const(photo->borderSettingInfo.customTextList)) {
-                    if (custom->id != customTextId)
-                        continue;
-                    custom->addressLookedUp = true;
-                    if (desc.isEmpty())
-                        return;
-                    custom->text = desc;
-                    if (photo == currentItem)
-                        resetWatermarkData(*this);
-                    else
-                        notifyListeners();
-                    return;
-                }
-            }
-        });
+    if (photo == currentItem)
+        resetWatermarkData(*this);
+    emit photoChanged(photo);
+    emit changed();
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -751,15 +437,15 @@ bool PhotoService::shutdown(int timeoutMs)
     if (_shutDown)
         return true;
     _shutDown = true;
-    ++_importBatch; // answers still on their way are dropped
-    ++_previewRequest;
+    ++_previewRequest; // a preview still on its way is dropped
+    _places.shutdown();
     QElapsedTimer clock;
     clock.start();
-    bool idle = true;
-    for (QThreadPool *pool : {&_importPool, &_renderPool}) {
-        pool->clear();
-        idle = pool->waitForDone(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))) && idle;
-    }
+    const auto timeLeft = [&] { return int(std::max<qint64>(0, timeoutMs - clock.elapsed())); };
+    bool idle = _import.shutdown(timeLeft());
+    idle = _export.shutdown(timeLeft()) && idle;
+    _renderPool.clear();
+    idle = _renderPool.waitForDone(timeLeft()) && idle;
     if (!idle) {
         // The engine stays up under workers still inside it; the process ends anyway.
         logger.warning(u"Workers still run after %1 ms; the engine is left running"_s.arg(timeoutMs));

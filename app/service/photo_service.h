@@ -1,8 +1,9 @@
 #pragma once
-// PhotoService: the application's one shared state. It owns the imported
-// photos, the selection, the preview of the selected photo, the interface
-// locale and the export progress, and offers the editing operations on the
-// selected photo. Screens listen to `changed` and rebuild from it.
+// PhotoService: the front door the screens use. It owns the photo list, the
+// selection, the preview of the selected photo and the interface locale, and
+// offers the editing operations on the selected photo; the import, the export
+// and the place lookup are classes of their own that it owns and drives.
+// Screens listen to the signals that say what changed.
 
 #include <QByteArray>
 #include <QDate>
@@ -21,22 +22,11 @@
 #include "service/edit_history.h"
 #include "service/export_options.h"
 #include "service/frame_render.h"
+#include "service/photo_export.h"
+#include "service/photo_import.h"
+#include "service/place_lookup.h"
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
-
-// An integer that tells its listeners when it changes.
-class IntNotifier : public QObject {
-    Q_OBJECT
-public:
-    int value() const { return _value; }
-    void setValue(int value);
-
-signals:
-    void valueChanged(int value);
-
-private:
-    int _value = 0;
-};
 
 class PhotoService : public QObject {
     Q_OBJECT
@@ -44,22 +34,19 @@ public:
     explicit PhotoService(QObject *parent = nullptr);
 
     const Logger logger{QStringLiteral("PhotoService")};
-    // The photo editor's image area rebuilds when this changes.
-    IntNotifier refreshNotifier;
     QList<ImageDetailInfoRef> imageList;
     // The photo last selected; every editing operation acts on it.
     ImageDetailInfoRef currentItem;
     AppLocale locale;
-    int exportNum = -1; // -1: no export since start-up or the last reset
     int selectFileIndex = -1;
-    bool isLoading = false;
     std::optional<QByteArray> templateImageBytes;
     // Why the selected photo has no preview (its frame could not be laid out
     // or rendered); empty while a preview is shown or on its way.
     QString previewError;
     bool isShowTemplate = true;
 
-    // Calls every listener of `changed`, synchronously, in connection order.
+    // Announces everything at once (every signal below, then `changed`),
+    // for a caller that changed records in ways the service cannot name.
     void notifyListeners();
 
     // --- queries ---
@@ -124,59 +111,36 @@ public:
     static void resetWatermarkData(PhotoService &service);
 
     // --- import ---
-    // Replaces the photo list with the given files and starts making their
-    // thumbnails and metadata in the background. No photo is current until
-    // one of the new list is selected.
+    // Replaces the photo list with the given files and starts reading their
+    // metadata and thumbnails in the background. No photo is current until
+    // one of the new list is selected; the first is selected when it has
+    // been read, unless the user chose one before.
     void loadSelectedFiles(const QStringList &paths);
-    void compressImageForThumbnail();
-    // Import workers running at once: max(2, processors / 3).
-    static int importPoolSize(int processors);
-    // The import selects its first photo when it is ready (the desktop does;
-    // a batch run has no preview to show).
-    bool autoSelectFirstPhoto = true;
-    // The import makes thumbnails (the desktop shows them; a batch run does not).
-    bool makeThumbnails = true;
+    // An import has photos not yet read.
+    bool isLoading() const { return _import.isRunning(); }
+    // Caps the import workers below their usual number.
+    void setImportWorkerLimit(int count) { _import.setWorkerLimit(count); }
 
     // --- export ---
-    using ExportFailureHandler = std::function<void(int number, const QString &fileName, const QString &reason)>;
-    // Renders every photo with its items drawn and writes it into folder under
-    // the naming scheme, several photos at once. exportNum counts the photos
-    // finished; onComplete runs once all are finished (from the event loop,
-    // never before this returns; for an empty list too), onFailure once per
-    // photo that could not be rendered or written. Files are written whole or
-    // not at all.
+    using ExportFailureHandler = PhotoExport::FailureHandler;
+    // Frames every photo of the list into folder (see PhotoExport::exportPhotos).
     // exportEnded is emitted after onComplete, with the names of the files
     // that failed, so that whichever panel shows the export then reports it.
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
+    // Photos answered by the export running or last run; -1 before the first
+    // export, after resetExportNum and after a new list.
+    int exportNum() const { return _export.exportNum(); }
     void resetExportNum();
-    // An export has photos not yet answered.
-    bool isExporting() const { return _exportsRunning > 0; }
-    // The output path of one photo; empty for an unknown scheme. The number
-    // goes before the extension: "DSC_0001-1.JPG".
-    static QString exportPath(const QString &folder, const QString &namingScheme, const QDate &exportDate,
-                              const QString &fileName, int number);
-    // The output paths of one export of the listed photos, in order. A path
-    // that an earlier photo of the same export takes (two cards' DSC_0001.JPG)
-    // or that names a photo of the list (by its path or as the same file)
-    // gets "-2", "-3", ... before its extension; letter case does not make
-    // names different, as on a memory card's file system. An export never
-    // replaces a photo it frames.
+    bool isExporting() const { return _export.isExporting(); }
+    // The output paths of the list's photos (see PhotoExport::exportPaths).
     QStringList exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const;
-    // What stops an export from writing path before any pixel is rendered
-    // ("cannot write PATH: File name too long"); empty when nothing does.
-    static QString exportWriteProblem(const QString &path);
-    // The name a photo is exported under, before the naming scheme: its file
-    // name, with ".jpg" for a HEIF photo's extension.
-    static QString exportFileName(const ImageDetailInfo &photo);
     // What exports make of every photo: the metadata its file keeps, whether
     // it is re-encoded, its size and quality (see ExportOptions).
-    void setExportOptions(const ExportOptions &options) { _exportOptions = options; }
-    const ExportOptions &exportOptions() const { return _exportOptions; }
-    // Photos rendered at once by previews and exports.
-    void setRenderThreads(int count) { _renderPool.setMaxThreadCount(std::max(1, count)); }
-    // Caps the import workers below their usual number (a batch run's --jobs).
-    void setImportWorkerLimit(int count) { _importWorkerLimit = std::max(1, count); }
+    void setExportOptions(const ExportOptions &options) { _export.setOptions(options); }
+    const ExportOptions &exportOptions() const { return _export.options(); }
+    // Photos rendered at once by an export.
+    void setRenderThreads(int count) { _export.setRenderThreads(count); }
 
     // --- edits of the current photo ---
     // Every edit the user makes goes through one of these: each records the
@@ -241,8 +205,11 @@ public:
     // refused (logged). True when every worker had finished in time.
     bool shutdown(int timeoutMs = 5000);
     bool isShutDown() const { return _shutDown; }
-    // Whether an import or render worker is running now.
-    bool hasRunningWork() const { return _importPool.activeThreadCount() > 0 || _renderPool.activeThreadCount() > 0; }
+    // Whether an import, preview or export worker is running now.
+    bool hasRunningWork() const
+    {
+        return _import.hasRunningWorkers() || _export.hasRunningWorkers() || _renderPool.activeThreadCount() > 0;
+    }
     // What shuts the engine down; tests replace it.
     std::function<void()> shutdownEngine;
 
@@ -253,8 +220,27 @@ public:
     void setSystemLocale(const AppLocale &newLocale);
 
 signals:
+    // After each of the signals below but itemsRestyled: something changed.
+    // Screens listen to the signals that name what they show instead.
     void changed();
-    // An import batch has answered for every photo.
+    // Photos were added to or dropped from the list, or read by the import.
+    void listChanged();
+    // Another photo (or none) is selected. Its preview follows with previewChanged.
+    void selectionChanged();
+    // A photo's texts, items or frame settings changed: an edit of the
+    // current photo, an undo, a place name that arrived.
+    void photoChanged(const ImageDetailInfoRef &photo);
+    // Only the look of the current photo's items changed (a colour): their
+    // overlays are drawn again, nothing is laid out.
+    void itemsRestyled();
+    // The selected photo's preview (or the reason it has none) changed, or
+    // the frame was shown or hidden.
+    void previewChanged();
+    // The interface language changed.
+    void localeChanged();
+    // The export's count of photos answered changed (see exportNum).
+    void exportProgressChanged(int exportNum, int total);
+    // An import has answered for every photo.
     void importFinished();
     // What can be undone or redone may have changed.
     void historyChanged();
@@ -270,23 +256,16 @@ private:
     void _relayOutTexts();
     // Runs work (which must not throw) on pool; done gets its result on this
     // object's thread.
-    template <typename Work, typename Done> void _runInPool(QThreadPool &pool, Work work, Done done);
-    void _takeImportAnswer(int batch, int index, const ThumbnailResult &answer);
+    // Announces an edit of the current photo.
+    void _announceEdit();
+    void _takeImportedPhoto(const ImageDetailInfoRef &photo);
+    void _takePlace(qint64 customTextId, const QString &place);
     bool _stepHistory(bool forward);
-    struct ExportBatch;
-    void _dispatchExports(const std::shared_ptr<ExportBatch> &batch);
-    void _finishExport(const std::shared_ptr<ExportBatch> &batch, int number, const QString &fileName,
-                       const QString &error);
 
-    QThreadPool _importPool;
-    QThreadPool _renderPool;
-    int _importBatch = 0;
-    std::optional<int> _importWorkerLimit;
-    ExportOptions _exportOptions;
-    int _importFinishedCount = 0;
-    qint64 _importStartMs = 0;
+    PhotoImport _import;
+    PhotoExport _export;
+    PlaceLookup _places;
+    QThreadPool _renderPool; // previews
     quint64 _previewRequest = 0;
     bool _shutDown = false;
-    int _exportsRunning = 0;
-    QList<qint64> _pendingLookups;
 };

@@ -24,7 +24,13 @@ BasicInfo::BasicInfo(PhotoService &service, QWidget *parent)
     _grid->setAlignment(Qt::AlignTop);
     _stack->addWidget(_loading);
     _stack->addWidget(new ScrollWidget(Qt::Vertical, _lines));
-    connect(&_service, &PhotoService::changed, this, &BasicInfo::_refresh);
+    // The selected photo's lines: they come with its import and follow its edited texts.
+    connect(&_service, &PhotoService::selectionChanged, this, &BasicInfo::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &BasicInfo::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, [this](const ImageDetailInfoRef &photo) {
+        if (photo == _service.selectedPhoto())
+            _refresh();
+    });
     _refresh();
 }
 

@@ -107,7 +107,9 @@ DrawComponentEditor::DrawComponentEditor(PhotoService &service, QWidget *parent)
     connect(_italic, &IconWithHoverEffect::tapped, this, &DrawComponentEditor::toggleItalic);
     connect(_letterSpacing, &CommonInputNumberWidget::changed, this, &DrawComponentEditor::setLetterSpacing);
     connect(_logoScale, &CommonInputNumberWidget::changed, this, &DrawComponentEditor::setLogoScale);
-    connect(&_service, &PhotoService::changed, this, &DrawComponentEditor::_refresh);
+    connect(&_service, &PhotoService::selectionChanged, this, &DrawComponentEditor::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, &DrawComponentEditor::_refresh);
+    connect(&_service, &PhotoService::previewChanged, this, &DrawComponentEditor::_refresh);
     _refresh();
 }
 
@@ -279,7 +281,12 @@ BorderSettings::BorderSettings(PhotoService &service, FileDialogs dialogs, QWidg
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 5, 0, 5);
     outer->addWidget(_content);
-    connect(&_service, &PhotoService::changed, this, &BorderSettings::_refresh);
+    connect(&_service, &PhotoService::selectionChanged, this, &BorderSettings::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &BorderSettings::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, [this](const ImageDetailInfoRef &photo) {
+        if (photo == _service.currentPhoto())
+            _refresh();
+    });
     _refresh();
 }
 

@@ -123,7 +123,8 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     layout->addLayout(exportRow);
     layout->addWidget(_progress);
     layout->addStretch();
-    connect(&_service, &PhotoService::changed, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::exportProgressChanged, this, &ExportConfiguration::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &ExportConfiguration::_refresh);
     connect(&_service, &PhotoService::exportEnded, this, &ExportConfiguration::_reportEnd);
     _refresh();
 }
@@ -151,7 +152,7 @@ void ExportConfiguration::_refresh()
 {
     const int total = int(_service.imageList.size());
     // Never more done than there are photos, whatever happened in between.
-    const int done = std::min(_service.exportNum, total);
+    const int done = std::min(_service.exportNum(), total);
     // With no photos there is nothing in progress to show.
     _progress->setVisible(done != -1 && total > 0);
     if (done == -1 || total == 0)
@@ -163,7 +164,7 @@ void ExportConfiguration::_refresh()
 
 void ExportConfiguration::selectPhotos()
 {
-    if (_service.isLoading) {
+    if (_service.isLoading()) {
         logger.warning(u"ProcessingThumbnail is running, do it later."_s);
         return;
     }

@@ -99,7 +99,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     if (_platform.windowManager)
         _platform.windowManager->setCloseListener([this] { onWindowClose(); });
     qApp->installEventFilter(this);
-    connect(&_service, &PhotoService::changed, this, &AppHomePage::_refresh);
+    connect(&_service, &PhotoService::previewChanged, this, &AppHomePage::_refresh);
     connect(&_service, &PhotoService::importFinished, this, &AppHomePage::_reportFailedImports);
     _refresh();
 }

@@ -212,8 +212,10 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     connect(_view, &ZoomableImageWidget::scaleChanged, this,
             [this](double scale) { _zoomLabel->setText(QString::number(std::round(scale * 100)) + u'%'); });
     connect(_view, &ZoomableImageWidget::emptyAreaClicked, this, &PhotoEditor::_clearSelection);
-    connect(&_service, &PhotoService::changed, this, &PhotoEditor::_refresh);
-    connect(&_service.refreshNotifier, &IntNotifier::valueChanged, this, &PhotoEditor::_rebuildOverlays);
+    connect(&_service, &PhotoService::selectionChanged, this, &PhotoEditor::_refresh);
+    connect(&_service, &PhotoService::previewChanged, this, &PhotoEditor::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, &PhotoEditor::_rebuildOverlays);
+    connect(&_service, &PhotoService::itemsRestyled, this, &PhotoEditor::_rebuildOverlays);
     connect(&_service, &PhotoService::historyChanged, this, &PhotoEditor::_refreshHistoryButtons);
     _refresh();
 }

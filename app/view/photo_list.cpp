@@ -100,7 +100,8 @@ PhotoList::PhotoList(PhotoService &service, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scroll);
-    connect(&_service, &PhotoService::changed, this, &PhotoList::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &PhotoList::_refresh);
+    connect(&_service, &PhotoService::selectionChanged, this, &PhotoList::_refresh);
     _refresh();
 }
 
@@ -173,7 +174,8 @@ PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *par
 {
     setObjectName(u"photoListInfo"_s);
     setContentsMargins(10, 0, 0, 0);
-    connect(&_service, &PhotoService::changed, this, &PhotoListTitleBarInfo::_refresh);
+    connect(&_service, &PhotoService::listChanged, this, &PhotoListTitleBarInfo::_refresh);
+    connect(&_service, &PhotoService::selectionChanged, this, &PhotoListTitleBarInfo::_refresh);
     _refresh();
 }
 

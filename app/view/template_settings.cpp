@@ -61,7 +61,8 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     layout->addWidget(_optionRow);
     layout->addWidget(apply, 0, Qt::AlignLeft);
     layout->addStretch();
-    connect(&_service, &PhotoService::changed, this, &TemplateSettings::_refresh);
+    connect(&_service, &PhotoService::selectionChanged, this, &TemplateSettings::_refresh);
+    connect(&_service, &PhotoService::photoChanged, this, &TemplateSettings::_refresh);
     _refresh();
 }
 

@@ -71,7 +71,7 @@ TEST_F(DesktopTest, DroppingAsksToImportOnlyTheJpegs)
     }
     ASSERT_EQ(service().imageList.size(), 3);
     EXPECT_EQ(service().imageList[1]->file, u"/a/2.JPG"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
 }
 
 // "Open with Lumora" and `lumora PATH...`: the photos named, and the photos
@@ -263,7 +263,7 @@ TEST_F(DesktopTest, CloseConfirmedDuringAnImportWaitsForTheWorkersBeforeTheEngin
         workersRanAtStop = service().hasRunningWork();
     };
     service().loadSelectedFiles(photos);
-    ASSERT_TRUE(service().isLoading);
+    ASSERT_TRUE(service().isLoading());
     DialogAnswer answer(u"confirmButton"_s);
     window.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 30'000));
@@ -283,13 +283,13 @@ TEST_F(DesktopTest, LanguageChangeDuringAnExportReportsItsEndOnTheNewPanel)
     importAndWait(makePhotos(6));
     folderAnswer = dir.path();
     home().exportConfiguration()->startExport();
-    ASSERT_EQ(service().exportNum, 0) << "the export runs";
+    ASSERT_EQ(service().exportNum(), 0) << "the export runs";
     // The language change deletes the panel that started the export.
     service().setSystemLocale({u"zh"_s, u"CN"_s});
     DialogAnswer answer(u"confirmButton"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
     EXPECT_EQ(answer.message(), S::current().messageExportSuccess());
-    EXPECT_EQ(service().exportNum, -1) << "confirming the notice resets the progress";
+    EXPECT_EQ(service().exportNum(), -1) << "confirming the notice resets the progress";
 }
 
 TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
@@ -307,7 +307,7 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
     exportAndAnswer(u"closeMark"_s);
     QTest::qWait(20);
     EXPECT_EQ(panel.progressText(), QString());
-    EXPECT_EQ(service().exportNum, -1);
+    EXPECT_EQ(service().exportNum(), -1);
 
     // A notice left open while new photos come: the line starts over.
     {
@@ -320,11 +320,20 @@ TEST_F(DesktopTest, ExportProgressLineNeverPassesAHundredPercent)
         notice->close();
     importAndWait(makePhotos(2));
     EXPECT_EQ(panel.progressText(), QString()) << "an import resets the line";
-    // Whatever the counts, never past 100 %.
-    service().exportNum = 9;
-    service().notifyListeners();
+    // An export of three photos still running when a list of two comes:
+    // never past 100 %.
+    importAndWait(makePhotos(3));
+    {
+        QSignalSpy ended(&service(), &PhotoService::exportEnded);
+        panel.startExport();
+        service().loadSelectedFiles(makePhotos(2));
+        ASSERT_TRUE(ended.wait(30'000));
+    }
+    EXPECT_EQ(service().exportNum(), 3);
     EXPECT_TRUE(panel.progressText().contains(u"100.0%"_s)) << panel.progressText().toStdString();
     EXPECT_TRUE(panel.progressText().contains(u"2/2"_s)) << panel.progressText().toStdString();
+    if (QWidget *notice = QApplication::activeModalWidget())
+        notice->close();
     service().resetExportNum();
 }
 
@@ -454,7 +463,7 @@ TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
     EXPECT_EQ(progress,
               (QStringList{u"33.3% completed, exporting image 1/3 ..."_s, u"66.7% completed, exporting image 2/3 ..."_s,
                            u"100.0% completed, exporting image 3/3 ..."_s}));
-    EXPECT_EQ(service().exportNum, -1) << "confirming the notice hides the progress";
+    EXPECT_EQ(service().exportNum(), -1) << "confirming the notice hides the progress";
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 3);
 
     // Typing another path changes nothing; the second export asks nothing.
@@ -479,14 +488,16 @@ TEST_F(DesktopTest, AFailedExportIsShownWithTheFailureMessage)
 
 TEST_F(DesktopTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
 {
+    // The import's answers come through the event loop: it runs until then.
+    service().loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"first.jpg"_s, 640, 480)});
+    ASSERT_TRUE(service().isLoading());
     photoAnswer = makePhotos(2);
-    service().isLoading = true;
     home().exportConfiguration()->selectPhotos();
-    EXPECT_TRUE(service().imageList.isEmpty());
-    service().isLoading = false;
+    EXPECT_EQ(service().imageList.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
     home().exportConfiguration()->selectPhotos();
     EXPECT_EQ(service().imageList.size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
 }
 
 TEST(PhotoEditorRulesTest, DragClampingKeepsItemsOnThePreview)

@@ -672,10 +672,10 @@ TEST_F(FrameEditingTest, StyleEditorScalesRestylesAndKeepsTheLogoReachable)
     EXPECT_EQ(text->textStyle.letterSpacing, 1.5);
     editor.chooseFontFamily(u"Timeless"_s);
     EXPECT_EQ(text->textStyle.fontFamily, u"Timeless"_s);
-    const int refreshes = service().refreshNotifier.value();
+    QSignalSpy restyled(&service(), &PhotoService::itemsRestyled);
     editor.setColor(Qt::red);
     EXPECT_EQ(text->textStyle.color, QColor(Qt::red));
-    EXPECT_EQ(service().refreshNotifier.value(), refreshes + 1);
+    EXPECT_EQ(restyled.count(), 1);
 
     // The logo: only its scale, limited to 15; scaled small far up-left it
     // comes back to the frame.

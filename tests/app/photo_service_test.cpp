@@ -65,12 +65,11 @@ TEST_F(PhotoServiceTest, StartsEmptyAndIdle)
     const PhotoService fresh;
     EXPECT_TRUE(fresh.imageList.isEmpty());
     EXPECT_EQ(fresh.selectFileIndex, -1);
-    EXPECT_EQ(fresh.exportNum, -1);
-    EXPECT_FALSE(fresh.isLoading);
+    EXPECT_EQ(fresh.exportNum(), -1);
+    EXPECT_FALSE(fresh.isLoading());
     EXPECT_TRUE(fresh.isShowTemplate);
     EXPECT_FALSE(fresh.templateImageBytes.has_value());
     EXPECT_EQ(fresh.currentItem, nullptr);
-    EXPECT_EQ(fresh.refreshNotifier.value(), 0);
     EXPECT_EQ(fresh.logger.name(), u"PhotoService"_s);
     EXPECT_EQ(fresh.getSelectItem(), nullptr);
     EXPECT_TRUE(fresh.getSelectItemBasicData()->isEmpty());
@@ -430,12 +429,12 @@ TEST_F(PhotoServiceTest, EditsAnnounceWhatTheyChangeAndLeaveOtherPhotosAlone)
     ASSERT_TRUE(text->isSelected);
 
     QSignalSpy changed(&service, &PhotoService::changed);
-    const int redraws = service.refreshNotifier.value();
+    QSignalSpy restyled(&service, &PhotoService::itemsRestyled);
     TextStyle recoloured = text->textStyle;
     recoloured.color = Qt::green;
     service.setItemStyle(recoloured);
     EXPECT_EQ(changed.count(), 0) << "a colour alone redraws the items, no new layout";
-    EXPECT_EQ(service.refreshNotifier.value(), redraws + 1);
+    EXPECT_EQ(restyled.count(), 1);
 
     // An item of another photo is never moved nor selected.
     const auto foreign = std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s);
@@ -606,3 +605,55 @@ TEST(EditHistoryTest, AnySequenceOfEditsUndoesAndRedoesWithinTheCountsOfAModel)
 }
 
 } // namespace
+
+namespace {
+
+// The names of the service's signals, in the order they were emitted while
+// the log lives.
+class SignalLog : public QObject {
+public:
+    explicit SignalLog(PhotoService &service)
+    {
+        const auto log = [this](const char *name) { return [this, name] { names.append(QString::fromLatin1(name)); }; };
+        QObject::connect(&service, &PhotoService::listChanged, this, log("list"));
+        QObject::connect(&service, &PhotoService::selectionChanged, this, log("selection"));
+        QObject::connect(&service, &PhotoService::photoChanged, this, log("photo"));
+        QObject::connect(&service, &PhotoService::itemsRestyled, this, log("restyled"));
+        QObject::connect(&service, &PhotoService::previewChanged, this, log("preview"));
+        QObject::connect(&service, &PhotoService::localeChanged, this, log("locale"));
+        QObject::connect(&service, &PhotoService::exportProgressChanged, this, log("export"));
+    }
+    QStringList names;
+};
+
+} // namespace
+
+TEST_F(PhotoServiceTest, EachChangeIsAnnouncedOnlyByTheSignalsThatNameIt)
+{
+    // A keystroke in a text field reaches the panels that show that photo's
+    // texts, never the list, the export panel or the language.
+    select(service, 0);
+    service.createTemplateImageWithSelectItem(true);
+    struct Case {
+        const char *what;
+        std::function<void()> action;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a typed model text", [&] { service.setFrameText(u"cameraModel"_s, u"R5 II"_s); }, {u"preview"_s, u"photo"_s}},
+        {"a typed custom text",
+         [&] {
+             service.setCustomText(service.currentItem->borderSettingInfo.customTextList.constLast()->id, u"Hi"_s);
+         },
+         {u"preview"_s, u"photo"_s}},
+        {"a template option", [&] { service.setTemplateOptions({{}, false}); }, {u"photo"_s, u"preview"_s}},
+        {"the language", [&] { service.setSystemLocale({u"zh"_s, u"CN"_s}); }, {u"locale"_s}},
+        {"another photo selected", [&] { service.setSelectFileIndex(1); }, {u"selection"_s}},
+    };
+    ASSERT_TRUE(service.addCustomText(CustomText::kTypeCommon));
+    for (const Case &test : cases) {
+        SignalLog log(service);
+        test.action();
+        EXPECT_EQ(log.names, test.expected) << test.what;
+    }
+}

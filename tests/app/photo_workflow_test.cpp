@@ -52,7 +52,7 @@ protected:
             [&](int, const QString &fileName, const QString &) { run.failures.append(fileName); });
         const int total = int(service.imageList.size());
         const QMetaObject::Connection progress =
-            QObject::connect(&service, &PhotoService::changed, &service, [&] { answered = service.exportNum; });
+            QObject::connect(&service, &PhotoService::changed, &service, [&] { answered = service.exportNum(); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= total; }, 60'000));
         QObject::disconnect(progress);
         return run;
@@ -66,7 +66,7 @@ TEST(ImportPoolTest, GrowsWithTheProcessors)
 {
     const std::pair<int, int> cases[] = {{1, 2}, {4, 2}, {8, 2}, {9, 3}, {11, 3}, {12, 4}, {14, 4}, {32, 10}};
     for (const auto &[processors, places] : cases)
-        EXPECT_EQ(PhotoService::importPoolSize(processors), places) << processors;
+        EXPECT_EQ(PhotoImport::poolSize(processors), places) << processors;
 }
 
 TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
@@ -75,7 +75,7 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
                                fixture(u"Apple iPhone 4.jpg"_s)};
     QSignalSpy changed(&service, &PhotoService::changed);
     importAndWait(paths);
-    EXPECT_FALSE(service.isLoading);
+    EXPECT_FALSE(service.isLoading());
     ASSERT_EQ(service.imageList.size(), 3);
     for (const ImageDetailInfoRef &photo : service.imageList) {
         ASSERT_TRUE(photo->thumbnail.imageBytes.has_value());
@@ -129,7 +129,7 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     const QString vanished = dir.filePath(u"vanished.jpg"_s);
     importAndWait({damaged, good, vanished, dir.filePath(u"notes.txt.jpg"_s)});
 
-    EXPECT_FALSE(service.isLoading);
+    EXPECT_FALSE(service.isLoading());
     EXPECT_FALSE(service.imageList[0]->loadError.isEmpty());
     EXPECT_TRUE(service.imageList[1]->loadError.isEmpty());
     EXPECT_FALSE(service.imageList[2]->loadError.isEmpty());
@@ -153,7 +153,7 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     EXPECT_TRUE(second.completed);
     EXPECT_EQ(second.failures.size(), 3);
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"good-2.jpg"_s});
-    EXPECT_EQ(service.exportNum, 4);
+    EXPECT_EQ(service.exportNum(), 4);
 }
 
 TEST_F(PhotoWorkflowTest, PhotoChangedSinceImportFailsInsteadOfFramingOldMetadata)
@@ -170,7 +170,7 @@ TEST_F(PhotoWorkflowTest, PhotoChangedSinceImportFailsInsteadOfFramingOldMetadat
     QStringList reasons;
     service.exportImagesAsync(dir.filePath(u"out"_s), u"filename_no"_s, {},
                               [&](int, const QString &, const QString &reason) { reasons.append(reason); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.exportNum == 2; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.exportNum() == 2; }, 60'000));
 
     EXPECT_EQ(reasons, QStringList{u"changed since import: import again"_s});
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"kept-2.jpg"_s});
@@ -212,7 +212,7 @@ TEST_F(PhotoWorkflowTest, NumberedNamesKeepTheirImageExtension)
         {".jpg", 2, "/f/.jpg-2"},
     };
     for (const auto &test : cases)
-        EXPECT_EQ(PhotoService::exportPath(u"/f"_s, u"filename_no"_s, QDate::currentDate(),
+        EXPECT_EQ(PhotoExport::exportPath(u"/f"_s, u"filename_no"_s, QDate::currentDate(),
                                            QString::fromUtf8(test.fileName), test.number),
                   QString::fromUtf8(test.expected));
 }
@@ -296,9 +296,9 @@ TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
     importAndWait({});
     EXPECT_TRUE(service.imageList.isEmpty());
     EXPECT_EQ(service.selectFileIndex, -1);
-    EXPECT_FALSE(service.isLoading);
+    EXPECT_FALSE(service.isLoading());
     service.resetExportNum();
-    EXPECT_EQ(service.exportNum, -1);
+    EXPECT_EQ(service.exportNum(), -1);
     bool done = false;
     service.setSelectFileIndex(0, [&](ImageDetailInfoRef item) { done = item == nullptr; });
     EXPECT_TRUE(done);
@@ -322,7 +322,7 @@ TEST_F(PhotoWorkflowTest, AnExportOfAnEmptyListCompletes)
     ASSERT_EQ(ended.size(), 1);
     EXPECT_TRUE(ended[0][0].toStringList().isEmpty());
     EXPECT_FALSE(service.isExporting());
-    EXPECT_EQ(service.exportNum, 0);
+    EXPECT_EQ(service.exportNum(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -370,7 +370,7 @@ TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     EXPECT_EQ(QDir(dir.filePath(u"dated"_s)).entryList(QDir::Files),
               (QStringList{today + u"-a.jpg"_s, today + u"-b.JPG"_s, today + u"-c.jpeg"_s}));
-    EXPECT_EQ(PhotoService::exportPath(u"/f"_s, u"other"_s, QDate::currentDate(), u"a.jpg"_s, 1), QString());
+    EXPECT_EQ(PhotoExport::exportPath(u"/f"_s, u"other"_s, QDate::currentDate(), u"a.jpg"_s, 1), QString());
 
     const ExportRun unknown = exportAndWait(dir.filePath(u"dated"_s), u"other"_s);
     EXPECT_EQ(unknown.failures.size(), 3);

@@ -47,7 +47,7 @@ BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
     logLine->setStyleSheet(u"color: #9E9E9E; font-size: 11px;"_s);
     layout->addWidget(logLine);
     layout->addWidget(dialogButtonRow({confirmButton, cancelButton}));
-    connect(&_service, &PhotoService::changed, this, &BasicSettingDialog::_refresh);
+    connect(&_service, &PhotoService::localeChanged, this, &BasicSettingDialog::_refresh);
     _refresh();
 }
 

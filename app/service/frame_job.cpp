@@ -1,0 +1,37 @@
+#include "service/frame_job.h"
+
+#include "service/frame_geometry.h"
+#include "service/frame_layout.h"
+
+FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
+{
+    if (!photo.loadError.isEmpty())
+        throw FrameRenderError(photo.loadError.toStdString());
+    const PhotoBasicEntity &entity = photo.basicEntity;
+    if (!entity.width || !entity.height || *entity.width <= 0 || *entity.height <= 0)
+        throw FrameRenderError("the photo has no readable size, so it cannot be framed");
+    TemplateSettingInfo &settings = photo.templateSettingInfo;
+    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
+    const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
+    const CammeraLogoRef logo = photo.borderSettingInfo.getSelectLogoItem();
+    if (g.frameTemplate == FrameTemplate::blur) {
+        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, photo);
+    } else {
+        initTemplateTextAndLogo(photo, logo, g.frameWidth, g.frameHeight, g.barHeight, photo.borderSettingInfo);
+    }
+    FrameRenderJob job;
+    job.filePath = photo.file;
+    job.expectedStamp = photo.importedStamp;
+    job.geometry = g;
+    job.drawItems = isExport && settings.showTemplateTextAndLogo;
+    if (job.drawItems)
+        job.items = WatermarkSnapshot::of(photo);
+    return job;
+}
+
+void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options)
+{
+    photo.borderSettingInfo.customTextList = {};
+    photo.templateSettingInfo.reset();
+    photo.templateSettingInfo.setOptions(options);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Laying a photo's frame out and taking the snapshot its rendering needs: the
+// step between a photo's records (user-interface thread) and the pixel work
+// (any thread). Shared by the preview, the export and the batch program.
+
+#include "model/image_detail_info.h"
+#include "service/frame_render.h"
+
+// Lays the photo's frame out (its item lists change) and takes the snapshot
+// that rendering needs: the items are drawn for an export with texts and logo
+// shown. Throws FrameRenderError when the photo could not be read or has no
+// size.
+FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport);
+
+// Gives the photo a template and its options afresh: its custom texts and
+// laid-out items are dropped.
+void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options);
