@@ -141,8 +141,10 @@ typedef struct PixworkFrame {
      * allows it, or decode and encode the whole frame (at the quality below). */
     int32_t encoding;
     /* Both above 0: the upright photo is drawn at this size (the frame's
-     * geometry above is laid out for it). A JPEG shrinks while it decodes (by
-     * 2, 4 or 8, never below this size) and Lanczos3 resampling does the rest,
+     * geometry above is laid out for it). A JPEG is decoded by libjpeg at the
+     * smallest eighth of its size (1/8 to 8/8) not below this size, in the
+     * pass that checks its coded data to the end (a CMYK one is shrunk by
+     * libvips's decoder by 2, 4 or 8), and Lanczos3 resampling does the rest,
      * in the same single decode. Either 0: the photo's own size. A photo drawn
      * at another size than its own is always re-encoded ("resized"). */
     int32_t photoWidth, photoHeight;

@@ -14,6 +14,7 @@
 #include "engine_error.h"
 #include "engine_log.h"
 #include "export_guard.h"
+#include "jpeg_integrity.h"
 #include "lossless_frame.h"
 #include "photo_metadata.h"
 #include "photo_resize.h"
@@ -38,26 +39,76 @@ int orientationOf(const VImage &image) {
 struct UprightPhoto {
     LoadedImage loaded;  // as stored: its metadata goes to the framed image
     VImage upright;
+    std::shared_ptr<std::uint8_t[]> pixels;  // what upright reads, when the engine decoded the photo itself
 };
 
 UprightPhoto loadUpright(const std::uint8_t *data, std::int32_t size) {
     LoadedImage loaded = loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL);
     int orientation = orientationOf(loaded.image);
-    if (orientation == 1) return {loaded, loaded.image};
+    if (orientation == 1) return {loaded, loaded.image, nullptr};
     loaded = loadStrict(data, size, VIPS_ACCESS_RANDOM, FailureStep::Load, JpegCheck::AlreadyChecked);
     try {
-        return {loaded, loaded.image.autorot()};
+        return {loaded, loaded.image.autorot(), nullptr};
     } catch (const vips::VError &error) {
         throw EngineError(FailureStep::AutoRotate, error.what());
     }
 }
 
+// The photo's header (its format, orientation and metadata), its pixels not
+// decoded; a photo the engine cannot read fails here, and so does one whose
+// coded data is damaged when check reads it whole. The lossless path reads
+// the header alone: it judges the coded data itself (any fault sends the frame
+// to the quality-100 path, which checks the data whole before decoding).
+LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size, JpegCheck check) {
+    return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, check);
+}
+
 PhotoSize sizeOf(const VImage &image) { return {image.width(), image.height()}; }
 
+// A JPEG in YCbCr, RGB or grey at the smallest eighth of its size that is no
+// smaller than target, its data checked to the end in the same pass, turned
+// upright and resampled with Lanczos3; nothing for another colour space.
+std::optional<UprightPhoto> uprightJpegAt(const std::uint8_t *data, std::int32_t size, const LoadedImage &header,
+                                          PhotoSize target) {
+    const int orientation = orientationOf(header.image);
+    const bool sidesSwapped = orientation >= 5 && orientation <= 8;
+    const PhotoSize stored = sizeOf(header.image);
+    const PhotoSize storedTarget = sidesSwapped ? PhotoSize{target.height, target.width} : target;
+    std::optional<ScaledJpeg> decoded =
+        decodeCheckedJpeg(data, std::size_t(size), decoderEighthsFor(stored, storedTarget));
+    if (!decoded) return std::nullopt;
+    VImage pixels = VImage::new_from_memory(
+                        decoded->pixels.get(),
+                        std::size_t(decoded->width) * std::size_t(decoded->height) * std::size_t(decoded->bands),
+                        decoded->width, decoded->height, decoded->bands, VIPS_FORMAT_UCHAR)
+                        .copy(VImage::option()->set("interpretation", decoded->bands >= 3 ? VIPS_INTERPRETATION_sRGB
+                                                                                          : VIPS_INTERPRETATION_B_W));
+    if (orientation != 1) {
+        pixels.set(VIPS_META_ORIENTATION, orientation);
+        try {
+            pixels = pixels.autorot();
+        } catch (const vips::VError &error) {
+            throw EngineError(FailureStep::AutoRotate, error.what());
+        }
+    }
+    return UprightPhoto{header, resizedExactly(pixels, target), decoded->pixels};
+}
+
 // The photo, turned upright, at the size the frame draws it. A JPEG drawn
-// smaller is decoded shrunk (the full-size decode is never read), so a
-// 24-megapixel photo framed at 2048 pixels decodes a quarter of its pixels.
+// smaller is decoded smaller (a 24-megapixel photo framed at 2048 pixels
+// decodes about a seventh of its pixels), in the pass that checks its data.
 UprightPhoto loadUprightAt(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
+    if (frame.photoWidth > 0 && frame.photoHeight > 0) {
+        const LoadedImage header = photoHeader(data, size, JpegCheck::HeaderOnly);
+        const int orientation = orientationOf(header.image);
+        const bool sidesSwapped = orientation >= 5 && orientation <= 8;
+        const PhotoSize stored = sizeOf(header.image);
+        const PhotoSize own = sidesSwapped ? PhotoSize{stored.height, stored.width} : stored;
+        const PhotoSize target = framedPhotoSize(frame, own);
+        if (target != own && header.format == ImageFormat::Jpeg) {
+            if (std::optional<UprightPhoto> photo = uprightJpegAt(data, size, header, target)) return std::move(*photo);
+        }
+    }
     UprightPhoto photo = loadUpright(data, size);
     const PhotoSize own = sizeOf(photo.upright);
     const PhotoSize target = framedPhotoSize(frame, own);
@@ -135,15 +186,6 @@ VImage overlayImage(const std::uint8_t *data, std::int32_t size, const PixworkFr
                                    frame.overlayHeight, 4, VIPS_FORMAT_UCHAR);
 }
 
-// The photo's header (its format, orientation and metadata), its pixels not
-// decoded; a photo the engine cannot read fails here, and so does one whose
-// coded data is damaged when check reads it whole. The lossless path reads
-// the header alone: it judges the coded data itself (any fault sends the frame
-// to the quality-100 path, which checks the data whole before decoding).
-LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size, JpegCheck check) {
-    return loadStrict(data, size, VIPS_ACCESS_SEQUENTIAL, FailureStep::Load, check);
-}
-
 // The frame from the photo's own JPEG data where the frame allows it;
 // nothing when today's decode and quality-100 encode must make it.
 std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame,
@@ -155,7 +197,10 @@ std::optional<EncodedBytes> framedLosslessly(const std::uint8_t *data, std::int3
     std::string fallbackReason;
     std::optional<EncodedBytes> framed =
         renderLosslessFrame(data, size, frame, orientationOf(header.image), overlay, carrier, fallbackReason);
-    if (!framed) printLine("renderFramedPhoto re-encodes at quality 100: " + fallbackReason + "\n");
+    if (!framed) {
+        printLine("renderFramedPhoto re-encodes at quality " + std::to_string(framedQuality(frame)) + ": " +
+                  fallbackReason + "\n");
+    }
     return framed;
 }
 

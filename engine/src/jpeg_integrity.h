@@ -11,6 +11,8 @@
 // classifies libjpeg's warnings by their code.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace pixwork {
 
@@ -25,5 +27,21 @@ void checkJpegData(const std::uint8_t *data, std::size_t size);
 // for a read that needs only the header: damage in the body is found when
 // the pixels are decoded.
 void checkJpegHeader(const std::uint8_t *data, std::size_t size);
+
+// A JPEG decoded by libjpeg at eighths/8 of its size (1 to 8), 8-bit RGB or
+// grey, rows packed.
+struct ScaledJpeg {
+    std::shared_ptr<std::uint8_t[]> pixels;
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+};
+
+// data decoded at eighths/8 of its size, its data judged to the end as
+// checkJpegData judges it (throws the same EngineError), in one pass: the
+// check and the decode of a photo framed smaller. Nothing for a colour space
+// other than YCbCr, RGB or grey (CMYK, YCCK), which the caller decodes
+// otherwise.
+std::optional<ScaledJpeg> decodeCheckedJpeg(const std::uint8_t *data, std::size_t size, int eighths);
 
 }  // namespace pixwork

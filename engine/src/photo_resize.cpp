@@ -32,6 +32,15 @@ int decoderShrinkFor(PhotoSize own, PhotoSize target) {
     return 1;
 }
 
+int decoderEighthsFor(PhotoSize own, PhotoSize target) {
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const std::int64_t width = (std::int64_t(own.width) * eighths + 7) / 8;
+        const std::int64_t height = (std::int64_t(own.height) * eighths + 7) / 8;
+        if (width >= target.width && height >= target.height) return eighths;
+    }
+    return 8;
+}
+
 VImage resizedExactly(const VImage &image, PhotoSize target) {
     checkPixelCount(target.width, target.height, FailureStep::Resize);
     if (image.width() == target.width && image.height() == target.height) return image;

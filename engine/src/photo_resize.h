@@ -29,6 +29,10 @@ int framedQuality(const PixworkFrame &frame);
 // least target in both sides, or 1.
 int decoderShrinkFor(PhotoSize own, PhotoSize target);
 
+// The smallest scale eighths/8 (1 to 8) at which libjpeg decodes a photo of
+// size own to at least target in both sides (it rounds each side up).
+int decoderEighthsFor(PhotoSize own, PhotoSize target);
+
 // image resampled with Lanczos3 to exactly target (alpha premultiplied
 // around the resampling). Throws EngineError(Resize).
 vips::VImage resizedExactly(const vips::VImage &image, PhotoSize target);

@@ -84,6 +84,22 @@ std::vector<DecodingExport> decodingExports(int width, int height) {
              takeStrings(answer, message, nullptr);
              return messageOr(answer.image != nullptr, answer.message);
          }},
+        // A frame drawing the photo smaller decodes and checks it in one pass of its own.
+        {"renderFramedPhoto at half size",
+         [=](const Bytes &photo) {
+             PixworkFrame frame{};
+             frame.canvasWidth = width / 2;
+             frame.canvasHeight = height / 2 + 10;
+             frame.photoWidth = width / 2;
+             frame.photoHeight = height / 2;
+             int32_t length = 0;
+             char *message = nullptr;
+             EngineAnswer answer;
+             answer.image.reset(
+                 renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
+             takeStrings(answer, message, nullptr);
+             return messageOr(answer.image != nullptr, answer.message);
+         }},
         {"compressImage",
          [](const Bytes &photo) {
              const EngineAnswer answer = callCompress(photo, 100, 0, 90);
