@@ -172,7 +172,6 @@ int main(int argc, char **argv)
         paths.append(path);
         floors.push_back(floorMs(path));
     }
-    vips_cache_drop_all();
 
     MainWindow window;
     const PlatformServices services = registerGeneratedPlugins(window);
