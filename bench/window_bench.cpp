@@ -6,7 +6,7 @@
 // during the import and during each click on a photo tile; per click the
 // time until the tile shows the selection and until the framed preview is
 // shown, against that photo's floor (a plain libvips decode of the file and
-// an encode at quality 100); the time to show a photo seen before; the
+// an encode at quality 100, measured just before the click); the time to show a photo seen before; the
 // processor time used once the import has ended; and the memory held before,
 // right after and a second after an export.
 
@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +73,8 @@ double floorMs(const QString &path)
 {
     QElapsedTimer clock;
     clock.start();
-    vips::VImage image = vips::VImage::new_from_file(qPrintable(path), vips::VImage::option()->set("access", "sequential"));
+    vips::VImage image =
+        vips::VImage::new_from_file(qPrintable(path), vips::VImage::option()->set("access", "sequential"));
     VipsBlob *blob = nullptr;
     image.jpegsave_buffer(vips::VImage::option()->set("Q", 100)->set("buffer", &blob));
     vips_area_unref(VIPS_AREA(blob)); // matches the blob jpegsave_buffer made
@@ -116,20 +117,21 @@ double msUntil(const std::function<bool()> &done, int timeoutMs = 60'000)
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // Sleeps in the event loop: the bench must not take the processor
+        // the window needs.
+        QEventLoop pause;
+        QTimer::singleShot(1, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     return clock.nsecsElapsed() / 1e6;
 }
 
-// The picture the editor shows now: the pixmap of the bottom-most pixmap item.
+// The framed preview the editor shows now (not a stand-in while it is on
+// its way); 0 when none.
 qint64 shownPreviewKey(PhotoEditor &editor)
 {
-    const QList<QGraphicsItem *> items = editor.viewport()->scene()->items(Qt::AscendingOrder);
-    for (QGraphicsItem *item : items) {
-        if (auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(item))
-            return pixmap->pixmap().cacheKey();
-    }
-    return 0;
+    const QGraphicsPixmapItem *picture = editor.previewPicture();
+    return picture ? picture->pixmap().cacheKey() : 0;
 }
 
 double processorSeconds()
@@ -170,7 +172,7 @@ int main(int argc, char **argv)
             return 1;
         file.close();
         paths.append(path);
-        floors.push_back(floorMs(path));
+        floors.push_back(0);
     }
 
     MainWindow window;
@@ -201,17 +203,23 @@ int main(int argc, char **argv)
             if (!tile)
                 return 1;
             const qint64 shown = shownPreviewKey(editor);
+            // The floor under the same load as the click that follows.
+            if (round == 0)
+                floors[size_t(index)] = floorMs(paths[index]);
             QTest::qWait(200); // the window idle between clicks
             stalls.reset();
             QElapsedTimer clock;
             clock.start();
             QTest::mouseClick(tile, Qt::LeftButton);
             double selectedMs = -1;
-            const double previewMs = msUntil([&] {
+            msUntil([&] {
                 if (selectedMs < 0 && tile->isSelectedTile())
                     selectedMs = clock.nsecsElapsed() / 1e6;
-                return selectedMs >= 0 && shownPreviewKey(editor) != shown && !service.isLoading;
+                const qint64 now = shownPreviewKey(editor);
+                return selectedMs >= 0 && now != 0 && now != shown && !service.isLoading;
             });
+            // From before the click: its own handling counts too.
+            const double previewMs = clock.nsecsElapsed() / 1e6;
             QTest::qWait(50); // anything the preview still does afterwards
             const double stall = stalls.longest();
             longestClickStall = std::max(longestClickStall, stall);

@@ -41,6 +41,7 @@ public:
     // empty, else language and country joined by "_", in canonical form.
     static QString localeNameOf(const AppLocale &locale);
 
+    QString actualPixels() const;
     QString add() const;
     QString applyAll() const;
     QString basicInfoTitle() const;

@@ -44,7 +44,7 @@ void waitFor(const std::function<bool()> &ready)
 void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString &photo, const QString &file)
 {
     service.loadSelectedFiles({photo});
-    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading && service.preview().bytes().has_value(); });
     service.setTemplate(QStringLiteral("templateGaussianBlur"));
     service.addCustomText(CustomText::kTypeAddress);
     const CustomTextRef address = service.currentPhoto()->borderSettingInfo.customTextList.constLast();
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     settle(200);
     PhotoService &service = app->photoService();
     service.loadSelectedFiles(photos);
-    waitFor([&] { return !service.isLoading && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading && service.preview().bytes().has_value(); });
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("main.png")));
 

@@ -20,7 +20,25 @@
 #include "utils/file_access.h"
 #include "utils/image_utils.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Hands the heap's free pages back to the system once a batch of work has
+// ended: the decoded photos of an import or an export leave freed pages that
+// glibc would otherwise keep for the life of the process.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 void IntNotifier::setValue(int value)
 {
@@ -267,26 +285,25 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
     emit historyChanged();
     initBorderSettingInfo();
     createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
-        notifyListeners();
         if (done)
             done(currentItem);
     });
+    // The selection shows at once; the preview follows when it is ready.
+    if (_preview->isPending(currentItem))
+        notifyListeners();
 }
 
 void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std::function<void()> done)
 {
-    const auto finish = [this, done](std::optional<QByteArray> preview, bool storePreview, QString error = {}) {
-        if (storePreview) {
-            templateImageBytes = std::move(preview);
-            previewError = std::move(error);
-        }
+    const auto finish = [this, done] {
         notifyListeners();
         if (done)
             done();
     };
     const ImageDetailInfoRef item = getSelectItem();
     if (!item) {
-        finish(std::nullopt, true);
+        _preview->clear();
+        finish();
         return;
     }
     if (_shutDown) {
@@ -295,12 +312,12 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
     }
     if (!item->loadError.isEmpty()) {
         // A photo that could not be read has no preview, only its reason.
-        finish(std::nullopt, true, item->loadError);
+        _preview->showError(item, item->loadError);
+        finish();
         return;
     }
     if (!isShowTemplate) {
-        FileContent file = ImageUtils::readPhoto(item->file);
-        finish(file.ok() ? std::optional(std::move(file.bytes)) : std::nullopt, true);
+        _preview->showFile(item, finish);
         return;
     }
     FrameRenderJob job;
@@ -311,25 +328,16 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         // photo without a preview, never a stale one.
         const QString reason = QString::fromUtf8(error.what());
         logger.warning(u"No preview for "_s + item->file + u": "_s + reason);
-        finish(std::nullopt, true, reason);
+        _preview->showError(item, reason);
+        finish();
         return;
     }
     // After a failure there is no preview to lay the items over: render anew.
-    if (refreshWatermark && previewError.isEmpty()) {
-        finish(std::nullopt, false);
+    if (refreshWatermark && _preview->error().isEmpty()) {
+        finish();
         return;
     }
-    const quint64 request = ++_previewRequest;
-    _runInPool(
-        _renderPool, [job] { return renderOutcome(job); },
-        [this, request, item, finish](const RenderOutcome &outcome) {
-            if (!outcome.error.isEmpty())
-                logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
-            // A newer request (another photo, a template change) supersedes this one.
-            const bool newest = request == _previewRequest;
-            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes.toByteArray()) : std::nullopt, newest,
-                   outcome.error);
-        });
+    _preview->showFramed(item, job, finish);
 }
 
 void PhotoService::resetWatermarkData(PhotoService &service)
@@ -371,9 +379,10 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     // No photo of the old list stays current: an edit before the new list's
     // first photo is selected would change a record nobody shows any more.
     currentItem = nullptr;
-    ++_previewRequest; // a preview of an old photo still on its way is dropped
-    templateImageBytes = std::nullopt;
-    previewError.clear();
+    // A preview of an old photo still on its way is dropped, and the kept
+    // ones go with their photos.
+    _preview->clear();
+    _preview->clearCache();
     emit historyChanged();
     resetSelectFileIndex();
     compressImageForThumbnail();
@@ -430,6 +439,7 @@ void PhotoService::_takeImportAnswer(int batch, int index, const ThumbnailResult
     logger.fine(u"Worker of index %1 done"_s.arg(index));
     if (_importFinishedCount == imageList.size()) {
         isLoading = false;
+        returnFreedMemory();
         notifyListeners();
         const double seconds = (QDateTime::currentMSecsSinceEpoch() - _importStartMs) / 1000.0;
         logger.fine(u"%1 images processed, total time: %2 s"_s.arg(imageList.size()).arg(seconds, 0, 'f', 2));
@@ -585,6 +595,7 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
     ++_exportsRunning;
     onComplete = [this, failedFiles, onComplete = std::move(onComplete)] {
         --_exportsRunning;
+        returnFreedMemory();
         if (onComplete)
             onComplete();
         emit exportEnded(*failedFiles);
@@ -754,7 +765,7 @@ bool PhotoService::shutdown(int timeoutMs)
         return true;
     _shutDown = true;
     ++_importBatch; // answers still on their way are dropped
-    ++_previewRequest;
+    _preview->clear();
     QElapsedTimer clock;
     clock.start();
     bool idle = true;

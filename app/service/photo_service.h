@@ -20,6 +20,7 @@
 #include "model/image_detail_info.h"
 #include "service/edit_history.h"
 #include "service/frame_render.h"
+#include "service/photo_preview.h"
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
 
@@ -52,11 +53,11 @@ public:
     int exportNum = -1; // -1: no export since start-up or the last reset
     int selectFileIndex = -1;
     bool isLoading = false;
-    std::optional<QByteArray> templateImageBytes;
-    // Why the selected photo has no preview (its frame could not be laid out
-    // or rendered); empty while a preview is shown or on its way.
-    QString previewError;
     bool isShowTemplate = true;
+    // The selected photo's preview: its encoded picture, the picture decoded
+    // at the view's size, or why there is none.
+    PhotoPreview &preview() { return *_preview; }
+    const PhotoPreview &preview() const { return *_preview; }
 
     // Calls every listener of `changed`, synchronously, in connection order.
     void notifyListeners();
@@ -111,12 +112,14 @@ public:
                                    bool refreshWatermark = false);
 
     // --- selection and preview ---
-    // Selects the photo at index, derives its frame settings and renders its
-    // preview off this thread; done runs afterwards with the selected photo
-    // (null for an empty list).
+    // Selects the photo at index, derives its frame settings, announces the
+    // selection at once and has its preview made off this thread; done runs
+    // once the preview is there with the selected photo (null for an empty
+    // list).
     void setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done = {});
     // A full preview (refreshWatermark false) or a layout-only refresh. Only
-    // the newest full preview request stores its image.
+    // the newest full preview request stores its image; a frame shown before
+    // and unchanged since comes back at once.
     void createTemplateImageWithSelectItem(bool refreshWatermark = true, std::function<void()> done = {});
     // Gives the current photo's standard text items the edited texts, then
     // asks for a layout-only refresh.
@@ -282,12 +285,12 @@ private:
 
     QThreadPool _importPool;
     QThreadPool _renderPool;
+    std::unique_ptr<PhotoPreview> _preview = std::make_unique<PhotoPreview>(_renderPool);
     int _importBatch = 0;
     std::optional<int> _importWorkerLimit;
     bool _reencode = false;
     int _importFinishedCount = 0;
     qint64 _importStartMs = 0;
-    quint64 _previewRequest = 0;
     bool _shutDown = false;
     int _exportsRunning = 0;
     QList<qint64> _pendingLookups;

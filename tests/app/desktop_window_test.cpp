@@ -407,12 +407,12 @@ TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
     EXPECT_EQ(list.tiles()[1]->placeholder(), u"broken.jpg"_s) << "its name, not Loading for ever";
 
     QTest::mouseClick(list.tiles()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().previewError.isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().error().isEmpty(); }, 10'000));
     const QStringList shown = home().basicInfo()->shownLines();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(u"Process Failed!\nbroken.jpg:\n"_s)) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].size() > u"Process Failed!\nbroken.jpg:\n"_s.size()) << "with the reason";
-    EXPECT_FALSE(service().templateImageBytes.has_value()) << "no preview of another photo";
+    EXPECT_FALSE(service().preview().bytes().has_value()) << "no preview of another photo";
     EXPECT_TRUE(home().photoEditor()->previewSize().isEmpty());
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
@@ -588,7 +588,7 @@ TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
         for (const bool frameShown : {true, false}) {
             if (service().isShowTemplate != frameShown) {
                 home().toggleShowFrame();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
                 QTest::qWait(50);
             }
             for (const double level : std::as_const(levels)) {
@@ -923,9 +923,9 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     EXPECT_FALSE(service().isShowTemplate);
     QFile file(photos[0]);
     file.open(QIODevice::ReadOnly);
-    EXPECT_EQ(service().templateImageBytes, file.readAll());
+    EXPECT_EQ(service().preview().bytes(), file.readAll());
     home().toggleShowFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).height() == 480 + 57; }, 30'000));
 }
 
 // The picture the editor shows under the frame's items.
