@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QPointer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 
 #include "utils/image_decoding.h"
@@ -46,11 +50,20 @@ QString reasonOf(std::exception_ptr error)
 // orientation (its header alone is read).
 bool isTurnedJpeg(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and read only when it is a regular file: a FIFO
+    // put at the photo's name must not hold the worker.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // The EXIF segment lies within the first 64 KB after the start marker.
-    const QByteArray head = file.read(128 * 1024);
+    struct stat status {};
+    QByteArray head;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        // The EXIF segment lies within the first 64 KB after the start marker.
+        head.resize(128 * 1024);
+        const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+        head.resize(got > 0 ? qsizetype(got) : 0);
+    }
+    ::close(fd);
     return decodedImageTransformation(head, ImageFormat::jpeg) != QImageIOHandler::TransformationNone;
 }
 

@@ -11,7 +11,6 @@
 #include "common/common_widget.h"
 #include "l10n.h"
 #include "service/photo_service.h"
-#include "utils/file_access.h"
 #include "utils/image_decoding.h"
 #include "utils/text_layout.h"
 
