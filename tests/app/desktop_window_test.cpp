@@ -921,6 +921,8 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     importAndWait(photos);
     home().toggleShowFrame();
     EXPECT_FALSE(service().isShowTemplate);
+    // The file is read off the user-interface thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
     QFile file(photos[0]);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(service().preview().bytes(), file.readAll());
@@ -928,14 +930,14 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).height() == 480 + 57; }, 30'000));
 }
 
-// The picture the editor shows under the frame's items.
+// The picture the editor shows under the frame's items, at the size of the
+// frame it covers (it is decoded at the size the view shows).
 QImage shownPreview(PhotoEditor &editor)
 {
-    for (QGraphicsItem *item : editor.viewport()->scene()->items()) {
-        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
-            return picture->pixmap().toImage();
-    }
-    return {};
+    if (!editor.previewPicture())
+        return {};
+    return editor.previewPicture()->pixmap().toImage().scaled(editor.previewSize().toSize(), Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation);
 }
 
 // Mean difference of the colour channels at a grid of points of two images of one size.
@@ -985,6 +987,8 @@ TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
 
         home().toggleShowFrame();
         ASSERT_FALSE(service().isShowTemplate);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
         const QImage photo = shownPreview(editor);
         EXPECT_EQ(photo.size(), upright);
         EXPECT_EQ(editor.previewSize(), QSizeF(upright));

@@ -437,7 +437,8 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
     service.isShowTemplate = false;
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
-    EXPECT_TRUE(done);
+    // The file is read off the user-interface thread too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(service.preview().bytes(), file.readAll());
