@@ -987,8 +987,7 @@ TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
 
         home().toggleShowFrame();
         ASSERT_FALSE(service().isShowTemplate);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
         const QImage photo = shownPreview(editor);
         EXPECT_EQ(photo.size(), upright);
         EXPECT_EQ(editor.previewSize(), QSizeF(upright));
