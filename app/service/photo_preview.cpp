@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPainter>
 #include <QPointer>
 
 #include <fcntl.h>
@@ -67,6 +68,33 @@ bool isTurnedJpeg(const QString &path)
     return decodedImageTransformation(head, ImageFormat::jpeg) != QImageIOHandler::TransformationNone;
 }
 
+// Runs on a worker: a white band or border frame (never the blur card) drawn
+// to fit viewSize, from the photo decoded at that size; null when the photo
+// cannot be read as it was imported.
+QImage plainFrameToFit(const FrameRenderJob &job, QSize viewSize)
+{
+    const FrameGeometry &g = job.geometry;
+    if (g.frameWidth <= 0 || g.frameHeight <= 0 || g.photoWidth <= 0 || g.photoHeight <= 0)
+        return {};
+    // As stored: a HEIF photo is not converted twice, it waits for its frame.
+    const FileContent file = ImageUtils::readPhotoAsStored(job.filePath);
+    if (!file.ok() || (job.expectedStamp && file.stamp != *job.expectedStamp) ||
+        sniffImageFormat(file.bytes) != u"JPEG"_s)
+        return {};
+    const QSize frame = QSize(g.frameWidth, g.frameHeight).scaled(viewSize, Qt::KeepAspectRatio);
+    const double scale = std::min(1.0, double(frame.width()) / g.frameWidth);
+    const QRectF photoRect(g.photoX * scale, g.photoY * scale, g.photoWidth * scale, g.photoHeight * scale);
+    const QImage photo = decodeUprightImageToFit(file.bytes, ImageFormat::jpeg, photoRect.size().toSize());
+    if (photo.isNull())
+        return {};
+    QImage canvas(qMax(1, qRound(g.frameWidth * scale)), qMax(1, qRound(g.frameHeight * scale)), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(photoRect, photo);
+    return canvas;
+}
+
 // Runs on a worker: the encoded picture with its full size and a copy
 // decoded to fit viewSize.
 std::shared_ptr<const PreviewPicture> pictureOf(QByteArray bytes, QSize viewSize)
@@ -94,7 +122,7 @@ PhotoPreview::~PhotoPreview()
 
 std::optional<QByteArray> PhotoPreview::bytes() const
 {
-    if (!_picture)
+    if (!_picture || _picture->bytes.isEmpty())
         return std::nullopt;
     return _picture->bytes;
 }
@@ -112,14 +140,27 @@ void PhotoPreview::showFramed(const ImageDetailInfoRef &photo, const FrameRender
     const QSize viewSize = _viewSize;
     _start(
         photo, key,
-        [job, viewSize]() -> Answer {
+        [job, viewSize](const EarlyPicture &early) -> Answer {
             try {
+                // A white band or border around the photo is drawn at the
+                // view's size from the photo shrunk while it decodes, and
+                // shown while the full-size frame is made.
+                const QImage shown =
+                    job.geometry.frameTemplate == FrameTemplate::blur ? QImage() : plainFrameToFit(job, viewSize);
+                if (!shown.isNull())
+                    early(std::make_shared<PreviewPicture>(
+                        PreviewPicture{{}, QSize(job.geometry.frameWidth, job.geometry.frameHeight), shown}));
                 // Turning a photo's JPEG blocks without loss costs several
                 // times one decode and one encode, which is all a preview
                 // needs; the export keeps the lossless turn.
                 FrameRenderJob previewJob = job;
                 previewJob.reencode = job.reencode || isTurnedJpeg(job.filePath);
-                return {pictureOf(renderFrame(previewJob).toByteArray(), viewSize), {}};
+                QByteArray framed = renderFrame(previewJob).toByteArray();
+                if (shown.isNull())
+                    return {pictureOf(std::move(framed), viewSize), {}};
+                return {std::make_shared<PreviewPicture>(PreviewPicture{
+                            std::move(framed), QSize(job.geometry.frameWidth, job.geometry.frameHeight), shown}),
+                        {}};
             } catch (...) {
                 return {nullptr, reasonOf(std::current_exception())};
             }
@@ -134,7 +175,7 @@ void PhotoPreview::showFile(const ImageDetailInfoRef &photo, std::function<void(
     const QSize viewSize = _viewSize;
     _start(
         photo, key,
-        [file, viewSize]() -> Answer {
+        [file, viewSize](const EarlyPicture &) -> Answer {
             FileContent content = ImageUtils::readPhoto(file);
             if (!content.ok())
                 return {nullptr, content.error};
@@ -147,7 +188,7 @@ void PhotoPreview::showFile(const ImageDetailInfoRef &photo, std::function<void(
         std::move(done));
 }
 
-void PhotoPreview::_start(const ImageDetailInfoRef &photo, const QString &cacheKey, std::function<Answer()> work,
+void PhotoPreview::_start(const ImageDetailInfoRef &photo, const QString &cacheKey, Work work,
                           std::function<void()> done)
 {
     const quint64 request = ++_request;
@@ -165,8 +206,18 @@ void PhotoPreview::_start(const ImageDetailInfoRef &photo, const QString &cacheK
     const std::shared_ptr<std::atomic<quint64>> newest = _newestRequest;
     QPointer<PhotoPreview> self(this);
     _pool.start([self, newest, request, photo, cacheKey, work = std::move(work), done = std::move(done)] {
+        // Shown while the request is the newest, until its answer comes.
+        const EarlyPicture early = [self, request, photo](const PictureRef &picture) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, request, photo, picture] {
+                    if (self && request == self->_request)
+                        self->_store(photo, picture, {});
+                },
+                Qt::QueuedConnection);
+        };
         // A request superseded before it started is not worked on.
-        const Answer answer = *newest == request ? work() : Answer{};
+        const Answer answer = *newest == request ? work(early) : Answer{};
         // Posted to the application, which outlives this object, and checked
         // there: the preview may be gone by the time the answer arrives.
         QMetaObject::invokeMethod(

@@ -43,7 +43,8 @@ public:
     // --- what is shown ---
     // The photo the stored preview (or error) belongs to; null when none.
     const ImageDetailInfoRef &photo() const { return _photo; }
-    // The encoded preview; none while there is none (or it failed).
+    // The encoded preview; none while there is none (or it failed, or only
+    // the picture at the view's size is there yet).
     std::optional<QByteArray> bytes() const;
     // Full-size upright pixels of the preview; empty when there is none.
     QSize fullSize() const { return _picture ? _picture->fullSize : QSize(); }
@@ -96,9 +97,12 @@ private:
         PictureRef picture;
         QString error;
     };
-    // Runs work on the pool; the answer reaches _finish on this thread.
-    void _start(const ImageDetailInfoRef &photo, const QString &cacheKey, std::function<Answer()> work,
-                std::function<void()> done);
+    // Hands a picture to show before the answer (from the worker).
+    using EarlyPicture = std::function<void(const PictureRef &)>;
+    using Work = std::function<Answer(const EarlyPicture &)>;
+    // Runs work on the pool; its answer (and an early picture) reach this
+    // object on its thread.
+    void _start(const ImageDetailInfoRef &photo, const QString &cacheKey, Work work, std::function<void()> done);
     void _store(const ImageDetailInfoRef &photo, PictureRef picture, const QString &error);
     void _remember(const QString &key, const PictureRef &picture);
 

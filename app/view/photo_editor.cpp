@@ -223,6 +223,8 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     connect(_view, &ZoomableImageWidget::emptyAreaClicked, this, &PhotoEditor::_clearSelection);
     connect(_view, &ZoomableImageWidget::viewChanged, _detailDelay, qOverload<>(&QTimer::start));
     connect(&_service, &PhotoService::changed, this, &PhotoEditor::_refresh);
+    // A first picture of the preview may come before the service announces it.
+    connect(&_service.preview(), &PhotoPreview::changed, this, &PhotoEditor::_refresh);
     connect(&_service.refreshNotifier, &IntNotifier::valueChanged, this, &PhotoEditor::_rebuildOverlays);
     connect(&_service, &PhotoService::historyChanged, this, &PhotoEditor::_refreshHistoryButtons);
     _refresh();

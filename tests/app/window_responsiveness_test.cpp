@@ -44,6 +44,21 @@ TEST_F(WindowResponsivenessTest, PreviewArrivesFromAWorkerAtTheViewsSizeNotAtFul
     EXPECT_LE(shown.width(), view.width());
     EXPECT_LE(shown.height(), view.height());
     EXPECT_LT(shown.width(), full.width() / 2);
+    // The same picture as the full-size frame shows, shrunk.
+    const QImage fullScaled = decode(*service().preview().bytes())
+                                  .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+    const QImage picture = editor().previewPicture()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    int samples = 0;
+    for (int y = 2; y < shown.height() - 2; y += 13) {
+        for (int x = 2; x < shown.width() - 2; x += 13) {
+            const QRgb a = fullScaled.pixel(x, y), b = picture.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            ++samples;
+        }
+    }
+    EXPECT_LT(difference / (3.0 * samples), 4.0);
     // Drawn over the frame's whole extent.
     const QRectF covered = editor().previewPicture()->sceneBoundingRect();
     EXPECT_NEAR(covered.width(), full.width(), 1);
