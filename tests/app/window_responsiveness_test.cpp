@@ -163,12 +163,17 @@ TEST_F(WindowResponsivenessTest, PlaceholdersKeepTheirTileSizeWhileAnImportFills
     }
     QSignalSpy finished(&service(), &PhotoService::importFinished);
     service().loadSelectedFiles(paths);
-    QTest::qWait(50); // the strip lays its new tiles out
-    ASSERT_TRUE(service().isLoading);
     PhotoList &list = *home().photoList();
-    ASSERT_EQ(list.tiles().size(), 200);
-    for (PhotoTile *tile : list.tiles())
+    // The strip makes its tiles once the import first announces itself, and
+    // lays them out; most of them still wait for their thumbnails then.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.tiles().size() == 200 && list.tiles().last()->width() > 0; }, 30'000));
+    int placeholders = 0;
+    for (PhotoTile *tile : list.tiles()) {
         ASSERT_EQ(tile->width(), 120) << "tile " << tile->index();
+        placeholders += service().photoAt(tile->index())->thumbnail.imageBytes ? 0 : 1;
+    }
+    EXPECT_GT(placeholders, 0) << "measured while the import runs";
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.scrollArea()->horizontalScrollBar()->maximum() > 0; }, 5000))
         << "the strip scrolls";
     ASSERT_TRUE(finished.wait(60'000));
