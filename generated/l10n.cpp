@@ -85,6 +85,7 @@ AppLocale AppLocalizationDelegate::resolve(const AppLocale &requested)
     return supported.first();
 }
 
+QString S::actualPixels() const { return _message(u"actualPixels"_s, Message{{u"100%"_s}}, {}); }
 QString S::add() const { return _message(u"add"_s, Message{{u"Add"_s}}, {}); }
 QString S::applyAll() const { return _message(u"applyAll"_s, Message{{u"Apply to all"_s}}, {}); }
 QString S::basicInfoTitle() const { return _message(u"basicInfoTitle"_s, Message{{u"Basic Information"_s}}, {}); }

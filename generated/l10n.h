@@ -46,6 +46,7 @@ public:
     // current table lacks the key, the key itself when no table has it.
     QString text(const QString &key) const;
 
+    QString actualPixels() const;
     QString add() const;
     QString applyAll() const;
     QString basicInfoTitle() const;

@@ -6,6 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 const MessageLookup &messagesEn()
 {
     static const MessageLookup table(u"en"_s, {
+        {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"Add"_s}}},
         {u"applyAll"_s, Message{{u"Apply to all"_s}}},
         {u"basicInfoTitle"_s, Message{{u"Basic Information"_s}}},

@@ -6,6 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 const MessageLookup &messagesZh()
 {
     static const MessageLookup table(u"zh"_s, {
+        {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"新增"_s}}},
         {u"applyAll"_s, Message{{u"应用到所有"_s}}},
         {u"basicInfoTitle"_s, Message{{u"基础属性"_s}}},

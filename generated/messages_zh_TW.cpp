@@ -6,6 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 const MessageLookup &messagesZhTw()
 {
     static const MessageLookup table(u"zh_TW"_s, {
+        {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"新增"_s}}},
         {u"applyAll"_s, Message{{u"應用到所有"_s}}},
         {u"basicInfoTitle"_s, Message{{u"基礎屬性"_s}}},

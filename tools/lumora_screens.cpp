@@ -53,7 +53,7 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
 {
     service.clearList();
     service.loadSelectedFiles({photo});
-    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.preview().bytes().has_value(); });
     service.setTemplate(FrameTemplateKey::gaussianBlur);
     service.addCustomText(CustomText::kTypeAddress);
     const CustomTextRef address = service.currentPhoto()->borderSettingInfo.customTextList.constLast();
@@ -69,7 +69,7 @@ void takeHeifWithPlaceName(PhotoService &service, QWidget &window, const QString
 void takePhotoAlone(PhotoService &service, QWidget &window, const QString &photo, const QDir &output)
 {
     service.loadSelectedFiles({photo});
-    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.preview().bytes().has_value(); });
     settle(300);
     const QString name = QFileInfo(photo).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
     window.grab().save(output.filePath(QStringLiteral("alone_%1.png").arg(name)));
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     window.grab().save(output.filePath(QStringLiteral("empty.png")));
     PhotoService &service = app->photoService();
     service.loadSelectedFiles(photos);
-    waitFor([&] { return !service.isLoading() && service.templateImageBytes.has_value(); });
+    waitFor([&] { return !service.isLoading() && service.preview().bytes().has_value(); });
     settle(300);
     window.grab().save(output.filePath(QStringLiteral("main.png")));
 

@@ -25,7 +25,22 @@ double ZoomableImageWidget::nextScale(double current, int wheelDeltaY)
 
 void ZoomableImageWidget::setScale(double scale)
 {
-    _scale = std::clamp(scale, kMinScale, kMaxScale);
+    _actualPixels = false;
+    _scale = std::clamp(scale, kMinScale, _maxScale());
+    _applyTransform();
+    emit scaleChanged(_scale);
+}
+
+double ZoomableImageWidget::actualPixelsScale() const
+{
+    const double fit = _fitScale();
+    return fit > 0 ? 1 / (fit * devicePixelRatioF()) : 1;
+}
+
+void ZoomableImageWidget::showActualPixels()
+{
+    _scale = actualPixelsScale();
+    _actualPixels = true;
     _applyTransform();
     emit scaleChanged(_scale);
 }
@@ -35,7 +50,7 @@ void ZoomableImageWidget::fit()
     setScale(1);
 }
 
-void ZoomableImageWidget::_applyTransform()
+double ZoomableImageWidget::_fitScale() const
 {
     const QRectF canvas = sceneRect();
     // The fit is taken against the viewport as it is without scroll bars: a
@@ -43,12 +58,30 @@ void ZoomableImageWidget::_applyTransform()
     // would feed each other without end.
     const QSize room = maximumViewportSize();
     if (canvas.isEmpty() || room.width() <= 0 || room.height() <= 0)
+        return 0;
+    return std::min({1.0, room.width() / canvas.width(), room.height() / canvas.height()});
+}
+
+void ZoomableImageWidget::_applyTransform()
+{
+    const double fitScale = _fitScale();
+    if (fitScale <= 0)
         return;
-    // Scaled down to fit the viewport, never up, then the user's zoom.
-    const double fitScale = std::min({1.0, room.width() / canvas.width(), room.height() / canvas.height()});
-    const QTransform wanted = QTransform::fromScale(fitScale * _scale, fitScale * _scale);
+    if (_actualPixels)
+        _scale = actualPixelsScale();
+    // Scaled down to fit the viewport, never up, then the user's zoom; one
+    // to one exactly, so that no pixel is resampled.
+    const double scale = _actualPixels ? 1 / devicePixelRatioF() : fitScale * _scale;
+    const QTransform wanted = QTransform::fromScale(scale, scale);
     if (wanted != transform())
         setTransform(wanted);
+    emit viewChanged();
+}
+
+void ZoomableImageWidget::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    emit viewChanged();
 }
 
 void ZoomableImageWidget::wheelEvent(QWheelEvent *event)
@@ -56,13 +89,17 @@ void ZoomableImageWidget::wheelEvent(QWheelEvent *event)
     event->accept();
     if (!(event->modifiers() & Qt::ControlModifier))
         return;
-    setScale(nextScale(_scale, -event->angleDelta().y()));
+    // As nextScale, up to one pixel per device pixel where that is beyond 400%.
+    const double requested = -event->angleDelta().y() > 0 ? _scale * 0.9 : _scale * 1.1;
+    setScale(std::clamp(requested, kMinScale, _maxScale()));
 }
 
 void ZoomableImageWidget::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     _applyTransform();
+    // Also with no canvas yet: the size tells what the first picture needs.
+    emit viewChanged();
 }
 
 void ZoomableImageWidget::mousePressEvent(QMouseEvent *event)

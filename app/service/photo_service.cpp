@@ -20,7 +20,25 @@
 #include "service/pool_task.h"
 #include "utils/image_utils.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Hands the heap's free pages back to the system once a batch of work has
+// ended: the decoded photos of an import or an export leave freed pages that
+// glibc would otherwise keep for the life of the process.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
 {
@@ -30,12 +48,18 @@ PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale:
         emit listChanged();
         emit changed();
     });
-    connect(&_import, &PhotoImport::finished, this, &PhotoService::importFinished);
+    connect(&_import, &PhotoImport::finished, this, [this] {
+        returnFreedMemory();
+        emit importFinished();
+    });
     connect(&_export, &PhotoExport::progressChanged, this, [this](int exportNum, int total) {
         emit exportProgressChanged(exportNum, total);
         emit changed();
     });
-    connect(&_export, &PhotoExport::ended, this, &PhotoService::exportEnded);
+    connect(&_export, &PhotoExport::ended, this, [this](const QStringList &failedFiles) {
+        returnFreedMemory();
+        emit exportEnded(failedFiles);
+    });
     connect(&_places, &PlaceLookup::answered, this,
             [this](qint64 customTextId, const QString &place, const QString &) { _takePlace(customTextId, place); });
 }
@@ -243,11 +267,7 @@ void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailI
 
 void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std::function<void()> done)
 {
-    const auto finish = [this, done](std::optional<QByteArray> preview, bool storePreview, QString error = {}) {
-        if (storePreview) {
-            templateImageBytes = std::move(preview);
-            previewError = std::move(error);
-        }
+    const auto finish = [this, done] {
         emit previewChanged();
         emit changed();
         if (done)
@@ -255,7 +275,8 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
     };
     const ImageDetailInfoRef item = getSelectItem();
     if (!item) {
-        finish(std::nullopt, true);
+        _preview->clear();
+        finish();
         return;
     }
     if (_shutDown) {
@@ -264,12 +285,12 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
     }
     if (!item->loadError.isEmpty()) {
         // A photo that could not be read has no preview, only its reason.
-        finish(std::nullopt, true, item->loadError);
+        _preview->showError(item, item->loadError);
+        finish();
         return;
     }
     if (!isShowTemplate) {
-        FileContent file = ImageUtils::readPhoto(item->file);
-        finish(file.ok() ? std::optional(std::move(file.bytes)) : std::nullopt, true);
+        _preview->showFile(item, finish);
         return;
     }
     FrameRenderJob job;
@@ -280,25 +301,16 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         // photo without a preview, never a stale one.
         const QString reason = QString::fromUtf8(error.what());
         logger.warning(u"No preview for "_s + item->file + u": "_s + reason);
-        finish(std::nullopt, true, reason);
+        _preview->showError(item, reason);
+        finish();
         return;
     }
     // After a failure there is no preview to lay the items over: render anew.
-    if (refreshWatermark && previewError.isEmpty()) {
-        finish(std::nullopt, false);
+    if (refreshWatermark && _preview->error().isEmpty()) {
+        finish();
         return;
     }
-    const quint64 request = ++_previewRequest;
-    runInPool(
-        _renderPool, this, [job] { return renderOutcome(job); },
-        [this, request, item, finish](const RenderOutcome &outcome) {
-            if (!outcome.error.isEmpty())
-                logger.warning(u"No preview for "_s + item->file + u": "_s + outcome.error);
-            // A newer request (another photo, a template change) supersedes this one.
-            const bool newest = request == _previewRequest;
-            finish(outcome.error.isEmpty() ? std::optional(outcome.bytes.toByteArray()) : std::nullopt, newest,
-                   outcome.error);
-        });
+    _preview->showFramed(item, job, finish);
 }
 
 void PhotoService::resetWatermarkData(PhotoService &service)
@@ -349,9 +361,7 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     // current, so no edit goes to a photo that is no longer shown.
     currentItem = nullptr;
     resetSelectFileIndex();
-    ++_previewRequest; // a preview still on its way is dropped
-    templateImageBytes = std::nullopt;
-    previewError.clear();
+    _preview->clear(); // a preview of an old photo still on its way is dropped
     emit historyChanged();
     if (!_import.isRunning())
         _importFirst = added.first();
@@ -369,9 +379,9 @@ void PhotoService::clearList()
     imageList.clear();
     currentItem = nullptr;
     resetSelectFileIndex();
-    ++_previewRequest; // a preview still on its way is dropped
-    templateImageBytes = std::nullopt;
-    previewError.clear();
+    // A preview still on its way is dropped, and the kept ones go with their photos.
+    _preview->clear();
+    _preview->clearCache();
     editHistory.clear();
     if (!isExporting())
         _export.resetProgress();
@@ -482,7 +492,7 @@ bool PhotoService::shutdown(int timeoutMs)
     if (_shutDown)
         return true;
     _shutDown = true;
-    ++_previewRequest; // a preview still on its way is dropped
+    _preview->clear(); // a preview still on its way is dropped
     _places.shutdown();
     QElapsedTimer clock;
     clock.start();

@@ -25,6 +25,7 @@
 #include "service/photo_export.h"
 #include "service/photo_import.h"
 #include "service/place_lookup.h"
+#include "service/photo_preview.h"
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
 
@@ -39,11 +40,11 @@ public:
     ImageDetailInfoRef currentItem;
     AppLocale locale;
     int selectFileIndex = -1;
-    std::optional<QByteArray> templateImageBytes;
-    // Why the selected photo has no preview (its frame could not be laid out
-    // or rendered); empty while a preview is shown or on its way.
-    QString previewError;
     bool isShowTemplate = true;
+    // The selected photo's preview: its encoded picture, the picture decoded
+    // at the view's size, or why there is none.
+    PhotoPreview &preview() { return *_preview; }
+    const PhotoPreview &preview() const { return *_preview; }
 
     // Announces everything at once (every signal below, then `changed`),
     // for a caller that changed records in ways the service cannot name.
@@ -99,12 +100,14 @@ public:
                                    bool refreshWatermark = false);
 
     // --- selection and preview ---
-    // Selects the photo at index, derives its frame settings and renders its
-    // preview off this thread; done runs afterwards with the selected photo
-    // (null for an empty list).
+    // Selects the photo at index, derives its frame settings, announces the
+    // selection at once and has its preview made off this thread; done runs
+    // once the preview is there with the selected photo (null for an empty
+    // list).
     void setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done = {});
     // A full preview (refreshWatermark false) or a layout-only refresh. Only
-    // the newest full preview request stores its image.
+    // the newest full preview request stores its image; a frame shown before
+    // and unchanged since comes back at once.
     void createTemplateImageWithSelectItem(bool refreshWatermark = true, std::function<void()> done = {});
     // Gives the current photo's standard text items the edited texts, then
     // asks for a layout-only refresh.
@@ -275,7 +278,7 @@ private:
     PhotoExport _export;
     PlaceLookup _places;
     QThreadPool _renderPool; // previews
+    std::unique_ptr<PhotoPreview> _preview = std::make_unique<PhotoPreview>(_renderPool);
     ImageDetailInfoRef _importFirst; // selected when it has been read
-    quint64 _previewRequest = 0;
     bool _shutDown = false;
 };

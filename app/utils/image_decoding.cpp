@@ -50,6 +50,69 @@ QImage decodeUprightImage(QByteArrayView bytes, ImageFormat format)
     });
 }
 
+namespace {
+
+bool turnsSideways(QImageIOHandler::Transformations transformation)
+{
+    return transformation & QImageIOHandler::TransformationRotate90;
+}
+
+QSize uprightSizeOf(QImageReader &reader)
+{
+    const QSize stored = reader.size();
+    return turnsSideways(reader.transformation()) ? stored.transposed() : stored;
+}
+
+} // namespace
+
+QImage decodeUprightImageToFit(QByteArrayView bytes, ImageFormat format, QSize box)
+{
+    if (!isOfFormat(bytes, format) || box.isEmpty())
+        return {};
+    return withReader(bytes, format, [box](QImageReader &reader) {
+        const QSize upright = uprightSizeOf(reader);
+        if (upright.isEmpty())
+            return QImage();
+        reader.setAutoTransform(true);
+        if (upright.width() > box.width() || upright.height() > box.height()) {
+            // The reader scales the stored image; the turn comes after.
+            const QSize fitted = upright.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            reader.setScaledSize(turnsSideways(reader.transformation()) ? fitted.transposed() : fitted);
+        }
+        return reader.read();
+    });
+}
+
+QImage decodeUprightRegion(QByteArrayView bytes, ImageFormat format, QRect region, QSize scaledSize)
+{
+    if (!isOfFormat(bytes, format) || region.isEmpty() || scaledSize.isEmpty())
+        return {};
+    return withReader(bytes, format, [&](QImageReader &reader) {
+        const QSize upright = uprightSizeOf(reader);
+        if (!QRect(QPoint(0, 0), upright).contains(region))
+            return QImage();
+        if (reader.transformation() == QImageIOHandler::TransformationNone) {
+            reader.setClipRect(region);
+            reader.setScaledSize(scaledSize);
+            return reader.read();
+        }
+        // A turned photo (shown without its frame) is read whole: the
+        // reader clips before it turns.
+        reader.setAutoTransform(true);
+        const QImage whole = reader.read();
+        if (whole.isNull())
+            return QImage();
+        return whole.copy(region).scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+}
+
+QSize decodedUprightSize(QByteArrayView bytes, ImageFormat format)
+{
+    if (!isOfFormat(bytes, format))
+        return {};
+    return withReader(bytes, format, [](QImageReader &reader) { return uprightSizeOf(reader); });
+}
+
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
 {
     if (!isOfFormat(bytes, format))

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -17,6 +18,21 @@ QImage decodeImage(QByteArrayView bytes, ImageFormat format);
 // The decoded image turned as its header says (a JPEG's EXIF orientation):
 // the photo as the frame and the thumbnails show it.
 QImage decodeUprightImage(QByteArrayView bytes, ImageFormat format);
+
+// The upright image shrunk to fit within box (never enlarged), decoded at a
+// reduced scale where the format allows it (a JPEG decodes at 1/2, 1/4 or
+// 1/8 for a fraction of the cost of its full size). Null when the bytes are
+// not of that format or box is empty.
+QImage decodeUprightImageToFit(QByteArrayView bytes, ImageFormat format, QSize box);
+
+// The part `region` of the upright image (in its full-size pixels), decoded
+// at scaledSize; only that part of a JPEG is turned into pixels. Null when
+// the bytes are not of that format or region lies outside the image.
+QImage decodeUprightRegion(QByteArrayView bytes, ImageFormat format, QRect region, QSize scaledSize);
+
+// The upright pixel size from the header alone; invalid when the bytes are
+// not of that format.
+QSize decodedUprightSize(QByteArrayView bytes, ImageFormat format);
 
 // The pixel size from the header alone; invalid when the bytes are not of that format.
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format);

@@ -11,7 +11,6 @@
 #include "common/common_widget.h"
 #include "l10n.h"
 #include "service/photo_service.h"
-#include "utils/file_access.h"
 #include "utils/image_decoding.h"
 #include "utils/text_layout.h"
 
@@ -168,7 +167,9 @@ void CustomMovedWidget::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
 PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     : QWidget(parent), _service(service), _scene(new QGraphicsScene(this)),
       _view(new ZoomableImageWidget(_scene, this)), _zoomLabel(new QLabel(this)),
-      _fitLabel(new QLabel(S::current().fit(), this)), _content(new QWidget(this))
+      _fitLabel(new QLabel(S::current().fit(), this)),
+      _actualPixelsLabel(new QLabel(S::current().actualPixels(), this)), _content(new QWidget(this)),
+      _detailDelay(new QTimer(this))
 {
     setObjectName(u"PhotoEditor"_s);
     _content->setObjectName(u"editorContent"_s);
@@ -176,6 +177,12 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     _fitLabel->setObjectName(u"fitLabel"_s);
     _fitLabel->setCursor(Qt::PointingHandCursor);
     _zoomLabel->setObjectName(u"zoomLabel"_s);
+    _actualPixelsLabel->setObjectName(u"actualPixelsLabel"_s);
+    _actualPixelsLabel->setCursor(Qt::PointingHandCursor);
+    // The view settles (a wheel turn, a drag) before the part in view is decoded.
+    _detailDelay->setSingleShot(true);
+    _detailDelay->setInterval(60);
+    connect(_detailDelay, &QTimer::timeout, this, &PhotoEditor::_requestDetail);
     const QColor iconColor = QColor::fromRgba(theme::kLightGrey);
     _undo = new IconWithHoverEffect(IconWithHoverEffect::Glyph::undo, iconColor, 16, {3, 3, 3, 3});
     _undo->setObjectName(u"undoButton"_s);
@@ -191,6 +198,8 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     bar->addWidget(_redo);
     bar->addStretch();
     bar->addWidget(_fitLabel);
+    bar->addSpacing(10);
+    bar->addWidget(_actualPixelsLabel);
     bar->addSpacing(10);
     bar->addWidget(_zoomLabel);
     bar->addStretch();
@@ -212,8 +221,11 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
     connect(_view, &ZoomableImageWidget::scaleChanged, this,
             [this](double scale) { _zoomLabel->setText(QString::number(std::round(scale * 100)) + u'%'); });
     connect(_view, &ZoomableImageWidget::emptyAreaClicked, this, &PhotoEditor::_clearSelection);
+    connect(_view, &ZoomableImageWidget::viewChanged, _detailDelay, qOverload<>(&QTimer::start));
     connect(&_service, &PhotoService::selectionChanged, this, &PhotoEditor::_refresh);
     connect(&_service, &PhotoService::previewChanged, this, &PhotoEditor::_refresh);
+    // A first picture of the preview may come before the service announces it.
+    connect(&_service.preview(), &PhotoPreview::changed, this, &PhotoEditor::_refresh);
     connect(&_service, &PhotoService::photoChanged, this, &PhotoEditor::_rebuildOverlays);
     connect(&_service, &PhotoService::itemsRestyled, this, &PhotoEditor::_rebuildOverlays);
     connect(&_service, &PhotoService::historyChanged, this, &PhotoEditor::_refreshHistoryButtons);
@@ -232,10 +244,30 @@ void PhotoEditor::fit()
     _view->fit();
 }
 
+void PhotoEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Later previews are decoded for the room the picture has: the editor
+    // less its frame, the bar and the viewport's margins (the viewport itself
+    // is hidden while no photo is selected, so it cannot tell).
+    const QSize room = size() - QSize(2 + 10, 2 + 40 + 10);
+    _service.preview().setViewSize(room * devicePixelRatioF());
+}
+
+void PhotoEditor::showActualPixels()
+{
+    _view->showActualPixels();
+}
+
 void PhotoEditor::mousePressEvent(QMouseEvent *event)
 {
-    if (_fitLabel->geometry().contains(_fitLabel->parentWidget()->mapFrom(this, event->position().toPoint())))
+    const auto hits = [&](QLabel *label) {
+        return label->geometry().contains(label->parentWidget()->mapFrom(this, event->position().toPoint()));
+    };
+    if (hits(_fitLabel))
         fit();
+    else if (hits(_actualPixelsLabel))
+        showActualPixels();
     else
         _clearSelection();
 }
@@ -256,49 +288,140 @@ void PhotoEditor::_refresh()
     _content->setVisible(item != nullptr);
     if (!item)
         return;
-    QByteArray previewBytes;
-    QString previewFile;
-    const QString failure = _service.templateImageBytes ? QString() : _service.previewError;
-    if (_service.templateImageBytes) {
-        previewBytes = *_service.templateImageBytes;
-    } else if (!failure.isEmpty()) {
-        // A photo that cannot be framed shows no picture at all, only why.
-    } else if (item->file == _shownFile) {
-        // Shown from this file already: no second read and decode.
-        previewBytes = _shownPreview;
-        previewFile = _shownFile;
-    } else {
-        previewBytes = readRegularFile(item->file, kMaxPhotoFileBytes).bytes;
-        previewFile = item->file;
-    }
-    _shownFile = previewFile;
-    const bool failureChanged = failure != _shownFailure;
-    _shownFailure = failure;
-    if (!previewBytes.isSharedWith(_shownPreview) || _scene->items().isEmpty() || failureChanged) {
-        _shownPreview = previewBytes;
-        _scene->clear();
-        _overlays.clear();
-        _preview = nullptr;
-        _noFile = nullptr;
-        // A framed preview is upright already; the photo itself (the frame
-        // hidden) may still be turned by its EXIF orientation.
-        const QImage image = decodeUprightImage(previewBytes, ImageFormat::jpeg);
-        if (image.isNull()) {
-            _previewSize = {};
-            _noFile = _scene->addText(failure.isEmpty() ? S::current().noFileSelected()
-                                                        : S::current().messageFailed() + u'\n' + failure);
-            _noFile->setDefaultTextColor(QColor::fromRgba(0xFFD2D2D2));
-            _scene->setSceneRect(_noFile->boundingRect());
-        } else {
-            _previewSize = image.size();
-            _preview = _scene->addPixmap(QPixmap::fromImage(image));
-            _preview->setPos(kCanvasPadding, kCanvasPadding);
-            _preview->setTransformationMode(Qt::SmoothTransformation);
-            _scene->setSceneRect(QRectF(0, 0, image.width() + 2 * kCanvasPadding, image.height() + 2 * kCanvasPadding));
-        }
-        _view->refit();
-    }
+    _showPicture(*item);
     _rebuildOverlays();
+}
+
+void PhotoEditor::_clearScene()
+{
+    _scene->clear();
+    _overlays.clear();
+    _preview = nullptr;
+    _detail = nullptr;
+    _placeholder = nullptr;
+    _noFile = nullptr;
+    _shownPicture = 0;
+    _shownFailure.clear();
+    _shownPlaceholder = nullptr;
+    _previewSize = {};
+    ++_detailRequest; // a part of the old picture still on its way is dropped
+    _detailRegion = {};
+    _detailScale = 0;
+}
+
+void PhotoEditor::_setCanvas(QSizeF pictureSize)
+{
+    _scene->setSceneRect(
+        QRectF(0, 0, pictureSize.width() + 2 * kCanvasPadding, pictureSize.height() + 2 * kCanvasPadding));
+    _view->refit();
+}
+
+void PhotoEditor::_showPicture(const ImageDetailInfo &photo)
+{
+    const PhotoPreview &preview = _service.preview();
+    const bool ofThisPhoto = preview.photo().get() == &photo;
+    const QImage picture = ofThisPhoto ? preview.viewImage() : QImage();
+    const QString failure = ofThisPhoto && picture.isNull() ? preview.error() : QString();
+    const QPointF origin(kCanvasPadding, kCanvasPadding);
+    if (!picture.isNull()) {
+        if (_preview && picture.cacheKey() == _shownPicture)
+            return;
+        _clearScene();
+        // The picture is decoded at the view's size; the scene keeps the
+        // framed photo's full-size pixels, which the items are placed in.
+        _shownPicture = picture.cacheKey();
+        _previewSize = preview.fullSize();
+        _preview = _scene->addPixmap(QPixmap::fromImage(picture));
+        _preview->setTransformationMode(Qt::SmoothTransformation);
+        _preview->setPos(origin);
+        _preview->setTransform(
+            QTransform::fromScale(_previewSize.width() / picture.width(), _previewSize.height() / picture.height()));
+        _setCanvas(_previewSize);
+        _detailDelay->start();
+        return;
+    }
+    if (!failure.isEmpty()) {
+        if (_noFile && failure == _shownFailure)
+            return;
+        // A photo that cannot be framed shows no picture at all, only why.
+        _clearScene();
+        _shownFailure = failure;
+        _noFile = _scene->addText(S::current().messageFailed() + u'\n' + failure);
+        _noFile->setDefaultTextColor(QColor::fromRgba(0xFFD2D2D2));
+        _scene->setSceneRect(_noFile->boundingRect());
+        _view->refit();
+        return;
+    }
+    if (_shownPlaceholder == &photo)
+        return;
+    // Until its preview is there, the photo's thumbnail stands in at the
+    // photo's size, so that the view keeps its scale.
+    _clearScene();
+    _shownPlaceholder = &photo;
+    const QImage thumbnail =
+        photo.thumbnail.imageBytes ? decodeImage(photo.thumbnail.imageBytes->view(), ImageFormat::jpeg) : QImage();
+    if (thumbnail.isNull()) {
+        _noFile = _scene->addText(S::current().loading());
+        _noFile->setDefaultTextColor(QColor::fromRgba(0xFFD2D2D2));
+        _scene->setSceneRect(_noFile->boundingRect());
+        _view->refit();
+        return;
+    }
+    const PhotoBasicEntity &entity = photo.basicEntity;
+    QSizeF size = thumbnail.size();
+    if (entity.width && entity.height && *entity.width > 0 && *entity.height > 0)
+        size = QSizeF(thumbnail.size()).scaled(QSizeF(*entity.width, *entity.height), Qt::KeepAspectRatioByExpanding);
+    _placeholder = _scene->addPixmap(QPixmap::fromImage(thumbnail));
+    _placeholder->setTransformationMode(Qt::SmoothTransformation);
+    _placeholder->setPos(origin);
+    _placeholder->setTransform(
+        QTransform::fromScale(size.width() / thumbnail.width(), size.height() / thumbnail.height()));
+    _placeholder->setOpacity(0.6);
+    _setCanvas(size);
+}
+
+void PhotoEditor::_requestDetail()
+{
+    if (!_preview || _previewSize.isEmpty())
+        return;
+    const double deviceScale = _view->transform().m11() * _view->devicePixelRatioF();
+    const double shownScale = _preview->pixmap().width() / _previewSize.width();
+    const bool coarse = deviceScale > shownScale * 1.05;
+    if (_detail)
+        _detail->setVisible(coarse);
+    if (!coarse)
+        return;
+    const QRect frame(QPoint(0, 0), _previewSize.toSize());
+    const QRectF inView =
+        _view->mapToScene(_view->viewport()->rect()).boundingRect().translated(-kCanvasPadding, -kCanvasPadding);
+    // Never more than the full-size pixels; sharp at one pixel per pixel.
+    const double wanted = std::min(1.0, deviceScale);
+    if (_detail && _detailScale == wanted && _detailRegion.contains(inView.toAlignedRect() & frame))
+        return;
+    // A margin around the part in view, so that a short pan needs no new decode.
+    const double marginX = inView.width() / 4;
+    const double marginY = inView.height() / 4;
+    const QRect region = inView.adjusted(-marginX, -marginY, marginX, marginY).toAlignedRect() & frame;
+    if (region.isEmpty())
+        return;
+    const QSize scaled = (QSizeF(region.size()) * wanted).toSize().expandedTo(QSize(1, 1));
+    const quint64 request = ++_detailRequest;
+    _service.preview().decodeRegion(region, scaled, this, [this, request, region, wanted](const QImage &image) {
+        if (request != _detailRequest || !_preview || image.isNull())
+            return;
+        if (!_detail) {
+            // Above the whole picture, below the items; a press on it is one on the picture.
+            _detail = _scene->addPixmap({});
+            _detail->setTransformationMode(Qt::SmoothTransformation);
+        }
+        _detail->setPixmap(QPixmap::fromImage(image));
+        _detail->setPos(QPointF(kCanvasPadding, kCanvasPadding) + region.topLeft());
+        _detail->setTransform(
+            QTransform::fromScale(double(region.width()) / image.width(), double(region.height()) / image.height()));
+        _detail->show();
+        _detailRegion = region;
+        _detailScale = wanted;
+    });
 }
 
 namespace {

@@ -5,7 +5,9 @@
 
 #include <QGraphicsObject>
 #include <QVariantAnimation>
+#include <QGraphicsPixmapItem>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include "model/template_setting_info.h"
 
 class IconWithHoverEffect;
+class ImageDetailInfo;
 class PhotoService;
 
 // Where an item dragged by `movement` ends up on a preview of previewSize:
@@ -78,20 +81,38 @@ public:
     ZoomableImageWidget *viewport() const { return _view; }
     QString zoomLabel() const { return _zoomLabel->text(); }
     QList<CustomMovedWidget *> overlays() const { return _overlays; }
+    // Full-size pixels of the framed photo the items lie on.
     QSizeF previewSize() const { return _previewSize; }
+    // The picture under the items: the whole preview at the view's size, and
+    // (zoomed in) the part in view at the resolution the zoom needs.
+    QGraphicsPixmapItem *previewPicture() const { return _preview; }
+    QGraphicsPixmapItem *detailPicture() const { return _detail; }
+    // The selected photo's preview is not there yet: its thumbnail stands in.
+    bool isShowingPlaceholder() const { return _placeholder != nullptr; }
     // Undo and redo of the selected photo's edits; disabled when there is
     // nothing to undo or redo.
     IconWithHoverEffect *undoButton() const { return _undo; }
     IconWithHoverEffect *redoButton() const { return _redo; }
     void fit();
+    // One pixel of the framed photo on one pixel of the screen.
+    void showActualPixels();
 
     static constexpr double kCanvasPadding = 20;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _refresh();
+    // Puts what the preview holds for the selected photo into the scene: its
+    // picture, why it has none, or its thumbnail while it is on its way.
+    void _showPicture(const ImageDetailInfo &photo);
+    void _clearScene();
+    void _setCanvas(QSizeF pictureSize);
+    // Asks for the part of the preview in view at the zoom's resolution
+    // when the picture shown is coarser than the screen.
+    void _requestDetail();
     void _rebuildOverlays();
     void _clearSelection();
     void _refreshHistoryButtons();
@@ -101,14 +122,23 @@ private:
     ZoomableImageWidget *_view;
     QLabel *_zoomLabel;
     QLabel *_fitLabel;
+    QLabel *_actualPixelsLabel;
     IconWithHoverEffect *_undo;
     IconWithHoverEffect *_redo;
     QWidget *_content;
     QGraphicsPixmapItem *_preview = nullptr;
+    QGraphicsPixmapItem *_detail = nullptr;
+    QGraphicsPixmapItem *_placeholder = nullptr;
     QGraphicsTextItem *_noFile = nullptr;
-    QByteArray _shownPreview;
-    QString _shownFile;    // the photo file the preview shows, when it is no rendered frame
-    QString _shownFailure; // why the photo shows no preview, when it has none
+    // What the scene shows: a picture (its image's key), a failure or a
+    // photo's thumbnail; a new preview replaces it only when it differs.
+    qint64 _shownPicture = 0;
+    QString _shownFailure;
+    const ImageDetailInfo *_shownPlaceholder = nullptr;
     QSizeF _previewSize;
+    QTimer *_detailDelay;
+    quint64 _detailRequest = 0;
+    QRect _detailRegion; // full-size pixels the detail covers
+    double _detailScale = 0;
     QList<CustomMovedWidget *> _overlays;
 };

@@ -137,7 +137,7 @@ protected:
         QSignalSpy finished(&service(), &PhotoService::importFinished);
         service().loadSelectedFiles(paths);
         ASSERT_TRUE(finished.wait(30'000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
     }
 
     QTemporaryDir dir;

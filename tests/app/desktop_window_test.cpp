@@ -420,12 +420,12 @@ TEST_F(DesktopTest, AFailedImportMarksItsTileShowsItsReasonAndIsReportedOnce)
     EXPECT_EQ(list.tiles()[1]->placeholder(), u"broken.jpg"_s) << "its name, not Loading for ever";
 
     QTest::mouseClick(list.tiles()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().previewError.isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().error().isEmpty(); }, 10'000));
     const QStringList shown = home().basicInfo()->shownLines();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(u"Process Failed!\nbroken.jpg:\n"_s)) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].size() > u"Process Failed!\nbroken.jpg:\n"_s.size()) << "with the reason";
-    EXPECT_FALSE(service().templateImageBytes.has_value()) << "no preview of another photo";
+    EXPECT_FALSE(service().preview().bytes().has_value()) << "no preview of another photo";
     EXPECT_TRUE(home().photoEditor()->previewSize().isEmpty());
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
@@ -603,7 +603,7 @@ TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
         for (const bool frameShown : {true, false}) {
             if (service().isShowTemplate != frameShown) {
                 home().toggleShowFrame();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
                 QTest::qWait(50);
             }
             for (const double level : std::as_const(levels)) {
@@ -936,21 +936,23 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     importAndWait(photos);
     home().toggleShowFrame();
     EXPECT_FALSE(service().isShowTemplate);
+    // The file is read off the user-interface thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
     QFile file(photos[0]);
     file.open(QIODevice::ReadOnly);
-    EXPECT_EQ(service().templateImageBytes, file.readAll());
+    EXPECT_EQ(service().preview().bytes(), file.readAll());
     home().toggleShowFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).height() == 480 + 57; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).height() == 480 + 57; }, 30'000));
 }
 
-// The picture the editor shows under the frame's items.
+// The picture the editor shows under the frame's items, at the size of the
+// frame it covers (it is decoded at the size the view shows).
 QImage shownPreview(PhotoEditor &editor)
 {
-    for (QGraphicsItem *item : editor.viewport()->scene()->items()) {
-        if (auto *picture = dynamic_cast<QGraphicsPixmapItem *>(item))
-            return picture->pixmap().toImage();
-    }
-    return {};
+    if (!editor.previewPicture())
+        return {};
+    return editor.previewPicture()->pixmap().toImage().scaled(editor.previewSize().toSize(), Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation);
 }
 
 // Mean difference of the colour channels at a grid of points of two images of one size.
@@ -1000,6 +1002,7 @@ TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
 
         home().toggleShowFrame();
         ASSERT_FALSE(service().isShowTemplate);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
         const QImage photo = shownPreview(editor);
         EXPECT_EQ(photo.size(), upright);
         EXPECT_EQ(editor.previewSize(), QSizeF(upright));

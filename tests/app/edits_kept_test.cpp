@@ -41,7 +41,7 @@ protected:
         QSignalSpy announced(&service(), &PhotoService::changed);
         while (service().selectFileIndex != index)
             QTest::keyClick(&window, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty() && service().templateImageBytes; }, 30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty() && service().preview().bytes().has_value(); }, 30'000));
         ASSERT_EQ(service().currentItem, service().imageList[index]);
     }
 
@@ -138,7 +138,7 @@ TEST_F(EditsKeptTest, SelectPhotoAddsToTheListAndKeepsEveryEdit)
 {
     const QStringList paths = makePhotos(3);
     selectPhotos({paths[0]});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
     const ImageDetailInfoRef first = service().imageList.value(0);
     typeInto(panel().field(u"cameraModel"_s), u"edited"_s);
 
@@ -207,7 +207,7 @@ TEST_F(EditsKeptTest, ClearListAsksBeforeDroppingEditedPhotos)
     QTest::qWait(600);
     EXPECT_FALSE(*asked);
     EXPECT_EQ(service().selectFileIndex, -1);
-    EXPECT_FALSE(service().templateImageBytes.has_value());
+    EXPECT_FALSE(service().preview().bytes().has_value());
 
     // An edited photo: asked first, kept on Cancel, dropped on Confirm.
     importAndWait(makePhotos(2));
@@ -414,7 +414,7 @@ TEST_P(CrowdedBandTest, TextsOfOneBandNeverPrintOverEachOther)
         service().setTemplate(templateKey);
         if (templateKey == TemplateSettingInfo::kTemplateGaussianBlur)
             service().setTemplateOptions({templateKey, true, true, true}); // every text of the card shown
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
         // The preview's items...
         FrameRenderJob preview = service().prepareTemplateImage(current(), false);
         preview.items = WatermarkSnapshot::of(current());

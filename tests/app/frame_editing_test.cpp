@@ -350,7 +350,7 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
     PhotoEditor &editor = *home().photoEditor();
 
     const auto showsTheBrandAsText = [&] {
-        return service().templateImageBytes.has_value() && service().previewError.isEmpty() &&
+        return service().preview().bytes().has_value() && service().preview().error().isEmpty() &&
                current().templateSettingInfo.logoPaintInfoList.isEmpty() &&
                getTextWatermarkListByKey(current().templateSettingInfo.textWatermarkList, u"cameraBrand"_s);
     };
@@ -362,14 +362,14 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
 
     // Selecting a photo that uses it, after another one.
     QTest::keyClick(&window, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
-    EXPECT_TRUE(service().previewError.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
+    EXPECT_TRUE(service().preview().error().isEmpty());
     QTest::keyClick(&window, Qt::Key_Left);
     ASSERT_TRUE(QTest::qWaitFor(showsTheBrandAsText, 30'000));
 
     // Scaling a logo whose file stopped decoding.
     panel().chooseLogo(u"Spoilt"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().templateImageBytes.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
     ASSERT_EQ(current().templateSettingInfo.logoPaintInfoList.size(), 1);
     current().templateSettingInfo.selectDrawComponent(current().templateSettingInfo.logoPaintInfoList[0]);
     service().notifyListeners();
@@ -380,8 +380,8 @@ TEST_F(FrameEditingTest, EngineErrorsOnAnUndecodableLogoNeverReachASlot)
     }
     typeInto(panel().styleEditor()->logoScaleInput()->field(), u"2"_s);
     QTest::qWait(200);
-    EXPECT_TRUE(service().templateImageBytes.has_value());
-    EXPECT_TRUE(service().previewError.isEmpty());
+    EXPECT_TRUE(service().preview().bytes().has_value());
+    EXPECT_TRUE(service().preview().error().isEmpty());
 }
 
 TEST_F(FrameEditingTest, TheSixthCustomTextIsRefusedAfterTheTypeDialog)
@@ -718,7 +718,7 @@ TEST_F(FrameEditingTest, TemplateChangeResetsTheFrameAndApplyToAllCarriesTheBlur
         ASSERT_TRUE(confirm.answered());
     }
     EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 51; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640 + 2 * 51; }, 30'000));
     EXPECT_FALSE(templates().shootingDateBox()->isHidden());
     templates().setShootingDate(true);
     templates().setLensParameters(false);
@@ -757,12 +757,12 @@ TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
         templates().chooseTemplate(u"templateAroundBoder"_s);
         ASSERT_TRUE(yes.answered());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640 + 2 * 12; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640 + 2 * 12; }, 30'000));
 
     // Ctrl+Z three times: template, text, drag.
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().templateImageBytes).width() == 640; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640; }, 30'000));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
     EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"Canon EOS R5"_s);

@@ -21,6 +21,7 @@ using Accessor = std::function<QString(const S &, const QStringList &)>;
 const QHash<QString, Accessor> &accessors()
 {
     static const QHash<QString, Accessor> table = {
+        {u"actualPixels"_s, [](const S &s, const QStringList &) { return s.actualPixels(); }},
         {u"add"_s, [](const S &s, const QStringList &) { return s.add(); }},
         {u"applyAll"_s, [](const S &s, const QStringList &) { return s.applyAll(); }},
         {u"basicInfoTitle"_s, [](const S &s, const QStringList &) { return s.basicInfoTitle(); }},
@@ -187,7 +188,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 109);
+    ASSERT_EQ(expected.size(), 110);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

@@ -68,7 +68,7 @@ TEST_F(PhotoServiceTest, StartsEmptyAndIdle)
     EXPECT_EQ(fresh.exportNum(), -1);
     EXPECT_FALSE(fresh.isLoading());
     EXPECT_TRUE(fresh.isShowTemplate);
-    EXPECT_FALSE(fresh.templateImageBytes.has_value());
+    EXPECT_FALSE(fresh.preview().bytes().has_value());
     EXPECT_EQ(fresh.currentItem, nullptr);
     EXPECT_EQ(fresh.logger.name(), u"PhotoService"_s);
     EXPECT_EQ(fresh.getSelectItem(), nullptr);

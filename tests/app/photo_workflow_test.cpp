@@ -87,10 +87,10 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
     EXPECT_EQ(service.imageList[0]->basicEntity.width, 2592);
     EXPECT_EQ(service.imageList[0]->basicEntity.height, 3888);
     EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Nikon"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
     EXPECT_EQ(service.selectFileIndex, 0);
     EXPECT_EQ(service.currentItem, service.imageList[0]);
-    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(2592, 3888 + 259));
+    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(2592, 3888 + 259));
     EXPECT_GE(changed.count(), 2);
 }
 
@@ -136,12 +136,12 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     // The failed first photo is selected without a preview; selecting others works.
     QTest::qWait(200);
     EXPECT_EQ(service.selectFileIndex, 0);
-    EXPECT_FALSE(service.templateImageBytes.has_value());
+    EXPECT_FALSE(service.preview().bytes().has_value());
     bool selected = false;
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { selected = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return selected; }, 30'000));
-    ASSERT_TRUE(service.templateImageBytes.has_value());
-    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(640, 480 + 57));
+    ASSERT_TRUE(service.preview().bytes().has_value());
+    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(640, 480 + 57));
 
     // Without the output folder every photo fails, each with its reason, and
     // the export still ends.
@@ -334,7 +334,7 @@ TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"old.jpg"_s, 600, 400)});
     const ImageDetailInfoRef old = service.currentItem;
     ASSERT_TRUE(old);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 60'000));
     const QString oldModel = old->borderSettingInfo.cameraModel;
 
     QSignalSpy finished(&service, &PhotoService::importFinished);
@@ -342,7 +342,7 @@ TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
     service.loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"new.jpg"_s, 400, 600)});
     EXPECT_EQ(service.currentItem, nullptr);
     EXPECT_EQ(service.currentPhoto(), nullptr);
-    EXPECT_FALSE(service.templateImageBytes.has_value()) << "the old photo's preview is still shown";
+    EXPECT_FALSE(service.preview().bytes().has_value()) << "the old photo's preview is still shown";
     service.setFrameText(u"cameraModel"_s, u"typed meanwhile"_s);
     EXPECT_EQ(old->borderSettingInfo.cameraModel, oldModel) << "the edit went to a photo of the old list";
     EXPECT_FALSE(service.undoEdit());
@@ -350,7 +350,7 @@ TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
     ASSERT_TRUE(finished.wait(60'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.currentItem != nullptr; }, 60'000));
     EXPECT_EQ(service.currentItem, service.imageList.first());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 60'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 60'000));
 }
 
 TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)
@@ -381,7 +381,7 @@ TEST_F(PhotoWorkflowTest, BothNamingSchemesAndTheirFiles)
 TEST_F(PhotoWorkflowTest, AnEditedPhotoExportsWithTheUsersItems)
 {
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"edited.jpg"_s, 1000, 800)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
     QDir(dir.path()).mkdir(u"before"_s);
     QDir(dir.path()).mkdir(u"after"_s);
     exportAndWait(dir.filePath(u"before"_s), u"filename_no"_s);
@@ -428,40 +428,41 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
 {
     const QString path = writeCameraJpeg(QDir(dir.path()), u"p.jpg"_s, 600, 400);
     importAndWait({path});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
-    const QByteArray framed = *service.templateImageBytes;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
+    const QByteArray framed = *service.preview().bytes();
 
     bool done = false;
     service.createTemplateImageWithSelectItem(true, [&] { done = true; });
     EXPECT_TRUE(done) << "a layout-only refresh finishes at once";
-    EXPECT_EQ(service.templateImageBytes, framed);
+    EXPECT_EQ(service.preview().bytes(), framed);
 
     service.isShowTemplate = false;
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
-    EXPECT_TRUE(done);
+    // The file is read off the user-interface thread too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    EXPECT_EQ(service.templateImageBytes, file.readAll());
+    EXPECT_EQ(service.preview().bytes(), file.readAll());
 
     service.isShowTemplate = true;
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
-    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(600, 454));
+    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(600, 454));
 }
 
 TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
 {
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"big.jpg"_s, 1600, 1200),
                    writeCameraJpeg(QDir(dir.path()), u"small.jpg"_s, 300, 200)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.templateImageBytes.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
     int finished = 0;
     service.setSelectFileIndex(0, [&](ImageDetailInfoRef) { ++finished; });
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { ++finished; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 30'000));
     EXPECT_EQ(service.selectFileIndex, 1);
-    EXPECT_EQ(decode(*service.templateImageBytes).size(), QSize(300, 227));
+    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(300, 227));
 }
 
 } // namespace
