@@ -313,7 +313,7 @@ int main(int argc, char **argv)
 
     PhotoService service;
     waitForImport(service, {photoPath});
-    const ImageDetailInfoRef item = service.imageList.first();
+    const ImageDetailInfoRef item = service.imageList().first();
     item->borderSettingInfo.setSelectLogo(u"Nikon"_s);
 
     const double rotate = medianSeconds(runs, [&] { ImageExTool::autoRotateImage(photo); });
@@ -413,14 +413,14 @@ int main(int argc, char **argv)
                 "%.2fx of the budget\n",
                 import, importBudget, import / importBudget);
 
-    const ImageDetailInfoRef shown = service.imageList.at(2); // an upright Adobe RGB photo
+    const ImageDetailInfoRef shown = service.imageList().at(2); // an upright Adobe RGB photo
     service.createTemplateImage(shown);                       // lays the frame out once, as selecting it does
     const double preview = medianSeconds(runs, [&] { service.createTemplateImage(shown); });
     std::printf("preview of a selected photo: %.3f s, %.2fx the floor (target <= 1.5x)\n", preview, preview / floor);
 
     const double previewStall = longestStallMs(
         [&](std::function<void()> done) { service.setSelectFileIndex(3, [done](ImageDetailInfoRef) { done(); }); });
-    service.imageList = service.imageList.mid(0, 4);
+    service.replaceList(service.imageList().mid(0, 4));
     QDir(work.path()).mkdir(u"stall"_s);
     const double exportStall = longestStallMs([&](std::function<void()> done) {
         service.exportImagesAsync(work.filePath(u"stall"_s), u"filename_no"_s, done);

@@ -73,7 +73,7 @@ void takePhotoAlone(PhotoService &service, QWidget &window, const QString &photo
     settle(300);
     const QString name = QFileInfo(photo).completeBaseName().replace(QLatin1Char(' '), QLatin1Char('_'));
     window.grab().save(output.filePath(QStringLiteral("alone_%1.png").arg(name)));
-    if (const ImageDetailInfoRef current = service.currentItem) {
+    if (const ImageDetailInfoRef current = service.currentItem()) {
         QFile frame(output.filePath(QStringLiteral("alone_%1_frame.jpg").arg(name)));
         if (frame.open(QIODevice::WriteOnly))
             frame.write(service.createTemplateImage(current, true));

@@ -54,9 +54,9 @@ bool templateChangesPhoto(const ImageDetailInfo &photo, const TemplateOptions &o
 
 DrawComponentRef PhotoService::_itemOfCurrentPhoto(const DrawComponent *item) const
 {
-    if (!currentItem || !item)
+    if (!_currentItem || !item)
         return nullptr;
-    const TemplateSettingInfo &settings = currentItem->templateSettingInfo;
+    const TemplateSettingInfo &settings = _currentItem->templateSettingInfo;
     if (DrawComponentRef found = findIn(settings.textWatermarkList, item))
         return found;
     if (DrawComponentRef found = findIn(settings.logoPaintInfoList, item))
@@ -66,7 +66,7 @@ DrawComponentRef PhotoService::_itemOfCurrentPhoto(const DrawComponent *item) co
 
 void PhotoService::_relayOutTexts()
 {
-    BorderSettingInfo &border = currentItem->borderSettingInfo;
+    BorderSettingInfo &border = _currentItem->borderSettingInfo;
     border.initData(border.basicInfoMapList);
     resetWatermarkData(*this);
     _announceEdit();
@@ -74,9 +74,9 @@ void PhotoService::_relayOutTexts()
 
 void PhotoService::selectItem(const DrawComponent *item)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
-    currentItem->templateSettingInfo.selectDrawComponent(_itemOfCurrentPhoto(item));
+    _currentItem->templateSettingInfo.selectDrawComponent(_itemOfCurrentPhoto(item));
     _announceEdit();
 }
 
@@ -120,7 +120,7 @@ void PhotoService::setItemScale(double scale)
     } catch (const std::exception &error) {
         // The logo's image could not be resized: the layout refresh reports it
         // as a failed preview.
-        logger.warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
+        _logger.warning(u"Logo not rescaled: "_s + QString::fromUtf8(error.what()));
         createTemplateImageWithSelectItem(true);
         return;
     }
@@ -144,27 +144,27 @@ void PhotoService::moveItem(const DrawComponent *item, QPointF position)
         return;
     moved->position = position;
     moved->movedByUser = true;
-    if (editHistory.canRedo(currentItem)) {
-        editHistory.dropRedo(currentItem);
+    if (_editHistory.canRedo(_currentItem)) {
+        _editHistory.dropRedo(_currentItem);
         emit historyChanged();
     }
 }
 
 void PhotoService::setFrameText(const QString &key, const QString &text)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
     recordEdit(u"field:"_s + key);
-    setShowInfoValue(currentItem->borderSettingInfo, key, text);
+    setShowInfoValue(_currentItem->borderSettingInfo, key, text);
     _relayOutTexts();
 }
 
 void PhotoService::chooseLogo(const QString &value)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
     recordEdit();
-    BorderSettingInfo &border = currentItem->borderSettingInfo;
+    BorderSettingInfo &border = _currentItem->borderSettingInfo;
     const CammeraLogoRef option = setBorderSettingInfoLogo(value);
     setShowInfoValue(border, FrameTextKey::cameraMake, value);
     setShowInfoValue(border, FrameTextKey::cameraBrand, option ? option->value : QString());
@@ -173,9 +173,9 @@ void PhotoService::chooseLogo(const QString &value)
 
 bool PhotoService::addCustomText(const QString &type)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return false;
-    QList<CustomTextRef> &list = currentItem->borderSettingInfo.customTextList;
+    QList<CustomTextRef> &list = _currentItem->borderSettingInfo.customTextList;
     if (list.size() >= kMaxCustomTexts)
         return false;
     auto custom = std::make_shared<CustomText>();
@@ -193,9 +193,9 @@ bool PhotoService::addCustomText(const QString &type)
 
 void PhotoService::setCustomText(qint64 id, const QString &text)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
-    for (const CustomTextRef &custom : std::as_const(currentItem->borderSettingInfo.customTextList)) {
+    for (const CustomTextRef &custom : std::as_const(_currentItem->borderSettingInfo.customTextList)) {
         if (custom->id == id) {
             recordEdit(u"custom:"_s + QString::number(id));
             custom->text = text;
@@ -206,58 +206,58 @@ void PhotoService::setCustomText(qint64 id, const QString &text)
 
 void PhotoService::deleteCustomText(qint64 id)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
     recordEdit();
-    currentItem->borderSettingInfo.customTextList.removeIf(
+    _currentItem->borderSettingInfo.customTextList.removeIf(
         [id](const CustomTextRef &custom) { return custom->id == id; });
-    removeTextWatermarkByKey(currentItem->templateSettingInfo.textWatermarkList, QString::number(id));
+    removeTextWatermarkByKey(_currentItem->templateSettingInfo.textWatermarkList, QString::number(id));
     _relayOutTexts();
 }
 
 void PhotoService::revertEdits()
 {
     const ImageDetailInfoRef selected = getSelectItem();
-    if (!selected || !currentItem)
+    if (!selected || !_currentItem)
         return;
     recordEdit();
     const ShowInfoListRef list = selected->basicEntity.setAndGetOriginShowInfo();
-    currentItem->borderSettingInfo.initData(list);
-    currentItem->borderSettingInfo.customTextList = {};
-    currentItem->templateSettingInfo.reset();
+    _currentItem->borderSettingInfo.initData(list);
+    _currentItem->borderSettingInfo.customTextList = {};
+    _currentItem->templateSettingInfo.reset();
     _announceEdit();
     createTemplateImageWithSelectItem(false);
 }
 
 bool PhotoService::templateChangeLosesEdits() const
 {
-    if (!currentItem)
+    if (!_currentItem)
         return false;
-    const TemplateSettingInfo &settings = currentItem->templateSettingInfo;
+    const TemplateSettingInfo &settings = _currentItem->templateSettingInfo;
     const auto moved = [](const auto &items) {
         return std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return item->movedByUser; });
     };
-    return !currentItem->borderSettingInfo.customTextList.isEmpty() || moved(settings.textWatermarkList) ||
+    return !_currentItem->borderSettingInfo.customTextList.isEmpty() || moved(settings.textWatermarkList) ||
            moved(settings.logoPaintInfoList) || moved(settings.lineInfoList);
 }
 
 void PhotoService::setTemplate(const QString &templateKey)
 {
-    if (!currentItem || currentItem->templateSettingInfo.selectValue() == templateKey)
+    if (!_currentItem || _currentItem->templateSettingInfo.selectValue() == templateKey)
         return;
     recordEdit();
     setSelectTemplateValue(templateKey);
-    currentItem->templateSettingInfo.reset();
-    currentItem->borderSettingInfo.customTextList = {};
+    _currentItem->templateSettingInfo.reset();
+    _currentItem->borderSettingInfo.customTextList = {};
     _announceEdit();
     createTemplateImageWithSelectItem(false);
 }
 
 void PhotoService::setTemplateOptions(const TemplateOptions &options)
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
-    TemplateSettingInfo &settings = currentItem->templateSettingInfo;
+    TemplateSettingInfo &settings = _currentItem->templateSettingInfo;
     const TemplateOptions before = settings.options();
     recordEdit();
     settings.setOptions({before.templateKey, options.showTemplateTextAndLogo,
@@ -275,18 +275,18 @@ void PhotoService::setTemplateOptions(const TemplateOptions &options)
 
 void PhotoService::applyTemplateToAll()
 {
-    if (!currentItem)
+    if (!_currentItem)
         return;
-    TemplateOptions options = currentItem->templateSettingInfo.options();
+    TemplateOptions options = _currentItem->templateSettingInfo.options();
     // The blur card's own options travel only with the blur card.
     if (frameTemplateFor(options.templateKey).textLayout != FrameTextLayout::blurCard)
         options = {options.templateKey, options.showTemplateTextAndLogo};
     // One undo step on each photo the template changes; a photo it leaves as
     // it was keeps its history, redo steps included.
     QList<ImageDetailInfoRef> changedPhotos;
-    for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-        if (photo != currentItem && templateChangesPhoto(*photo, options)) {
-            editHistory.record(photo);
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList)) {
+        if (photo != _currentItem && templateChangesPhoto(*photo, options)) {
+            _editHistory.record(photo);
             changedPhotos.append(photo);
         }
     }
@@ -299,7 +299,7 @@ void PhotoService::applyTemplateToAll()
 
 void PhotoService::setShowFrame(bool shown)
 {
-    isShowTemplate = shown;
+    _isShowTemplate = shown;
     emit previewChanged();
     createTemplateImageWithSelectItem(false);
 }

@@ -40,9 +40,9 @@ void returnFreedMemory()
 
 } // namespace
 
-PhotoService::PhotoService(QObject *parent) : QObject(parent), locale(AppLocale::fromQLocale(QLocale::system()))
+PhotoService::PhotoService(QObject *parent) : QObject(parent), _locale(AppLocale::fromQLocale(QLocale::system()))
 {
-    shutdownEngine = &ImageExTool::shutdownEngine;
+    _shutdownEngine = &ImageExTool::shutdownEngine;
     connect(&_import, &PhotoImport::photoImported, this, &PhotoService::_takeImportedPhoto);
     connect(&_import, &PhotoImport::progressed, this, [this] {
         emit listChanged();
@@ -68,7 +68,7 @@ void PhotoService::notifyListeners()
 {
     emit listChanged();
     emit selectionChanged();
-    emit photoChanged(currentItem);
+    emit photoChanged(_currentItem);
     emit itemsRestyled();
     emit previewChanged();
     emit localeChanged();
@@ -77,15 +77,15 @@ void PhotoService::notifyListeners()
 
 void PhotoService::_announceEdit()
 {
-    emit photoChanged(currentItem);
+    emit photoChanged(_currentItem);
     emit changed();
 }
 
 ImageDetailInfoRef PhotoService::getSelectItem() const
 {
-    if (selectFileIndex < 0 || imageList.isEmpty())
+    if (_selectFileIndex < 0 || _imageList.isEmpty())
         return nullptr;
-    return imageList.value(selectFileIndex);
+    return _imageList.value(_selectFileIndex);
 }
 
 ShowInfoListRef PhotoService::getSelectItemBasicData() const
@@ -98,16 +98,16 @@ ShowInfoListRef PhotoService::getSelectItemBasicData() const
 
 ImageDetailInfoRef PhotoService::getItem(qsizetype index) const
 {
-    if (imageList.isEmpty() || index < 0 || index > imageList.size() - 1)
+    if (_imageList.isEmpty() || index < 0 || index > _imageList.size() - 1)
         return nullptr;
-    return imageList[index];
+    return _imageList[index];
 }
 
 bool PhotoService::_requireCurrentItem(const char *operation) const
 {
-    if (currentItem)
+    if (_currentItem)
         return true;
-    logger.warning(QString::fromLatin1(operation) + u" refused: no photo is selected"_s);
+    _logger.warning(QString::fromLatin1(operation) + u" refused: no photo is selected"_s);
     return false;
 }
 
@@ -115,42 +115,42 @@ void PhotoService::initBorderSettingInfo()
 {
     if (!_requireCurrentItem("initBorderSettingInfo"))
         return;
-    currentItem->borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
-    currentItem->borderSettingInfo.initData(getSelectItemBasicData());
+    _currentItem->borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
+    _currentItem->borderSettingInfo.initData(getSelectItemBasicData());
 }
 
 CammeraLogoRef PhotoService::setBorderSettingInfoLogo(const QString &value)
 {
     if (!_requireCurrentItem("setBorderSettingInfoLogo"))
         return nullptr;
-    return currentItem->borderSettingInfo.setSelectLogo(value);
+    return _currentItem->borderSettingInfo.setSelectLogo(value);
 }
 
 void PhotoService::setSelectTemplateValue(const QString &value)
 {
-    if (!currentItem || currentItem->templateSettingInfo.selectValue() == value)
+    if (!_currentItem || _currentItem->templateSettingInfo.selectValue() == value)
         return;
-    currentItem->templateSettingInfo.setSelectTemplateValue(value);
+    _currentItem->templateSettingInfo.setSelectTemplateValue(value);
 }
 
 void PhotoService::updateGaussOptionIsDisplayLensParameters(bool value)
 {
-    if (currentItem)
-        currentItem->templateSettingInfo.gaussOptionIsDisplayLensParameters = value;
+    if (_currentItem)
+        _currentItem->templateSettingInfo.gaussOptionIsDisplayLensParameters = value;
     _announceEdit();
 }
 
 void PhotoService::updateGaussOptionIsShootDateTime(bool value)
 {
-    if (currentItem)
-        currentItem->templateSettingInfo.gaussOptionIsShootDateTime = value;
+    if (_currentItem)
+        _currentItem->templateSettingInfo.gaussOptionIsShootDateTime = value;
     _announceEdit();
 }
 
 void PhotoService::updateShowTemplateTextAndLogo(bool value)
 {
-    if (currentItem)
-        currentItem->templateSettingInfo.showTemplateTextAndLogo = value;
+    if (_currentItem)
+        _currentItem->templateSettingInfo.showTemplateTextAndLogo = value;
     _announceEdit();
 }
 
@@ -165,8 +165,8 @@ void PhotoService::reloadLogoOptions()
 
 void PhotoService::setTemplateForAllImages(const TemplateOptions &options)
 {
-    for (const ImageDetailInfoRef &photo : std::as_const(imageList)) {
-        if (photo != currentItem)
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList)) {
+        if (photo != _currentItem)
             giveTemplate(*photo, options);
     }
 }
@@ -184,15 +184,15 @@ QList<DropdownOption> PhotoService::getLanguageOptions() const
 AppLocale PhotoService::getLocale() const
 {
     for (const DropdownOption &option : getLanguageOptions()) {
-        if (option.value.split(u'-').first() == locale.languageCode)
-            return locale;
+        if (option.value.split(u'-').first() == _locale.languageCode)
+            return _locale;
     }
     return {u"en"_s, {}};
 }
 
 void PhotoService::setSystemLocale(const AppLocale &newLocale)
 {
-    locale = newLocale;
+    _locale = newLocale;
     emit localeChanged();
     emit changed();
 }
@@ -248,20 +248,20 @@ RenderOutcome renderOutcome(const FrameRenderJob &job)
 
 void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done)
 {
-    if (imageList.isEmpty() || index < 0 || index >= imageList.size()) {
+    if (_imageList.isEmpty() || index < 0 || index >= _imageList.size()) {
         if (done)
             done(nullptr);
         return;
     }
-    selectFileIndex = index;
-    currentItem = imageList[index];
+    _selectFileIndex = index;
+    _currentItem = _imageList[index];
     emit historyChanged();
     initBorderSettingInfo();
     emit selectionChanged();
     emit changed();
     createTemplateImageWithSelectItem(false, [this, done = std::move(done)] {
         if (done)
-            done(currentItem);
+            done(_currentItem);
     });
 }
 
@@ -280,7 +280,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         return;
     }
     if (_shutDown) {
-        logger.warning(u"Preview refused: the service is shut down"_s);
+        _logger.warning(u"Preview refused: the service is shut down"_s);
         return;
     }
     if (!item->loadError.isEmpty()) {
@@ -289,7 +289,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         finish();
         return;
     }
-    if (!isShowTemplate) {
+    if (!_isShowTemplate) {
         _preview->showFile(item, finish);
         return;
     }
@@ -300,7 +300,7 @@ void PhotoService::createTemplateImageWithSelectItem(bool refreshWatermark, std:
         // Layout failures (an engine error on a logo among them) leave the
         // photo without a preview, never a stale one.
         const QString reason = QString::fromUtf8(error.what());
-        logger.warning(u"No preview for "_s + item->file + u": "_s + reason);
+        _logger.warning(u"No preview for "_s + item->file + u": "_s + reason);
         _preview->showError(item, reason);
         finish();
         return;
@@ -317,9 +317,9 @@ void PhotoService::resetWatermarkData(PhotoService &service)
 {
     if (!service._requireCurrentItem("resetWatermarkData"))
         return;
-    BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    BorderSettingInfo &border = service._currentItem->borderSettingInfo;
     // Standard items are keyed by the name of their text; custom texts keep theirs.
-    for (const TextWatermarkRef &text : service.currentItem->templateSettingInfo.textWatermarkList) {
+    for (const TextWatermarkRef &text : service._currentItem->templateSettingInfo.textWatermarkList) {
         if (text->key == FrameTextKey::rightInfo)
             text->text = border.getRightInfo();
         else if (const QString *standard = border.textFor(text->key))
@@ -333,11 +333,11 @@ void PhotoService::resetWatermarkData(PhotoService &service)
 void PhotoService::loadSelectedFiles(const QStringList &paths)
 {
     if (_shutDown) {
-        logger.warning(u"Import refused: the service is shut down"_s);
+        _logger.warning(u"Import refused: the service is shut down"_s);
         return;
     }
     ListedPhotoPaths listed;
-    for (const ImageDetailInfoRef &photo : std::as_const(imageList))
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList))
         listed.add(photo->file);
     QList<ImageDetailInfoRef> added;
     for (const QString &path : paths) {
@@ -346,20 +346,20 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
         listed.add(path);
         added.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     }
-    logger.fine(u"Select %1 files, %2 new to the list."_s.arg(paths.size()).arg(added.size()));
+    _logger.fine(u"Select %1 files, %2 new to the list."_s.arg(paths.size()).arg(added.size()));
     if (added.isEmpty()) {
         // Nothing to wait for: the import has ended (unless another runs).
         if (!_import.isRunning())
             emit importFinished();
         return;
     }
-    imageList.append(added);
+    _imageList.append(added);
     // The numbers of an export of the previous list mean nothing now.
     if (!isExporting())
         _export.resetProgress();
     // The first photo added is shown once it is ready; until then no photo is
     // current, so no edit goes to a photo that is no longer shown.
-    currentItem = nullptr;
+    _currentItem = nullptr;
     resetSelectFileIndex();
     _preview->clear(); // a preview of an old photo still on its way is dropped
     emit historyChanged();
@@ -372,20 +372,27 @@ void PhotoService::loadSelectedFiles(const QStringList &paths)
     emit changed();
 }
 
+void PhotoService::replaceList(const QList<ImageDetailInfoRef> &photos)
+{
+    _imageList = photos;
+    emit listChanged();
+    emit changed();
+}
+
 void PhotoService::clearList()
 {
     _import.abandon(); // answers still on their way are for records that are gone
     _importFirst = nullptr;
-    imageList.clear();
-    currentItem = nullptr;
+    _imageList.clear();
+    _currentItem = nullptr;
     resetSelectFileIndex();
     // A preview still on its way is dropped, and the kept ones go with their photos.
     _preview->clear();
     _preview->clearCache();
-    editHistory.clear();
+    _editHistory.clear();
     if (!isExporting())
         _export.resetProgress();
-    logger.fine(u"Photo list cleared"_s);
+    _logger.fine(u"Photo list cleared"_s);
     emit historyChanged();
     emit listChanged();
     emit selectionChanged();
@@ -395,8 +402,8 @@ void PhotoService::clearList()
 
 bool PhotoService::hasEditedPhotos() const
 {
-    return std::any_of(imageList.cbegin(), imageList.cend(), [this](const ImageDetailInfoRef &photo) {
-        return editHistory.canUndo(photo) || editHistory.canRedo(photo);
+    return std::any_of(_imageList.cbegin(), _imageList.cend(), [this](const ImageDetailInfoRef &photo) {
+        return _editHistory.canUndo(photo) || _editHistory.canRedo(photo);
     });
 }
 
@@ -406,7 +413,7 @@ void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
     if (photo != _importFirst)
         return;
     _importFirst = nullptr;
-    if (const qsizetype index = imageList.indexOf(photo); index >= 0)
+    if (const qsizetype index = _imageList.indexOf(photo); index >= 0)
         setSelectFileIndex(int(index));
 }
 
@@ -416,15 +423,15 @@ void PhotoService::exportImagesAsync(const QString &folder, const QString &namin
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
 {
     if (_shutDown) {
-        logger.warning(u"Export refused: the service is shut down"_s);
+        _logger.warning(u"Export refused: the service is shut down"_s);
         return;
     }
-    _export.exportPhotos(imageList, folder, namingScheme, std::move(onComplete), std::move(onFailure));
+    _export.exportPhotos(_imageList, folder, namingScheme, std::move(onComplete), std::move(onFailure));
 }
 
 QStringList PhotoService::exportPaths(const QString &folder, const QString &namingScheme, const QDate &exportDate) const
 {
-    return PhotoExport::exportPaths(imageList, folder, namingScheme, exportDate);
+    return PhotoExport::exportPaths(_imageList, folder, namingScheme, exportDate);
 }
 
 void PhotoService::resetExportNum()
@@ -436,17 +443,17 @@ void PhotoService::resetExportNum()
 
 void PhotoService::recordEdit(const QString &coalesceKey)
 {
-    editHistory.record(currentItem, coalesceKey);
+    _editHistory.record(_currentItem, coalesceKey);
     emit historyChanged();
 }
 
 bool PhotoService::_stepHistory(bool forward)
 {
-    const ImageDetailInfoRef photo = currentItem;
+    const ImageDetailInfoRef photo = _currentItem;
     if (!photo)
         return false;
     const QString templateBefore = photo->templateSettingInfo.selectValue();
-    if (!(forward ? editHistory.redo(photo) : editHistory.undo(photo)))
+    if (!(forward ? _editHistory.redo(photo) : _editHistory.undo(photo)))
         return false;
     emit historyChanged();
     _announceEdit();
@@ -476,10 +483,10 @@ void PhotoService::lookUpAddress(const ImageDetailInfoRef &photo, qint64 customT
 
 void PhotoService::_takePlace(qint64 customTextId, const QString &place)
 {
-    const ImageDetailInfoRef photo = PlaceLookup::writePlace(imageList, customTextId, place);
+    const ImageDetailInfoRef photo = PlaceLookup::writePlace(_imageList, customTextId, place);
     if (!photo || place.isEmpty())
         return;
-    if (photo == currentItem)
+    if (photo == _currentItem)
         resetWatermarkData(*this);
     emit photoChanged(photo);
     emit changed();
@@ -503,16 +510,16 @@ bool PhotoService::shutdown(int timeoutMs)
     idle = _renderPool.waitForDone(timeLeft()) && idle;
     if (!idle) {
         // The engine stays up under workers still inside it; the process ends anyway.
-        logger.warning(u"Workers still run after %1 ms; the engine is left running"_s.arg(timeoutMs));
+        _logger.warning(u"Workers still run after %1 ms; the engine is left running"_s.arg(timeoutMs));
         return false;
     }
-    if (shutdownEngine) {
+    if (_shutdownEngine) {
         try {
-            shutdownEngine();
+            _shutdownEngine();
         } catch (const std::exception &error) {
-            logger.warning(u"Engine shutdown failed: "_s + QString::fromUtf8(error.what()));
+            _logger.warning(u"Engine shutdown failed: "_s + QString::fromUtf8(error.what()));
         }
     }
-    logger.fine(u"Photo service shut down"_s);
+    _logger.fine(u"Photo service shut down"_s);
     return idle;
 }

@@ -34,13 +34,20 @@ class PhotoService : public QObject {
 public:
     explicit PhotoService(QObject *parent = nullptr);
 
-    const Logger logger{QStringLiteral("PhotoService")};
-    QList<ImageDetailInfoRef> imageList;
-    // The photo last selected; every editing operation acts on it.
-    ImageDetailInfoRef currentItem;
-    AppLocale locale;
-    int selectFileIndex = -1;
-    bool isShowTemplate = true;
+    // The photos, in the order of the list.
+    const QList<ImageDetailInfoRef> &imageList() const { return _imageList; }
+    // Puts photos already read into the list in place of its photos, without
+    // an import (a restored session, a test). The selection is the caller's:
+    // select one of them next.
+    void replaceList(const QList<ImageDetailInfoRef> &photos);
+    // The photo last selected; every editing operation acts on it. Null
+    // while none is.
+    const ImageDetailInfoRef &currentItem() const { return _currentItem; }
+    int selectFileIndex() const { return _selectFileIndex; }
+    const AppLocale &locale() const { return _locale; }
+    // Whether the preview shows the frame (see setShowFrame).
+    bool isShowTemplate() const { return _isShowTemplate; }
+    const Logger &logger() const { return _logger; }
     // The selected photo's preview: its encoded picture, the picture decoded
     // at the view's size, or why there is none.
     PhotoPreview &preview() { return *_preview; }
@@ -59,17 +66,17 @@ public:
     ImageDetailInfoRef getItem(qsizetype index) const;
     // The same photos, read-only: what the screens show. Screens change a
     // photo only through the edit operations below.
-    std::shared_ptr<const ImageDetailInfo> currentPhoto() const { return currentItem; }
+    std::shared_ptr<const ImageDetailInfo> currentPhoto() const { return _currentItem; }
     std::shared_ptr<const ImageDetailInfo> selectedPhoto() const { return getSelectItem(); }
     std::shared_ptr<const ImageDetailInfo> photoAt(qsizetype index) const { return getItem(index); }
     // The frame item selected on the current photo; null when none is.
     DrawComponentRef selectedItem() const
     {
-        return currentItem ? currentItem->templateSettingInfo.getDrawComponent() : nullptr;
+        return _currentItem ? _currentItem->templateSettingInfo.getDrawComponent() : nullptr;
     }
 
     // --- selection ---
-    void resetSelectFileIndex() { selectFileIndex = -1; }
+    void resetSelectFileIndex() { _selectFileIndex = -1; }
     // Re-derives the current photo's logo choice and texts from its show-info
     // list. Needs a current photo.
     void initBorderSettingInfo();
@@ -203,7 +210,7 @@ public:
     // and asks for the preview the change needs. False when there is nothing.
     bool undoEdit();
     bool redoEdit();
-    EditHistory editHistory;
+    const EditHistory &editHistory() const { return _editHistory; }
 
     // --- address lookup ---
     // Looks the position of the photo's GPS up and writes the answer into its
@@ -222,8 +229,8 @@ public:
     {
         return _import.hasRunningWorkers() || _export.hasRunningWorkers() || _renderPool.activeThreadCount() > 0;
     }
-    // What shuts the engine down; tests replace it.
-    std::function<void()> shutdownEngine;
+    // What shuts the engine down (tests give a stand-in).
+    void setEngineShutdown(std::function<void()> shutdownEngine) { _shutdownEngine = std::move(shutdownEngine); }
 
     // --- interface locale ---
     QList<DropdownOption> getLanguageOptions() const;
@@ -274,6 +281,14 @@ private:
     void _takePlace(qint64 customTextId, const QString &place);
     bool _stepHistory(bool forward);
 
+    const Logger _logger{QStringLiteral("PhotoService")};
+    QList<ImageDetailInfoRef> _imageList;
+    ImageDetailInfoRef _currentItem;
+    AppLocale _locale;
+    int _selectFileIndex = -1;
+    bool _isShowTemplate = true;
+    EditHistory _editHistory;
+    std::function<void()> _shutdownEngine;
     PhotoImport _import;
     PhotoExport _export;
     PlaceLookup _places;

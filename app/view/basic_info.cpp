@@ -68,7 +68,7 @@ void BasicInfo::_refresh()
     }
     _loading->setWordWrap(true);
     // With no photo at all there is nothing to wait for: say how to add one.
-    const bool noPhotos = _service.imageList.isEmpty() && !_service.isLoading();
+    const bool noPhotos = _service.imageList().isEmpty() && !_service.isLoading();
     _loading->setText(noPhotos ? S::current().messageNoPhotos() : S::current().loading());
     if (!item || lines->isEmpty()) {
         _stack->setCurrentIndex(0);

@@ -358,7 +358,7 @@ void BorderSettings::_lookUpAddress(const CustomTextRef &custom)
 {
     // The service delivers the answer to the text by its id, whichever panel
     // shows it by then.
-    _service.lookUpAddress(_service.currentItem, custom->id);
+    _service.lookUpAddress(_service.currentItem(), custom->id);
 }
 
 void BorderSettings::_fieldEdited(const QString &key)

@@ -150,7 +150,7 @@ void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
 
 void ExportConfiguration::_refresh()
 {
-    const int total = int(_service.imageList.size());
+    const int total = int(_service.imageList().size());
     // Never more done than there are photos, whatever happened in between.
     const int done = std::min(_service.exportNum(), total);
     // With no photos there is nothing in progress to show.

@@ -139,7 +139,7 @@ void AppHomePage::paintEvent(QPaintEvent *)
 
 void AppHomePage::_refresh()
 {
-    _eye->setGlyph(_service.isShowTemplate ? IconWithHoverEffect::Glyph::eyeOpen
+    _eye->setGlyph(_service.isShowTemplate() ? IconWithHoverEffect::Glyph::eyeOpen
                                            : IconWithHoverEffect::Glyph::eyeClosed);
 }
 
@@ -167,16 +167,16 @@ bool AppHomePage::handleArrowKey(int key)
 {
     if (key != Qt::Key_Left && key != Qt::Key_Right)
         return false;
-    const int count = int(_service.imageList.size());
+    const int count = int(_service.imageList().size());
     if (count == 0)
         return true;
     int next = 0;
     if (key == Qt::Key_Right) {
-        next = _service.selectFileIndex + 1;
+        next = _service.selectFileIndex() + 1;
         if (next == count)
             next = 0;
     } else {
-        next = _service.selectFileIndex - 1;
+        next = _service.selectFileIndex() - 1;
         if (next < 0)
             next = count - 1;
     }
@@ -220,7 +220,7 @@ void AppHomePage::clearList()
 
 void AppHomePage::toggleShowFrame()
 {
-    _service.setShowFrame(!_service.isShowTemplate);
+    _service.setShowFrame(!_service.isShowTemplate());
 }
 
 void AppHomePage::openSettings()

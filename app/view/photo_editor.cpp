@@ -234,9 +234,9 @@ PhotoEditor::PhotoEditor(PhotoService &service, QWidget *parent)
 
 void PhotoEditor::_refreshHistoryButtons()
 {
-    const ImageDetailInfoRef &item = _service.currentItem;
-    _undo->setEnabled(_service.editHistory.canUndo(item));
-    _redo->setEnabled(_service.editHistory.canRedo(item));
+    const ImageDetailInfoRef &item = _service.currentItem();
+    _undo->setEnabled(_service.editHistory().canUndo(item));
+    _redo->setEnabled(_service.editHistory().canRedo(item));
 }
 
 void PhotoEditor::fit()

@@ -107,7 +107,7 @@ PhotoList::PhotoList(PhotoService &service, QWidget *parent)
 
 void PhotoList::_refresh()
 {
-    const qsizetype count = _service.imageList.size();
+    const qsizetype count = _service.imageList().size();
     while (_tiles.size() > count)
         delete _tiles.takeLast();
     while (_tiles.size() < count) {
@@ -119,7 +119,7 @@ void PhotoList::_refresh()
         _stripLayout->insertWidget(int(_tiles.size()), tile);
         _tiles.append(tile);
     }
-    const int selected = _service.selectFileIndex;
+    const int selected = _service.selectFileIndex();
     for (PhotoTile *tile : std::as_const(_tiles)) {
         const auto photo = _service.photoAt(tile->index());
         const ImageBytes *bytes = photo && photo->thumbnail.imageBytes ? &*photo->thumbnail.imageBytes : nullptr;
@@ -134,11 +134,11 @@ void PhotoList::_refresh()
 
 void PhotoList::_select(int index)
 {
-    const int last = int(_service.imageList.size()) - 1;
+    const int last = int(_service.imageList().size()) - 1;
     if (last < 0)
         return;
     index = std::clamp(index, 0, last);
-    if (index != _service.selectFileIndex)
+    if (index != _service.selectFileIndex())
         _service.setSelectFileIndex(index);
 }
 
@@ -149,13 +149,13 @@ int PhotoList::_tilesInView() const
 
 void PhotoList::keyPressEvent(QKeyEvent *event)
 {
-    const int current = std::max(0, _service.selectFileIndex);
+    const int current = std::max(0, _service.selectFileIndex());
     switch (event->key()) {
     case Qt::Key_Home:
         _select(0);
         break;
     case Qt::Key_End:
-        _select(int(_service.imageList.size()) - 1);
+        _select(int(_service.imageList().size()) - 1);
         break;
     case Qt::Key_PageUp:
         _select(current - _tilesInView());
@@ -181,11 +181,11 @@ PhotoListTitleBarInfo::PhotoListTitleBarInfo(PhotoService &service, QWidget *par
 
 void PhotoListTitleBarInfo::_refresh()
 {
-    const int total = int(_service.imageList.size());
+    const int total = int(_service.imageList().size());
     const auto selected = _service.selectedPhoto();
     if (total < 1 || !selected || selected->basicEntity.fileName.isEmpty()) {
         setText({});
         return;
     }
-    setText(S::current().imageListInfo(total, _service.selectFileIndex + 1, selected->basicEntity.fileName));
+    setText(S::current().imageListInfo(total, _service.selectFileIndex() + 1, selected->basicEntity.fileName));
 }

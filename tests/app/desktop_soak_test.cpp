@@ -94,12 +94,12 @@ protected:
     // What the panels show agrees with the model.
     void expectPanelsShowTheModel(int action)
     {
-        const ImageDetailInfoRef current = service().currentItem;
-        if (service().selectFileIndex >= 0) {
-            ASSERT_EQ(current, service().imageList.value(service().selectFileIndex)) << action;
+        const ImageDetailInfoRef current = service().currentItem();
+        if (service().selectFileIndex() >= 0) {
+            ASSERT_EQ(current, service().imageList().value(service().selectFileIndex())) << action;
         }
-        ASSERT_EQ(home().photoEditor()->undoButton()->isEnabled(), service().editHistory.canUndo(current)) << action;
-        ASSERT_EQ(home().photoEditor()->redoButton()->isEnabled(), service().editHistory.canRedo(current)) << action;
+        ASSERT_EQ(home().photoEditor()->undoButton()->isEnabled(), service().editHistory().canUndo(current)) << action;
+        ASSERT_EQ(home().photoEditor()->redoButton()->isEnabled(), service().editHistory().canRedo(current)) << action;
         const QString progress = home().exportConfiguration()->progressText();
         ASSERT_FALSE(progress.contains(u"100.1%"_s) || progress.contains(u"1"_s + u"50.0%"_s)) << action;
         if (!current || !panel().isShowingPhoto())
@@ -205,7 +205,7 @@ TEST_F(DesktopSoakTest, ThousandsOfRandomActionsKeepThePanelsAndTheModelInStep)
             panel().addCustomText();
             break;
         case 7: { // delete a custom text
-            const ImageDetailInfoRef current = service().currentItem;
+            const ImageDetailInfoRef current = service().currentItem();
             if (!current || current->borderSettingInfo.customTextList.isEmpty())
                 break;
             const qint64 id = current->borderSettingInfo.customTextList.first()->id;

@@ -56,21 +56,21 @@ TEST_F(DesktopTest, DroppingAsksToImportOnlyTheJpegs)
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
         EXPECT_EQ(answer.message(), u"Are you sure you want to import 3 files?"_s);
     }
-    EXPECT_TRUE(service().imageList.isEmpty());
+    EXPECT_TRUE(service().imageList().isEmpty());
     {
         DialogAnswer answer(u"outside"_s);
         drop(photos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
         QTest::qWait(20);
     }
-    EXPECT_TRUE(service().imageList.isEmpty()) << "a click beside the dialog is no answer";
+    EXPECT_TRUE(service().imageList().isEmpty()) << "a click beside the dialog is no answer";
     {
         DialogAnswer answer(u"confirmButton"_s);
         drop(photos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
     }
-    ASSERT_EQ(service().imageList.size(), 3);
-    EXPECT_EQ(service().imageList[1]->file, u"/a/2.JPG"_s);
+    ASSERT_EQ(service().imageList().size(), 3);
+    EXPECT_EQ(service().imageList()[1]->file, u"/a/2.JPG"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
 }
 
@@ -90,7 +90,7 @@ TEST_F(DesktopTest, OpeningPathsImportsFilesAndFoldersWithoutAsking)
 
     ASSERT_TRUE(finished.wait(30'000));
     QStringList imported;
-    for (const ImageDetailInfoRef &photo : std::as_const(service().imageList))
+    for (const ImageDetailInfoRef &photo : std::as_const(service().imageList()))
         imported.append(QFileInfo(photo->file).fileName());
     EXPECT_EQ(imported, (QStringList{u"p1.jpg"_s, u"a.JPEG"_s, u"b.jpg"_s}));
 }
@@ -162,28 +162,28 @@ TEST_F(DesktopTest, DroppingOnlyOtherFilesShowsTheFileTypeNotice)
     drop({u"/a/1.png"_s, u"/a/2.gif"_s});
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
     EXPECT_EQ(answer.message(), u"Only JPEG, JPG, and JPE file formats are supported."_s);
-    EXPECT_TRUE(service().imageList.isEmpty());
+    EXPECT_TRUE(service().imageList().isEmpty());
 }
 
 TEST_F(DesktopTest, ArrowKeysWrapAndDoNothingWithoutPhotos)
 {
     window.show();
     QTest::keyClick(&window, Qt::Key_Right);
-    EXPECT_EQ(service().selectFileIndex, -1);
+    EXPECT_EQ(service().selectFileIndex(), -1);
 
     importAndWait(makePhotos(3));
-    ASSERT_EQ(service().selectFileIndex, 0);
+    ASSERT_EQ(service().selectFileIndex(), 0);
     QTest::keyClick(&window, Qt::Key_Left);
-    EXPECT_EQ(service().selectFileIndex, 2);
+    EXPECT_EQ(service().selectFileIndex(), 2);
     QTest::keyClick(&window, Qt::Key_Right);
-    EXPECT_EQ(service().selectFileIndex, 0);
+    EXPECT_EQ(service().selectFileIndex(), 0);
     QTest::keyClick(&window, Qt::Key_Right);
-    EXPECT_EQ(service().selectFileIndex, 1);
+    EXPECT_EQ(service().selectFileIndex(), 1);
     // A text field does not take the arrows either.
     auto *field = home().exportConfiguration()->savePathField();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Right);
-    EXPECT_EQ(service().selectFileIndex, 2);
+    EXPECT_EQ(service().selectFileIndex(), 2);
     QTest::qWait(200);
 }
 
@@ -219,7 +219,7 @@ TEST_F(DesktopTest, PhotoListScrollsToTheSelectedPhotoAndTakesPageKeys)
                              Step{Qt::Key_PageDown, 2 * perPage}, Step{Qt::Key_PageUp, perPage}, Step{Qt::Key_End, 39},
                              Step{Qt::Key_PageDown, 39}, Step{Qt::Key_Home, 0}, Step{Qt::Key_PageUp, 0}}) {
         QTest::keyClick(&list, step.key);
-        EXPECT_EQ(service().selectFileIndex, step.selected) << "key " << step.key;
+        EXPECT_EQ(service().selectFileIndex(), step.selected) << "key " << step.key;
         EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTileInView(list, step.selected); }, 5000))
             << "key " << step.key;
     }
@@ -258,10 +258,10 @@ TEST_F(DesktopTest, CloseConfirmedDuringAnImportWaitsForTheWorkersBeforeTheEngin
         photos.append(writeCameraJpeg(QDir(dir.path()), u"big%1.jpg"_s.arg(i), 2400, 1600));
     int engineStops = 0;
     bool workersRanAtStop = true;
-    service().shutdownEngine = [&] {
+    service().setEngineShutdown([&] {
         ++engineStops;
         workersRanAtStop = service().hasRunningWork();
-    };
+    });
     service().loadSelectedFiles(photos);
     ASSERT_TRUE(service().isLoading());
     DialogAnswer answer(u"confirmButton"_s);
@@ -272,7 +272,7 @@ TEST_F(DesktopTest, CloseConfirmedDuringAnImportWaitsForTheWorkersBeforeTheEngin
     EXPECT_TRUE(service().isShutDown());
     // Nothing more is started, and answers still queued change nothing.
     service().loadSelectedFiles({photos[0]});
-    EXPECT_EQ(service().imageList.size(), photos.size());
+    EXPECT_EQ(service().imageList().size(), photos.size());
     QTest::qWait(100);
     EXPECT_FALSE(service().hasRunningWork());
 }
@@ -496,10 +496,10 @@ TEST_F(DesktopTest, SelectPhotoImportsWithoutAskingUnlessAnImportRuns)
     ASSERT_TRUE(service().isLoading());
     photoAnswer = makePhotos(2);
     home().exportConfiguration()->selectPhotos();
-    EXPECT_EQ(service().imageList.size(), 1);
+    EXPECT_EQ(service().imageList().size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
     home().exportConfiguration()->selectPhotos();
-    EXPECT_EQ(service().imageList.size(), 3) << "the chosen photos are added";
+    EXPECT_EQ(service().imageList().size(), 3) << "the chosen photos are added";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service().isLoading(); }, 10'000));
 }
 
@@ -601,7 +601,7 @@ TEST_F(DesktopTest, ZoomScrollBarLayoutLoopSettlesAtEveryZoomLevel)
     for (const QSize size : {QSize(1440, 900), QSize(1280, 800), QSize(1100, 760)}) {
         window.resize(size);
         for (const bool frameShown : {true, false}) {
-            if (service().isShowTemplate != frameShown) {
+            if (service().isShowTemplate() != frameShown) {
                 home().toggleShowFrame();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
                 QTest::qWait(50);
@@ -626,7 +626,7 @@ TEST_F(DesktopTest, PanningTheEditorKeepsTheSelectionAndAClickClearsIt)
     PhotoEditor &editor = *home().photoEditor();
     editor.viewport()->setScale(3); // room to pan
     QTest::qWait(20);
-    ImageDetailInfo &photo = *service().currentItem;
+    ImageDetailInfo &photo = *service().currentItem();
     const TextWatermarkRef text = photo.templateSettingInfo.textWatermarkList.first();
     photo.templateSettingInfo.selectDrawComponent(text);
     service().notifyListeners();
@@ -652,7 +652,7 @@ TEST_F(DesktopTest, SelectionFrameIsTwoScreenPixelsAtAnyZoom)
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"large.jpg"_s, 3000, 2000)});
     PhotoEditor &editor = *home().photoEditor();
     CustomMovedWidget *overlay = editor.overlays().first();
-    ImageDetailInfo &photo = *service().currentItem;
+    ImageDetailInfo &photo = *service().currentItem();
     photo.templateSettingInfo.selectDrawComponent(overlay->item());
     service().notifyListeners();
     QTest::qWait(300); // the frame fades in
@@ -756,7 +756,7 @@ TEST_F(DesktopTest, TheLanguageSwitchRebuildsTheWholeWindow)
     BasicSettingDialog dialog(service(), &window);
     dialog.choose(u"zh-CN"_s);
     dialog.confirm();
-    EXPECT_EQ(service().locale, (AppLocale{u"zh"_s, u"CN"_s}));
+    EXPECT_EQ(service().locale(), (AppLocale{u"zh"_s, u"CN"_s}));
     EXPECT_EQ(window.windowTitle(), u"摄影助手"_s);
     QStringList titles;
     for (CommonPanel *panel : home().findChildren<CommonPanel *>())
@@ -877,17 +877,17 @@ TEST_F(DesktopTest, SettingsDialogPreselectsTheCurrentLanguage)
         {{u"fr"_s, u"FR"_s}, u"en"_s},    {{u"en"_s, u"US"_s}, u"en"_s},
     };
     for (const Case &c : cases) {
-        service().locale = c.locale;
+        service().setSystemLocale(c.locale);
         BasicSettingDialog dialog(service(), &window);
         EXPECT_EQ(dialog.selectValue(), c.preselected) << c.locale.name().toStdString();
         EXPECT_EQ(dialog.languageDropdown()->value(), c.preselected);
     }
     // Cancel leaves the language alone.
-    service().locale = {u"en"_s, {}};
+    service().setSystemLocale({u"en"_s, {}});
     BasicSettingDialog dialog(service(), &window);
     dialog.choose(u"zh-TW"_s);
     dialog.reject();
-    EXPECT_EQ(service().locale, (AppLocale{u"en"_s, {}}));
+    EXPECT_EQ(service().locale(), (AppLocale{u"en"_s, {}}));
 }
 
 TEST_F(DesktopTest, SettingsDialogSaysWhereTheLogFileIs)
@@ -935,7 +935,7 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     const QStringList photos = makePhotos(1);
     importAndWait(photos);
     home().toggleShowFrame();
-    EXPECT_FALSE(service().isShowTemplate);
+    EXPECT_FALSE(service().isShowTemplate());
     // The file is read off the user-interface thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
     QFile file(photos[0]);
@@ -991,7 +991,7 @@ TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(toByteArray(heif ? testing_support::heifFromJpeg(jpeg, orientation) : jpeg));
         }
-        if (!service().isShowTemplate)
+        if (!service().isShowTemplate())
             home().toggleShowFrame();
         importAndWait({path});
         PhotoEditor &editor = *home().photoEditor();
@@ -1001,7 +1001,7 @@ TEST_F(DesktopTest, WithTheFrameHiddenTurnedPhotosShowUpright)
         ASSERT_EQ(framed.width(), upright.width());
 
         home().toggleShowFrame();
-        ASSERT_FALSE(service().isShowTemplate);
+        ASSERT_FALSE(service().isShowTemplate());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service().preview().isPending(service().getSelectItem()); }, 30'000));
         const QImage photo = shownPreview(editor);
         EXPECT_EQ(photo.size(), upright);

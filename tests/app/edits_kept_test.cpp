@@ -23,7 +23,7 @@ class EditsKeptTest : public DesktopTestInTestFolder {
 protected:
     BorderSettings &panel() { return *home().findChild<BorderSettings *>(); }
     TemplateSettings &templates() { return *home().templateSettings(); }
-    ImageDetailInfo &current() { return *service().currentItem; }
+    ImageDetailInfo &current() { return *service().currentItem(); }
 
     void typeInto(QLineEdit *field, const QString &text)
     {
@@ -35,14 +35,14 @@ protected:
     // does, and waits for its preview.
     void goTo(int index)
     {
-        if (service().selectFileIndex == index)
+        if (service().selectFileIndex() == index)
             return;
         // The selection announces once its preview is ready.
         QSignalSpy announced(&service(), &PhotoService::changed);
-        while (service().selectFileIndex != index)
+        while (service().selectFileIndex() != index)
             QTest::keyClick(&window, Qt::Key_Right);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty() && service().preview().bytes().has_value(); }, 30'000));
-        ASSERT_EQ(service().currentItem, service().imageList[index]);
+        ASSERT_EQ(service().currentItem(), service().imageList()[index]);
     }
 
     CustomMovedWidget *overlayOf(const DrawComponent *item)
@@ -139,7 +139,7 @@ TEST_F(EditsKeptTest, SelectPhotoAddsToTheListAndKeepsEveryEdit)
     const QStringList paths = makePhotos(3);
     selectPhotos({paths[0]});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
-    const ImageDetailInfoRef first = service().imageList.value(0);
+    const ImageDetailInfoRef first = service().imageList().value(0);
     typeInto(panel().field(u"cameraModel"_s), u"edited"_s);
 
     // The same photo again (its path written another way, and through a
@@ -147,20 +147,20 @@ TEST_F(EditsKeptTest, SelectPhotoAddsToTheListAndKeepsEveryEdit)
     const QString link = dir.filePath(u"link.jpg"_s);
     ASSERT_TRUE(QFile::link(paths[0], link));
     selectPhotos({dir.path() + u"/./p0.jpg"_s, paths[1], link});
-    ASSERT_EQ(service().imageList.size(), 2);
-    EXPECT_EQ(service().imageList[0], first);
-    EXPECT_EQ(service().imageList[1]->file, paths[1]);
+    ASSERT_EQ(service().imageList().size(), 2);
+    EXPECT_EQ(service().imageList()[0], first);
+    EXPECT_EQ(service().imageList()[1]->file, paths[1]);
     EXPECT_EQ(first->borderSettingInfo.cameraModel, u"edited"_s);
     // The photo added is shown; the edited one has kept its text and history.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[1]; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem() == service().imageList()[1]; }, 30'000));
     goTo(0);
     EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"edited"_s);
     EXPECT_TRUE(home().photoEditor()->undoButton()->isEnabled());
 
     // Only the same photo again: nothing changes, the edit stays on screen.
     selectPhotos({paths[0]});
-    EXPECT_EQ(service().imageList.size(), 2);
-    EXPECT_EQ(service().currentItem, first);
+    EXPECT_EQ(service().imageList().size(), 2);
+    EXPECT_EQ(service().currentItem(), first);
     EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"edited"_s);
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(first->borderSettingInfo.cameraModel, u"Canon EOS R5"_s) << "undo still reaches the photo's edits";
@@ -174,7 +174,7 @@ TEST_F(EditsKeptTest, SelectPhotoAddsToTheListAndKeepsEveryEdit)
         ASSERT_TRUE(QTest::qWaitFor([&] { return yes.answered(); }, 5000));
         ASSERT_TRUE(finished.wait(30'000));
     }
-    ASSERT_EQ(service().imageList.size(), 3);
+    ASSERT_EQ(service().imageList().size(), 3);
     EXPECT_EQ(first->borderSettingInfo.cameraModel, u"edited"_s);
 
     // Going to the new photo and back keeps the edit.
@@ -203,10 +203,10 @@ TEST_F(EditsKeptTest, ClearListAsksBeforeDroppingEditedPhotos)
         }
     });
     QTest::mouseClick(clear, Qt::LeftButton);
-    EXPECT_TRUE(service().imageList.isEmpty());
+    EXPECT_TRUE(service().imageList().isEmpty());
     QTest::qWait(600);
     EXPECT_FALSE(*asked);
-    EXPECT_EQ(service().selectFileIndex, -1);
+    EXPECT_EQ(service().selectFileIndex(), -1);
     EXPECT_FALSE(service().preview().bytes().has_value());
 
     // An edited photo: asked first, kept on Cancel, dropped on Confirm.
@@ -219,20 +219,20 @@ TEST_F(EditsKeptTest, ClearListAsksBeforeDroppingEditedPhotos)
         EXPECT_EQ(no.message(),
                   u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s);
     }
-    ASSERT_EQ(service().imageList.size(), 2);
+    ASSERT_EQ(service().imageList().size(), 2);
     EXPECT_EQ(current().borderSettingInfo.cameraModel, u"edited"_s);
     {
         DialogAnswer yes(u"confirmButton"_s);
         QTest::mouseClick(clear, Qt::LeftButton);
         ASSERT_TRUE(yes.answered());
     }
-    EXPECT_TRUE(service().imageList.isEmpty());
-    EXPECT_EQ(service().currentItem, nullptr);
+    EXPECT_TRUE(service().imageList().isEmpty());
+    EXPECT_EQ(service().currentItem(), nullptr);
     EXPECT_FALSE(home().photoEditor()->undoButton()->isEnabled());
 
     // The list fills again from nothing: its first photo is selected.
     importAndWait(makePhotos(1));
-    EXPECT_EQ(service().selectFileIndex, 0);
+    EXPECT_EQ(service().selectFileIndex(), 0);
     EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
 }
 
@@ -243,10 +243,10 @@ TEST_F(EditsKeptTest, ClearingTheListDuringAnImportDropsItsAnswers)
     service().clearList();
     EXPECT_FALSE(service().isLoading());
     QTest::qWait(500);
-    EXPECT_TRUE(service().imageList.isEmpty());
-    EXPECT_EQ(service().selectFileIndex, -1);
+    EXPECT_TRUE(service().imageList().isEmpty());
+    EXPECT_EQ(service().selectFileIndex(), -1);
     importAndWait({paths[0]});
-    EXPECT_EQ(service().imageList.size(), 1);
+    EXPECT_EQ(service().imageList().size(), 1);
 }
 
 // ---------------------------------------------------------------- undo after Apply to all
@@ -254,7 +254,7 @@ TEST_F(EditsKeptTest, ClearingTheListDuringAnImportDropsItsAnswers)
 TEST_F(EditsKeptTest, ApplyToAllIsOneUndoStepOnEveryPhotoItChanges)
 {
     importAndWait(makePhotos(4)); // P, Q, R and S, never edited
-    const ImageDetailInfoRef p = service().imageList[0];
+    const ImageDetailInfoRef p = service().imageList()[0];
     PhotoEditor &editor = *home().photoEditor();
     const TextWatermarkRef text = getTextWatermarkListByKey(p->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
     drag(text.get(), {20, 0});
@@ -268,7 +268,7 @@ TEST_F(EditsKeptTest, ApplyToAllIsOneUndoStepOnEveryPhotoItChanges)
     templates().chooseTemplate(u"templateGaussianBlur"_s);
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
-    ASSERT_TRUE(service().editHistory.canRedo(service().imageList[2]));
+    ASSERT_TRUE(service().editHistory().canRedo(service().imageList()[2]));
 
     // Q: the white border, given to all.
     goTo(1);
@@ -344,8 +344,8 @@ TEST_F(EditsKeptTest, ApplyToAllLeavesThePhotosItDoesNotChangeAlone)
         templates().applyToAll();
         ASSERT_TRUE(yes.answered());
     }
-    for (const ImageDetailInfoRef &photo : std::as_const(service().imageList))
-        EXPECT_FALSE(service().editHistory.canUndo(photo)) << photo->file.toStdString();
+    for (const ImageDetailInfoRef &photo : std::as_const(service().imageList()))
+        EXPECT_FALSE(service().editHistory().canUndo(photo)) << photo->file.toStdString();
 }
 
 // ---------------------------------------------------------------- texts that print over each other

@@ -70,7 +70,7 @@ protected:
 
     BorderSettings &panel() { return *home().findChild<BorderSettings *>(); }
     TemplateSettings &templates() { return *home().templateSettings(); }
-    ImageDetailInfo &current() { return *service().currentItem; }
+    ImageDetailInfo &current() { return *service().currentItem(); }
 
     // A text item added to the current photo and selected: the style editor
     // shows its settings.
@@ -729,11 +729,11 @@ TEST_F(FrameEditingTest, TemplateChangeResetsTheFrameAndApplyToAllCarriesTheBlur
         DialogAnswer no(u"cancelButton"_s);
         templates().applyToAll();
     }
-    EXPECT_EQ(service().imageList[1]->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    EXPECT_EQ(service().imageList()[1]->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
     DialogAnswer yes(u"confirmButton"_s);
     templates().applyToAll();
     for (int i : {1, 2}) {
-        const TemplateSettingInfo &other = service().imageList[i]->templateSettingInfo;
+        const TemplateSettingInfo &other = service().imageList()[i]->templateSettingInfo;
         EXPECT_EQ(other.selectValue(), u"templateGaussianBlur"_s);
         EXPECT_TRUE(other.gaussOptionIsShootDateTime);
         EXPECT_FALSE(other.gaussOptionIsDisplayLensParameters);
@@ -812,14 +812,14 @@ TEST_F(FrameEditingTest, UndoAndRedoButtonsFollowTheHistoryAndRedoOnAPhotoNeverE
 
     // The other photo has its own history: none.
     QTest::keyClick(&window, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[1]; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem() == service().imageList()[1]; }, 10'000));
     EXPECT_FALSE(undo->isEnabled());
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
     // A language change rebuilds the buttons with the history as it is.
     service().setSystemLocale({u"zh"_s, u"CN"_s});
     QTest::qWait(20); // the new panels show
     QTest::keyClick(&window, Qt::Key_Left);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem == service().imageList[0]; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().currentItem() == service().imageList()[0]; }, 10'000));
     EXPECT_TRUE(home().photoEditor()->undoButton()->isEnabled());
     QTest::qWait(50);
 }

@@ -126,7 +126,7 @@ TEST_F(FrameTextPanelsTest, BorderSettingsRowsAreTheTablesRowsWithTranslatedLabe
             EXPECT_EQ(rows[i]->objectName(), table[i]->key + u"Row"_s);
             EXPECT_EQ(rows[i]->label()->text(), table[i]->localizedLabel() + table[i]->rowUnit + u':');
             EXPECT_EQ(borderPanel().field(table[i]->key)->text(),
-                      service().currentItem->borderSettingInfo.textOf(table[i]->key));
+                      service().currentItem()->borderSettingInfo.textOf(table[i]->key));
             labels.append(rows[i]->label()->text());
         }
         EXPECT_EQ(labels, language.borderLabels) << language.locale.name().toStdString();
@@ -140,7 +140,7 @@ TEST_F(FrameTextPanelsTest, BasicInformationLinesAreTheShowInfoItemsWithTheTable
         service().setSystemLocale(language.locale);
         QCoreApplication::processEvents();
         QStringList expected;
-        for (const ShowInfoItem &item : *service().currentItem->basicEntity.showInfoList) {
+        for (const ShowInfoItem &item : *service().currentItem()->basicEntity.showInfoList) {
             const FrameText *text = findFrameText(item.value(kShowInfoLabel));
             ASSERT_NE(text, nullptr);
             if (text->basicInfoLine)

@@ -40,12 +40,10 @@ void writeLogoStore(const QByteArray &json)
     store.write(json);
 }
 
-// Selects index as the selection operation does, without rendering.
+// Selects index as the user does (its preview of a file that is not there fails).
 void select(PhotoService &service, int index)
 {
-    service.selectFileIndex = index;
-    service.currentItem = service.imageList[index];
-    service.initBorderSettingInfo();
+    service.setSelectFileIndex(index);
 }
 
 class PhotoServiceTest : public ::testing::Test {
@@ -53,8 +51,8 @@ protected:
     void SetUp() override
     {
         S::load({u"en"_s, {}});
-        service.imageList = {photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s),
-                             photoOf(u"b.jpg"_s, u"NIKON CORPORATION"_s, u"Z 6"_s), photoOf(u"c.jpg"_s, u""_s, u"X"_s)};
+        service.replaceList({photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s),
+                             photoOf(u"b.jpg"_s, u"NIKON CORPORATION"_s, u"Z 6"_s), photoOf(u"c.jpg"_s, u""_s, u"X"_s)});
     }
 
     PhotoService service;
@@ -63,26 +61,26 @@ protected:
 TEST_F(PhotoServiceTest, StartsEmptyAndIdle)
 {
     const PhotoService fresh;
-    EXPECT_TRUE(fresh.imageList.isEmpty());
-    EXPECT_EQ(fresh.selectFileIndex, -1);
+    EXPECT_TRUE(fresh.imageList().isEmpty());
+    EXPECT_EQ(fresh.selectFileIndex(), -1);
     EXPECT_EQ(fresh.exportNum(), -1);
     EXPECT_FALSE(fresh.isLoading());
-    EXPECT_TRUE(fresh.isShowTemplate);
+    EXPECT_TRUE(fresh.isShowTemplate());
     EXPECT_FALSE(fresh.preview().bytes().has_value());
-    EXPECT_EQ(fresh.currentItem, nullptr);
-    EXPECT_EQ(fresh.logger.name(), u"PhotoService"_s);
+    EXPECT_EQ(fresh.currentItem(), nullptr);
+    EXPECT_EQ(fresh.logger().name(), u"PhotoService"_s);
     EXPECT_EQ(fresh.getSelectItem(), nullptr);
     EXPECT_TRUE(fresh.getSelectItemBasicData()->isEmpty());
 }
 
 TEST_F(PhotoServiceTest, QueriesAnswerWithinTheList)
 {
-    EXPECT_EQ(service.getItem(2), service.imageList[2]);
+    EXPECT_EQ(service.getItem(2), service.imageList()[2]);
     EXPECT_EQ(service.getItem(3), nullptr);
     EXPECT_EQ(service.getSelectItem(), nullptr);
     select(service, 1);
-    EXPECT_EQ(service.getSelectItem(), service.imageList[1]);
-    EXPECT_EQ(service.getSelectItemBasicData(), service.imageList[1]->basicEntity.showInfoList)
+    EXPECT_EQ(service.getSelectItem(), service.imageList()[1]);
+    EXPECT_EQ(service.getSelectItemBasicData(), service.imageList()[1]->basicEntity.showInfoList)
         << "the entity's own list, not a copy";
 }
 
@@ -128,8 +126,10 @@ TEST(PhotoServiceExportTest, ExportNamesNeverReplaceAPhotoOfTheList)
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         PhotoService service;
+        QList<ImageDetailInfoRef> photos;
         for (const QString &name : test.photos)
-            service.imageList.append(photoAt(name));
+            photos.append(photoAt(name));
+        service.replaceList(photos);
         QStringList names;
         for (const QString &path : service.exportPaths(folder.filePath(test.outputFolder), test.scheme, date))
             names.append(QFileInfo(path).fileName());
@@ -142,17 +142,17 @@ TEST(PhotoServiceExportTest, ExportNamesNeverReplaceAPhotoOfTheList)
 TEST_F(PhotoServiceTest, ANewImportForgetsTheIndexButKeepsTheCurrentPhoto)
 {
     select(service, 0);
-    const ImageDetailInfoRef before = service.currentItem;
-    service.imageList = {photoOf(u"new.jpg"_s, u"Sony"_s, u"A7"_s)};
+    const ImageDetailInfoRef before = service.currentItem();
+    service.replaceList({photoOf(u"new.jpg"_s, u"Sony"_s, u"A7"_s)});
     service.resetSelectFileIndex();
     EXPECT_EQ(service.getSelectItem(), nullptr);
-    EXPECT_EQ(service.currentItem, before);
+    EXPECT_EQ(service.currentItem(), before);
 }
 
 TEST_F(PhotoServiceTest, SelectingDerivesLogoAndTextsAndKeepsEdits)
 {
     select(service, 1);
-    BorderSettingInfo &border = service.currentItem->borderSettingInfo;
+    BorderSettingInfo &border = service.currentItem()->borderSettingInfo;
     EXPECT_EQ(border.selectLogo, u"Nikon"_s);
     EXPECT_EQ(border.cameraModel, u"Z 6"_s);
     // The panel writes an edit into the shared list; re-selection keeps it.
@@ -163,12 +163,12 @@ TEST_F(PhotoServiceTest, SelectingDerivesLogoAndTextsAndKeepsEdits)
     border.setSelectLogo(u"Leica"_s);
     select(service, 0);
     select(service, 1);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraModel, u"Z6 edited"_s);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s) << "the logo is derived again";
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.cameraModel, u"Z6 edited"_s);
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.selectLogo, u"Nikon"_s) << "the logo is derived again";
 
     select(service, 2);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Others"_s);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.cameraBrand, u""_s) << "no maker, no brand";
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.selectLogo, u"Others"_s);
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.cameraBrand, u""_s) << "no maker, no brand";
 }
 
 TEST_F(PhotoServiceTest, OperationsThatNeedASelectionRefuseWithoutOne)
@@ -187,7 +187,7 @@ TEST_F(PhotoServiceTest, OperationsThatNeedASelectionRefuseWithoutOne)
     EXPECT_EQ(changed.count(), 0);
     select(service, 0);
     ASSERT_TRUE(service.setBorderSettingInfoLogo(u"Sony"_s));
-    EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Sony"_s);
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.selectLogo, u"Sony"_s);
 }
 
 TEST_F(PhotoServiceTest, OptionUpdatesAnnounceEvenWithoutASelection)
@@ -196,11 +196,12 @@ TEST_F(PhotoServiceTest, OptionUpdatesAnnounceEvenWithoutASelection)
     service.updateShowTemplateTextAndLogo(false);
     EXPECT_EQ(changed.count(), 1);
     select(service, 0);
+    changed.clear();
     service.updateGaussOptionIsDisplayLensParameters(false);
     service.updateGaussOptionIsShootDateTime(true);
     service.updateShowTemplateTextAndLogo(false);
-    EXPECT_EQ(changed.count(), 4);
-    const TemplateSettingInfo &settings = service.currentItem->templateSettingInfo;
+    EXPECT_EQ(changed.count(), 3);
+    const TemplateSettingInfo &settings = service.currentItem()->templateSettingInfo;
     EXPECT_FALSE(settings.gaussOptionIsDisplayLensParameters);
     EXPECT_TRUE(settings.gaussOptionIsShootDateTime);
     EXPECT_FALSE(settings.showTemplateTextAndLogo);
@@ -209,17 +210,18 @@ TEST_F(PhotoServiceTest, OptionUpdatesAnnounceEvenWithoutASelection)
 TEST_F(PhotoServiceTest, TemplateChoiceChangesOnlyTheKeyNotTheItems)
 {
     select(service, 0);
-    TemplateSettingInfo &settings = service.currentItem->templateSettingInfo;
+    TemplateSettingInfo &settings = service.currentItem()->templateSettingInfo;
     settings.textWatermarkList.append(std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s));
+    const QList<TextWatermarkRef> before = settings.textWatermarkList;
     service.setSelectTemplateValue(u"templateAroundBoder"_s);
     EXPECT_EQ(settings.selectValue(), u"templateAroundBoder"_s);
-    EXPECT_EQ(settings.textWatermarkList.size(), 1);
+    EXPECT_EQ(settings.textWatermarkList, before);
 }
 
 TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
 {
     select(service, 0);
-    for (const ImageDetailInfoRef &photo : service.imageList) {
+    for (const ImageDetailInfoRef &photo : service.imageList()) {
         photo->borderSettingInfo.customTextList.append(
             std::make_shared<CustomText>(CustomText{CustomText::kTypeCommon, u"t"_s, 1}));
         photo->templateSettingInfo.textWatermarkList.append(
@@ -227,19 +229,20 @@ TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
         photo->templateSettingInfo.logoPaintInfoList.append(std::make_shared<LogoPaintInfo>());
         photo->templateSettingInfo.lineInfoList.append(std::make_shared<LineInfo>());
     }
-    service.imageList[1]->borderSettingInfo.cameraModel = u"kept"_s;
-    service.imageList[1]->borderSettingInfo.selectLogo = u"Leica"_s;
+    service.imageList()[1]->borderSettingInfo.cameraModel = u"kept"_s;
+    service.imageList()[1]->borderSettingInfo.selectLogo = u"Leica"_s;
+    const qsizetype currentTexts = service.imageList()[0]->templateSettingInfo.textWatermarkList.size();
     QSignalSpy changed(&service, &PhotoService::changed);
 
     service.setTemplateForAllImages({u"templateGaussianBlur"_s, false, false, true});
 
     EXPECT_EQ(changed.count(), 0);
-    const ImageDetailInfo &current = *service.imageList[0];
+    const ImageDetailInfo &current = *service.imageList()[0];
     EXPECT_EQ(current.templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
     EXPECT_EQ(current.borderSettingInfo.customTextList.size(), 1);
-    EXPECT_EQ(current.templateSettingInfo.textWatermarkList.size(), 1);
+    EXPECT_EQ(current.templateSettingInfo.textWatermarkList.size(), currentTexts);
     for (int i : {1, 2}) {
-        const ImageDetailInfo &other = *service.imageList[i];
+        const ImageDetailInfo &other = *service.imageList()[i];
         EXPECT_EQ(other.templateSettingInfo.selectValue(), u"templateGaussianBlur"_s);
         EXPECT_TRUE(other.borderSettingInfo.customTextList.isEmpty());
         EXPECT_TRUE(other.templateSettingInfo.textWatermarkList.isEmpty());
@@ -249,22 +252,22 @@ TEST_F(PhotoServiceTest, ApplyToAllResetsEveryOtherPhotoAndKeepsTheirTexts)
         EXPECT_FALSE(other.templateSettingInfo.gaussOptionIsDisplayLensParameters);
         EXPECT_TRUE(other.templateSettingInfo.gaussOptionIsShootDateTime);
     }
-    EXPECT_EQ(service.imageList[1]->borderSettingInfo.cameraModel, u"kept"_s);
-    EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Leica"_s);
+    EXPECT_EQ(service.imageList()[1]->borderSettingInfo.cameraModel, u"kept"_s);
+    EXPECT_EQ(service.imageList()[1]->borderSettingInfo.selectLogo, u"Leica"_s);
 
     service.setTemplateForAllImages({u"templateAroundBoder"_s, true});
-    EXPECT_TRUE(service.imageList[1]->templateSettingInfo.gaussOptionIsDisplayLensParameters);
-    EXPECT_FALSE(service.imageList[1]->templateSettingInfo.gaussOptionIsShootDateTime);
+    EXPECT_TRUE(service.imageList()[1]->templateSettingInfo.gaussOptionIsDisplayLensParameters);
+    EXPECT_FALSE(service.imageList()[1]->templateSettingInfo.gaussOptionIsShootDateTime);
 }
 
 TEST_F(PhotoServiceTest, ApplyToAllWithOnlyTheCurrentPhotoChangesNothing)
 {
-    service.imageList = {service.imageList[0]};
+    service.replaceList({service.imageList()[0]});
     select(service, 0);
-    service.currentItem->borderSettingInfo.customTextList.append(std::make_shared<CustomText>());
+    service.currentItem()->borderSettingInfo.customTextList.append(std::make_shared<CustomText>());
     service.setTemplateForAllImages({u"templateGaussianBlur"_s, false});
-    EXPECT_EQ(service.currentItem->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
-    EXPECT_EQ(service.currentItem->borderSettingInfo.customTextList.size(), 1);
+    EXPECT_EQ(service.currentItem()->templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.customTextList.size(), 1);
 }
 
 TEST_F(PhotoServiceTest, ReloadingLogosReadsTheStoreAgainAndAnnouncesOnce)
@@ -282,7 +285,7 @@ TEST_F(PhotoServiceTest, ReloadingLogosReadsTheStoreAgainAndAnnouncesOnce)
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 17);
         EXPECT_EQ(BorderSettingInfo::cameraLogoOptions.last()->label, u"Mine (Custom Logo)"_s);
-        EXPECT_EQ(service.currentItem->borderSettingInfo.selectLogo, u"Nikon"_s);
+        EXPECT_EQ(service.currentItem()->borderSettingInfo.selectLogo, u"Nikon"_s);
     }
     BorderSettingInfo::loadCameraLogo();
 }
@@ -308,13 +311,13 @@ TEST_F(PhotoServiceTest, LocaleRules)
         {{u"en"_s, u"GB"_s}, {u"en"_s, u"GB"_s}},
     };
     for (const Case &c : cases) {
-        service.locale = c.stored;
+        service.setSystemLocale(c.stored);
         EXPECT_EQ(service.getLocale(), c.expected) << c.stored.name().toStdString();
     }
     QSignalSpy changed(&service, &PhotoService::changed);
     service.setSystemLocale(AppLocale::fromOptionValue(u"zh-CN"_s));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(service.locale, (AppLocale{u"zh"_s, u"CN"_s}));
+    EXPECT_EQ(service.locale(), (AppLocale{u"zh"_s, u"CN"_s}));
 }
 
 TEST_F(PhotoServiceTest, LanguageOptionsFollowTheInterfaceLanguage)
@@ -366,7 +369,7 @@ TEST_F(PhotoServiceTest, EveryEditIsOneUndoStepThatPutsThePhotoBack)
         const char *name;
         std::function<void(PhotoService &)> apply;
     };
-    const auto firstText = [](PhotoService &s) { return s.currentItem->templateSettingInfo.textWatermarkList.first(); };
+    const auto firstText = [](PhotoService &s) { return s.currentItem()->templateSettingInfo.textWatermarkList.first(); };
     const QList<Edit> edits = {
         {"frame text", [](PhotoService &s) { s.setFrameText(u"cameraModel"_s, u"EOS R6"_s); }},
         {"logo choice", [](PhotoService &s) { s.chooseLogo(u"Sony"_s); }},
@@ -403,20 +406,22 @@ TEST_F(PhotoServiceTest, EveryEditIsOneUndoStepThatPutsThePhotoBack)
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
-        service.editHistory.clear();
-        service.imageList[0] = photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s);
+        // A fresh photo and no history from the edit before.
+        const QList<ImageDetailInfoRef> others = service.imageList().mid(1);
+        service.clearList();
+        service.replaceList(QList<ImageDetailInfoRef>{photoOf(u"a.jpg"_s, u"Canon"_s, u"EOS R5"_s)} + others);
         select(service, 0);
         service.createTemplateImageWithSelectItem(true);
-        ASSERT_FALSE(service.currentItem->templateSettingInfo.textWatermarkList.isEmpty());
-        const QString before = editableState(*service.currentItem);
+        ASSERT_FALSE(service.currentItem()->templateSettingInfo.textWatermarkList.isEmpty());
+        const QString before = editableState(*service.currentItem());
         edit.apply(service);
-        const QString after = editableState(*service.currentItem);
+        const QString after = editableState(*service.currentItem());
         EXPECT_NE(after, before);
         ASSERT_TRUE(service.undoEdit());
-        EXPECT_EQ(editableState(*service.currentItem), before);
-        EXPECT_FALSE(service.editHistory.canUndo(service.currentItem)) << "one step, not more";
+        EXPECT_EQ(editableState(*service.currentItem()), before);
+        EXPECT_FALSE(service.editHistory().canUndo(service.currentItem())) << "one step, not more";
         ASSERT_TRUE(service.redoEdit());
-        EXPECT_EQ(editableState(*service.currentItem), after);
+        EXPECT_EQ(editableState(*service.currentItem()), after);
     }
 }
 
@@ -424,7 +429,7 @@ TEST_F(PhotoServiceTest, EditsAnnounceWhatTheyChangeAndLeaveOtherPhotosAlone)
 {
     select(service, 0);
     service.createTemplateImageWithSelectItem(true);
-    const TextWatermarkRef text = service.currentItem->templateSettingInfo.textWatermarkList.first();
+    const TextWatermarkRef text = service.currentItem()->templateSettingInfo.textWatermarkList.first();
     service.selectItem(text.get());
     ASSERT_TRUE(text->isSelected);
 
@@ -438,13 +443,13 @@ TEST_F(PhotoServiceTest, EditsAnnounceWhatTheyChangeAndLeaveOtherPhotosAlone)
 
     // An item of another photo is never moved nor selected.
     const auto foreign = std::make_shared<TextWatermark>(u"cameraModel"_s, TextStyle{}, u"X"_s);
-    service.imageList[1]->templateSettingInfo.textWatermarkList.append(foreign);
+    service.imageList()[1]->templateSettingInfo.textWatermarkList.append(foreign);
     service.moveItem(foreign.get(), {5, 5});
     EXPECT_EQ(foreign->position, QPointF(50, 50));
     EXPECT_FALSE(foreign->movedByUser);
     service.selectItem(foreign.get());
     EXPECT_FALSE(foreign->isSelected);
-    EXPECT_EQ(service.currentItem->templateSettingInfo.getDrawComponent(), nullptr) << "the selection is cleared";
+    EXPECT_EQ(service.currentItem()->templateSettingInfo.getDrawComponent(), nullptr) << "the selection is cleared";
 
     service.moveItem(text.get(), text->position + QPointF(1, 0));
     EXPECT_TRUE(text->movedByUser);
@@ -453,7 +458,7 @@ TEST_F(PhotoServiceTest, EditsAnnounceWhatTheyChangeAndLeaveOtherPhotosAlone)
     for (int added = 0; added < PhotoService::kMaxCustomTexts; ++added)
         ASSERT_TRUE(service.addCustomText(CustomText::kTypeCommon));
     EXPECT_FALSE(service.addCustomText(CustomText::kTypeCommon));
-    EXPECT_EQ(service.currentItem->borderSettingInfo.customTextList.size(), PhotoService::kMaxCustomTexts);
+    EXPECT_EQ(service.currentItem()->borderSettingInfo.customTextList.size(), PhotoService::kMaxCustomTexts);
 }
 
 TEST(EditHistoryTest, TypingBurstsAreOneStepAndRedoIsDroppedByANewEdit)
@@ -643,7 +648,7 @@ TEST_F(PhotoServiceTest, EachChangeIsAnnouncedOnlyByTheSignalsThatNameIt)
         {"a typed model text", [&] { service.setFrameText(u"cameraModel"_s, u"R5 II"_s); }, {u"preview"_s, u"photo"_s}},
         {"a typed custom text",
          [&] {
-             service.setCustomText(service.currentItem->borderSettingInfo.customTextList.constLast()->id, u"Hi"_s);
+             service.setCustomText(service.currentItem()->borderSettingInfo.customTextList.constLast()->id, u"Hi"_s);
          },
          {u"preview"_s, u"photo"_s}},
         {"a template option", [&] { service.setTemplateOptions({{}, false}); }, {u"photo"_s, u"preview"_s}},

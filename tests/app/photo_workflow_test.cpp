@@ -11,6 +11,7 @@
 #include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "service/frame_geometry.h"
+#include "service/frame_job.h"
 #include "service/frame_layout.h"
 #include "utils/app_fonts.h"
 
@@ -50,7 +51,7 @@ protected:
         service.exportImagesAsync(
             folder, scheme, [&] { run.completed = true; },
             [&](int, const QString &fileName, const QString &) { run.failures.append(fileName); });
-        const int total = int(service.imageList.size());
+        const int total = int(service.imageList().size());
         const QMetaObject::Connection progress =
             QObject::connect(&service, &PhotoService::changed, &service, [&] { answered = service.exportNum(); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= total; }, 60'000));
@@ -76,20 +77,20 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
     QSignalSpy changed(&service, &PhotoService::changed);
     importAndWait(paths);
     EXPECT_FALSE(service.isLoading());
-    ASSERT_EQ(service.imageList.size(), 3);
-    for (const ImageDetailInfoRef &photo : service.imageList) {
+    ASSERT_EQ(service.imageList().size(), 3);
+    for (const ImageDetailInfoRef &photo : service.imageList()) {
         ASSERT_TRUE(photo->thumbnail.imageBytes.has_value());
         EXPECT_EQ(decode(photo->thumbnail.imageBytes->toByteArray()).width(), 300);
         EXPECT_TRUE(photo->loadError.isEmpty());
         EXPECT_TRUE(photo->borderSettingInfo.isInitialized);
     }
     // Orientation 6: the entity has the upright size.
-    EXPECT_EQ(service.imageList[0]->basicEntity.width, 2592);
-    EXPECT_EQ(service.imageList[0]->basicEntity.height, 3888);
-    EXPECT_EQ(service.imageList[1]->borderSettingInfo.selectLogo, u"Nikon"_s);
+    EXPECT_EQ(service.imageList()[0]->basicEntity.width, 2592);
+    EXPECT_EQ(service.imageList()[0]->basicEntity.height, 3888);
+    EXPECT_EQ(service.imageList()[1]->borderSettingInfo.selectLogo, u"Nikon"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
-    EXPECT_EQ(service.selectFileIndex, 0);
-    EXPECT_EQ(service.currentItem, service.imageList[0]);
+    EXPECT_EQ(service.selectFileIndex(), 0);
+    EXPECT_EQ(service.currentItem(), service.imageList()[0]);
     EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(2592, 3888 + 259));
     EXPECT_GE(changed.count(), 2);
 }
@@ -100,15 +101,15 @@ TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
         {fixture(u"Canon EOS 1000D.jpg"_s), fixture(u"Nikon D5000.jpg"_s), fixture(u"Leica T (Typ 701).jpg"_s)});
     for (const QString &templateKey :
          {u"templateBottomNormal"_s, u"templateAroundBoder"_s, u"templateGaussianBlur"_s}) {
-        service.currentItem = nullptr;
-        service.setTemplateForAllImages({templateKey, true});
+        for (const ImageDetailInfoRef &photo : service.imageList())
+            giveTemplate(*photo, {templateKey, true});
         const QString folder = dir.filePath(templateKey);
         QDir(dir.path()).mkdir(templateKey);
         const ExportRun run = exportAndWait(folder, u"filename_no"_s);
         EXPECT_TRUE(run.completed);
         EXPECT_TRUE(run.failures.isEmpty());
-        for (int i = 0; i < service.imageList.size(); ++i) {
-            const PhotoBasicEntity &entity = service.imageList[i]->basicEntity;
+        for (int i = 0; i < service.imageList().size(); ++i) {
+            const PhotoBasicEntity &entity = service.imageList()[i]->basicEntity;
             const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
             const QFileInfo name(entity.fileName);
             const QString out =
@@ -130,12 +131,12 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     importAndWait({damaged, good, vanished, dir.filePath(u"notes.txt.jpg"_s)});
 
     EXPECT_FALSE(service.isLoading());
-    EXPECT_FALSE(service.imageList[0]->loadError.isEmpty());
-    EXPECT_TRUE(service.imageList[1]->loadError.isEmpty());
-    EXPECT_FALSE(service.imageList[2]->loadError.isEmpty());
+    EXPECT_FALSE(service.imageList()[0]->loadError.isEmpty());
+    EXPECT_TRUE(service.imageList()[1]->loadError.isEmpty());
+    EXPECT_FALSE(service.imageList()[2]->loadError.isEmpty());
     // The failed first photo is selected without a preview; selecting others works.
     QTest::qWait(200);
-    EXPECT_EQ(service.selectFileIndex, 0);
+    EXPECT_EQ(service.selectFileIndex(), 0);
     EXPECT_FALSE(service.preview().bytes().has_value());
     bool selected = false;
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { selected = true; });
@@ -294,15 +295,15 @@ TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
 TEST_F(PhotoWorkflowTest, AnEmptyImportStartsNothing)
 {
     importAndWait({});
-    EXPECT_TRUE(service.imageList.isEmpty());
-    EXPECT_EQ(service.selectFileIndex, -1);
+    EXPECT_TRUE(service.imageList().isEmpty());
+    EXPECT_EQ(service.selectFileIndex(), -1);
     EXPECT_FALSE(service.isLoading());
     service.resetExportNum();
     EXPECT_EQ(service.exportNum(), -1);
     bool done = false;
     service.setSelectFileIndex(0, [&](ImageDetailInfoRef item) { done = item == nullptr; });
     EXPECT_TRUE(done);
-    EXPECT_EQ(service.selectFileIndex, -1);
+    EXPECT_EQ(service.selectFileIndex(), -1);
 }
 
 // An export of an empty list never called its completion, so whoever waited
@@ -332,7 +333,7 @@ TEST_F(PhotoWorkflowTest, AnExportOfAnEmptyListCompletes)
 TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
 {
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"old.jpg"_s, 600, 400)});
-    const ImageDetailInfoRef old = service.currentItem;
+    const ImageDetailInfoRef old = service.currentItem();
     ASSERT_TRUE(old);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 60'000));
     const QString oldModel = old->borderSettingInfo.cameraModel;
@@ -340,7 +341,7 @@ TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
     QSignalSpy finished(&service, &PhotoService::importFinished);
     service.clearList();
     service.loadSelectedFiles({writeCameraJpeg(QDir(dir.path()), u"new.jpg"_s, 400, 600)});
-    EXPECT_EQ(service.currentItem, nullptr);
+    EXPECT_EQ(service.currentItem(), nullptr);
     EXPECT_EQ(service.currentPhoto(), nullptr);
     EXPECT_FALSE(service.preview().bytes().has_value()) << "the old photo's preview is still shown";
     service.setFrameText(u"cameraModel"_s, u"typed meanwhile"_s);
@@ -348,8 +349,8 @@ TEST_F(PhotoWorkflowTest, ANewListAfterClearingLeavesNoPhotoOfTheOldListCurrent)
     EXPECT_FALSE(service.undoEdit());
 
     ASSERT_TRUE(finished.wait(60'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.currentItem != nullptr; }, 60'000));
-    EXPECT_EQ(service.currentItem, service.imageList.first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.currentItem() != nullptr; }, 60'000));
+    EXPECT_EQ(service.currentItem(), service.imageList().first());
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 60'000));
 }
 
@@ -388,15 +389,15 @@ TEST_F(PhotoWorkflowTest, AnEditedPhotoExportsWithTheUsersItems)
 
     // The user drags the model text up onto the photo and edits it.
     const TextWatermarkRef model =
-        getTextWatermarkListByKey(service.currentItem->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
+        getTextWatermarkListByKey(service.currentItem()->templateSettingInfo.textWatermarkList, u"cameraModel"_s);
     ASSERT_TRUE(model);
     model->position = {400, 100};
     model->textStyle.color = Qt::red;
-    for (ShowInfoItem &item : *service.currentItem->borderSettingInfo.basicInfoMapList) {
+    for (ShowInfoItem &item : *service.currentItem()->borderSettingInfo.basicInfoMapList) {
         if (item[u"Label"_s] == u"cameraModel"_s)
             item[u"Value"_s] = u"MINE"_s;
     }
-    service.currentItem->borderSettingInfo.initData(service.currentItem->borderSettingInfo.basicInfoMapList);
+    service.currentItem()->borderSettingInfo.initData(service.currentItem()->borderSettingInfo.basicInfoMapList);
     PhotoService::resetWatermarkData(service);
     EXPECT_EQ(model->text, u"MINE"_s);
     exportAndWait(dir.filePath(u"after"_s), u"filename_no"_s);
@@ -436,7 +437,7 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
     EXPECT_TRUE(done) << "a layout-only refresh finishes at once";
     EXPECT_EQ(service.preview().bytes(), framed);
 
-    service.isShowTemplate = false;
+    service.setShowFrame(false);
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
     // The file is read off the user-interface thread too.
@@ -445,7 +446,7 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(service.preview().bytes(), file.readAll());
 
-    service.isShowTemplate = true;
+    service.setShowFrame(true);
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
@@ -461,7 +462,7 @@ TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
     service.setSelectFileIndex(0, [&](ImageDetailInfoRef) { ++finished; });
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { ++finished; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 30'000));
-    EXPECT_EQ(service.selectFileIndex, 1);
+    EXPECT_EQ(service.selectFileIndex(), 1);
     EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(300, 227));
 }
 

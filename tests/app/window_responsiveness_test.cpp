@@ -97,7 +97,7 @@ TEST_F(WindowResponsivenessTest, AClickShowsTheSelectionBeforeThePreviewIsReady)
     QTest::mouseClick(tile, Qt::LeftButton);
     EXPECT_TRUE(tile->isSelectedTile());
     EXPECT_FALSE(list.tiles()[0]->isSelectedTile());
-    EXPECT_EQ(service().selectFileIndex, 2);
+    EXPECT_EQ(service().selectFileIndex(), 2);
     EXPECT_TRUE(service().preview().isPending(service().getSelectItem()));
     // Meanwhile the photo's thumbnail stands in for its preview.
     EXPECT_TRUE(editor().isShowingPlaceholder());
