@@ -26,18 +26,6 @@ QString withSuffixBeforeExtension(const QString &name, const QString &suffix)
     return name.left(dot) + suffix + name.mid(dot);
 }
 
-// What an exception says, for a photo that fails with it.
-QString reasonOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"an unexpected error"_s;
-    }
-}
-
 // The photos of a list as files: their paths (letter case aside) and which
 // files they are, so that an export's name never lands on one of them,
 // whatever folder path, link or letter case leads there.
@@ -85,13 +73,13 @@ QString renderAndWrite(const FrameRenderJob &job, const QString &path)
     try {
         rendered = renderFrame(job);
     } catch (...) {
-        return reasonOf(std::current_exception());
+        return failureReason(std::current_exception());
     }
     try {
         if (const QString error = writeWholeFile(path, rendered); !error.isEmpty())
             return u"cannot write "_s + path + u": "_s + error;
     } catch (...) {
-        return u"cannot write "_s + path + u": "_s + reasonOf(std::current_exception());
+        return u"cannot write "_s + path + u": "_s + failureReason(std::current_exception());
     }
     return {};
 }

@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "service/pool_task.h"
 #include "utils/image_decoding.h"
 #include "utils/image_utils.h"
 
@@ -34,17 +35,6 @@ QString geometryText(const FrameGeometry &g)
                             g.blurBand, g.frameWidth, g.frameHeight, g.photoX, g.photoY})
         numbers.append(QString::number(value));
     return numbers.join(u',');
-}
-
-QString reasonOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"an unexpected error"_s;
-    }
 }
 
 // Runs on a worker: whether the photo file is a JPEG turned by its EXIF
@@ -162,7 +152,7 @@ void PhotoPreview::showFramed(const ImageDetailInfoRef &photo, const FrameRender
                             std::move(framed), QSize(job.geometry.frameWidth, job.geometry.frameHeight), shown}),
                         {}};
             } catch (...) {
-                return {nullptr, reasonOf(std::current_exception())};
+                return {nullptr, failureReason(std::current_exception())};
             }
         },
         std::move(done));
@@ -182,7 +172,7 @@ void PhotoPreview::showFile(const ImageDetailInfoRef &photo, std::function<void(
             try {
                 return {pictureOf(std::move(content.bytes), viewSize), {}};
             } catch (...) {
-                return {nullptr, reasonOf(std::current_exception())};
+                return {nullptr, failureReason(std::current_exception())};
             }
         },
         std::move(done));

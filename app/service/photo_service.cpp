@@ -212,38 +212,6 @@ QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, boo
     return renderFrame(job).toByteArray();
 }
 
-namespace {
-
-struct RenderOutcome {
-    ImageBytes bytes; // the engine's own buffer: an export writes it without a copy
-    QString error;
-};
-
-// What an exception says, for a photo that fails with it.
-QString reasonOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"an unexpected error"_s;
-    }
-}
-
-// Runs on a render thread. Never throws: a continuation whose task threw
-// would never run, and the photo would never be answered.
-RenderOutcome renderOutcome(const FrameRenderJob &job)
-{
-    try {
-        return {renderFrame(job), {}};
-    } catch (...) {
-        return {{}, reasonOf(std::current_exception())};
-    }
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- selection and preview
 
 void PhotoService::setSelectFileIndex(int index, std::function<void(ImageDetailInfoRef)> done)

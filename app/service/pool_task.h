@@ -4,9 +4,24 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 
+#include <exception>
 #include <utility>
+
+// What an exception says, for work that fails with it: worker tasks catch
+// everything, since a task that threw would never be answered.
+inline QString failureReason(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return QStringLiteral("an unexpected error");
+    }
+}
 
 // Runs work (which must not throw) on pool; done gets its result on
 // receiver's thread. The worker posts the result itself: a continuation
