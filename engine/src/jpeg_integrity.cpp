@@ -42,6 +42,16 @@ void judgeMessage(j_common_ptr info, int level) {
 
 void silent(j_common_ptr) {}
 
+// libjpeg's error manager that stops on errors and on every warning but
+// untidy header bytes, and prints nothing.
+jpeg_error_mgr *checkingErrorManager(CheckingErrors &errors) {
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = stopOnError;
+    errors.manager.emit_message = judgeMessage;
+    errors.manager.output_message = silent;
+    return &errors.manager;
+}
+
 // Runs every libjpeg call whose failure longjmps back here: no C++ object
 // with a destructor may live in this frame. Returns false with errors.reason set.
 bool decodeToTheEnd(jpeg_decompress_struct &info, CheckingErrors &errors, const std::uint8_t *data, std::size_t size,
@@ -126,10 +136,7 @@ void checkJpeg(const std::uint8_t *data, std::size_t size, bool wholeData) {
     if (!data || size == 0) throw EngineError(FailureStep::Load, "the image buffer is empty");
     CheckingErrors errors;
     jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = stopOnError;
-    errors.manager.emit_message = judgeMessage;
-    errors.manager.output_message = silent;
+    info.err = checkingErrorManager(errors);
     // A row at one eighth of the widest JPEG (65535 pixels), four components.
     constexpr std::size_t kRowBytes = (65535 / 8 + 1) * 4;
     std::unique_ptr<std::uint8_t[]> row;
@@ -149,10 +156,7 @@ std::optional<ScaledJpeg> decodeCheckedJpeg(const std::uint8_t *data, std::size_
     if (!data || size == 0) throw EngineError(FailureStep::Load, "the image buffer is empty");
     CheckingErrors errors;
     jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = stopOnError;
-    errors.manager.emit_message = judgeMessage;
-    errors.manager.output_message = silent;
+    info.err = checkingErrorManager(errors);
     bool colourUnsupported = false;
     const bool started = startScaledDecode(info, errors, data, size, std::clamp(eighths, 1, 8), colourUnsupported);
     if (!started) {

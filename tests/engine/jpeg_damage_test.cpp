@@ -69,6 +69,16 @@ std::string messageOr(bool decoded, const std::string &message) {
     return decoded ? std::string() : (message.empty() ? std::string("failed") : message);
 }
 
+// renderFramedPhoto's answer for the photo in frame: empty when it rendered.
+std::string renderedOrWhy(const Bytes &photo, const PixworkFrame &frame) {
+    int32_t length = 0;
+    char *message = nullptr;
+    EngineAnswer answer;
+    answer.image.reset(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
+    takeStrings(answer, message, nullptr);
+    return messageOr(answer.image != nullptr, answer.message);
+}
+
 std::vector<DecodingExport> decodingExports(int width, int height) {
     return {
         {"renderFramedPhoto",
@@ -76,13 +86,7 @@ std::vector<DecodingExport> decodingExports(int width, int height) {
              PixworkFrame frame{};
              frame.canvasWidth = width;
              frame.canvasHeight = height + 20;
-             int32_t length = 0;
-             char *message = nullptr;
-             EngineAnswer answer;
-             answer.image.reset(
-                 renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
-             takeStrings(answer, message, nullptr);
-             return messageOr(answer.image != nullptr, answer.message);
+             return renderedOrWhy(photo, frame);
          }},
         // A frame drawing the photo smaller decodes and checks it in one pass of its own.
         {"renderFramedPhoto at half size",
@@ -92,13 +96,7 @@ std::vector<DecodingExport> decodingExports(int width, int height) {
              frame.canvasHeight = height / 2 + 10;
              frame.photoWidth = width / 2;
              frame.photoHeight = height / 2;
-             int32_t length = 0;
-             char *message = nullptr;
-             EngineAnswer answer;
-             answer.image.reset(
-                 renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
-             takeStrings(answer, message, nullptr);
-             return messageOr(answer.image != nullptr, answer.message);
+             return renderedOrWhy(photo, frame);
          }},
         {"compressImage",
          [](const Bytes &photo) {
