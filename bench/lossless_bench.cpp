@@ -20,34 +20,23 @@
 #include <thread>
 #include <vector>
 
+#include "bench_photos.h"
 #include "pixwork.h"
 
 using vips::VImage;
-using Bytes = std::vector<uint8_t>;
+using bench::Bytes;
+using bench::readFile;
+using bench::takeBlob;
 
 namespace {
 
 constexpr int kPhotos = 10;
 
-Bytes takeBlob(VipsBlob *blob) {
-    size_t length = 0;
-    auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
-    Bytes bytes(data, data + length);
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
-}
-
-Bytes readFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A 6000 x 4000 camera-like photo (4:4:4, quality 92) from the largest
 // fixture, with its EXIF; each copy differs a little so that no cache helps.
 Bytes make24MegapixelPhoto(const std::string &fixtures, int orientation, int variant) {
     VImage source = VImage::new_from_file((fixtures + "/photos/Issue 266.jpg").c_str());
-    VImage photo = source.resize(6000.0 / source.width(), VImage::option()->set("vscale", 4000.0 / source.height()));
-    photo = (photo + variant).cast(VIPS_FORMAT_UCHAR).copy();
+    VImage photo = bench::cameraSizedPhoto(source, variant);
     photo.set("orientation", orientation);
     VipsBlob *blob = nullptr;
     photo.jpegsave_buffer(VImage::option()->set("Q", 92)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF)->set(

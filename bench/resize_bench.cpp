@@ -21,33 +21,23 @@
 #include <thread>
 #include <vector>
 
+#include "bench_photos.h"
+
 using vips::VImage;
-using Bytes = std::vector<uint8_t>;
+using bench::Bytes;
+using bench::readFile;
+using bench::takeBlob;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kLongEdge = 2048;
 
-Bytes takeBlob(VipsBlob *blob) {
-    size_t length = 0;
-    auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
-    Bytes bytes(data, data + length);
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
-}
-
 Bytes camera24MegapixelPhoto(const VImage &source, int variant) {
-    VImage photo = source.resize(6000.0 / source.width(), VImage::option()->set("vscale", 4000.0 / source.height()));
-    photo = (photo + variant).cast(VIPS_FORMAT_UCHAR).copy();
+    const VImage photo = bench::cameraSizedPhoto(source, variant);
     VipsBlob *blob = nullptr;
     photo.jpegsave_buffer(VImage::option()->set("Q", 92)->set("buffer", &blob));
     return takeBlob(blob);
-}
-
-Bytes readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The floor: each file decoded at full size and encoded at quality 100, two at a time.
