@@ -1,23 +1,13 @@
 #include "service/photo_service.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QSet>
-#include <QThread>
-#include <QtConcurrent>
 
-#include <climits>
 #include <exception>
-#include <set>
 
 #include "extra/native.h"
 #include "service/frame_job.h"
-#include "service/frame_layout.h"
 #include "service/listed_photo_paths.h"
-#include "service/pool_task.h"
 #include "utils/image_utils.h"
 
 #ifdef __GLIBC__
@@ -390,10 +380,7 @@ void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
 void PhotoService::exportImagesAsync(const QString &folder, const QString &namingScheme,
                                      std::function<void()> onComplete, ExportFailureHandler onFailure)
 {
-    if (_shutDown) {
-        _logger.warning(u"Export refused: the service is shut down"_s);
-        return;
-    }
+    // After shutdown the export refuses by itself.
     _export.exportPhotos(_imageList, folder, namingScheme, std::move(onComplete), std::move(onFailure));
 }
 
@@ -445,7 +432,7 @@ bool PhotoService::redoEdit()
 
 void PhotoService::lookUpAddress(const ImageDetailInfoRef &photo, qint64 customTextId)
 {
-    if (photo && !_shutDown)
+    if (photo)
         _places.lookUp(*photo, customTextId);
 }
 

@@ -137,8 +137,6 @@ public:
     const QList<ImageDetailInfoRef> &lastImport() const { return _import.photos(); }
     // An import has photos not yet read.
     bool isLoading() const { return _import.isRunning(); }
-    // Caps the import workers below their usual number.
-    void setImportWorkerLimit(int count) { _import.setWorkerLimit(count); }
 
     // --- export ---
     using ExportFailureHandler = PhotoExport::FailureHandler;
@@ -158,8 +156,6 @@ public:
     // it is re-encoded, its size and quality (see ExportOptions).
     void setExportOptions(const ExportOptions &options) { _export.setOptions(options); }
     const ExportOptions &exportOptions() const { return _export.options(); }
-    // Photos rendered at once by an export.
-    void setRenderThreads(int count) { _export.setRenderThreads(count); }
 
     // --- edits of the current photo ---
     // Every edit the user makes goes through one of these: each records the
