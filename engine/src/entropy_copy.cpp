@@ -202,13 +202,33 @@ bool skipBlock(BitReader &reader, const DecodeTable &dc, const DecodeTable &ac, 
 
 }  // namespace
 
+bool isSoundHuffmanTable(const JHUFF_TBL &table, bool dc) {
+    int symbols = 0;
+    std::uint32_t code = 0;
+    for (int length = 1; length <= 16; ++length) {
+        symbols += table.bits[length];
+        if (symbols > 256) return false;
+        code += table.bits[length];
+        if (code >= (1u << length)) return false;  // all ones, or past them
+        code <<= 1;
+    }
+    if (dc) {
+        for (int k = 0; k < symbols; ++k) {
+            if (table.huffval[k] > 15) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t size, std::size_t start,
                                         const BaselineScan &scan) {
     if (scan.components.empty() || scan.components.size() > 4) return std::nullopt;
     std::vector<DecodeTable> dcTables, acTables;
     std::vector<AcSkipTable> acSkips;
     for (const ScanComponent &component : scan.components) {
-        if (!component.dc || !component.ac) return std::nullopt;
+        if (!component.dc || !component.ac || !isSoundHuffmanTable(*component.dc, true) ||
+            !isSoundHuffmanTable(*component.ac, false))
+            return std::nullopt;
         dcTables.emplace_back(*component.dc);
         acTables.emplace_back(*component.ac);
         acSkips.emplace_back(*component.ac);

@@ -38,9 +38,14 @@ struct ScanEnd {
     std::array<int, 4> lastDc{};  // per component of the scan
 };
 
-// Walks the scan's blocks from data[start]; nothing when the data does not
-// hold exactly them followed by the end of the image (another scan, a
-// damaged body, bytes before the end marker).
+// Whether libjpeg would decode with the table: no more codes of a length
+// than the shorter codes leave room for, no code of all one bits, and, in a
+// DC table, no symbol above 15.
+bool isSoundHuffmanTable(const JHUFF_TBL &table, bool dc);
+
+// Walks the scan's blocks from data[start]; nothing when a table is not
+// sound or the data does not hold exactly the blocks followed by the end of
+// the image (another scan, a damaged body, bytes before the end marker).
 std::optional<ScanEnd> walkBaselineScan(const std::uint8_t *data, std::size_t size, std::size_t start,
                                         const BaselineScan &scan);
 

@@ -2,6 +2,8 @@
 
 #include <jerror.h>
 
+#include <algorithm>
+
 namespace pixwork::jpeg_codec {
 
 [[noreturn]] void throwJpegFailure(j_common_ptr info) {
@@ -23,6 +25,77 @@ void useThrowingErrors(jpeg_error_mgr &errors) {
     jpeg_std_error(&errors);
     errors.error_exit = throwJpegFailure;
     errors.emit_message = onJpegMessage;
+}
+
+namespace {
+
+// Below the 512 bytes per block of an MCU that libjpeg-turbo's fast Huffman
+// decoder asks to have in its buffer.
+constexpr std::size_t kSourceWindow = 256;
+
+struct CheckingSource {
+    jpeg_source_mgr manager;  // first: libjpeg hands back a pointer to it
+    const std::uint8_t *data;
+    std::size_t size;
+    std::size_t windowEnd;  // offset just past the bytes handed out so far
+};
+
+CheckingSource &sourceOf(j_decompress_ptr info) { return *reinterpret_cast<CheckingSource *>(info->src); }
+
+void handOutNextWindow(CheckingSource &source) {
+    const std::size_t length = std::min(kSourceWindow, source.size - source.windowEnd);
+    source.manager.next_input_byte = source.data + source.windowEnd;
+    source.manager.bytes_in_buffer = length;
+    source.windowEnd += length;
+}
+
+void startSource(j_decompress_ptr) {}
+
+boolean fillSource(j_decompress_ptr info) {
+    CheckingSource &source = sourceOf(info);
+    if (source.windowEnd >= source.size) {
+        // As libjpeg's own sources do at the end of the data: warn, then an end marker.
+        static const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.manager.next_input_byte = kEndOfImage;
+        source.manager.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    handOutNextWindow(source);
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    CheckingSource &source = sourceOf(info);
+    auto remaining = static_cast<std::size_t>(count);
+    while (remaining > source.manager.bytes_in_buffer) {
+        remaining -= source.manager.bytes_in_buffer;
+        fillSource(info);
+    }
+    source.manager.next_input_byte += remaining;
+    source.manager.bytes_in_buffer -= remaining;
+}
+
+void endSource(j_decompress_ptr) {}
+
+}  // namespace
+
+void useCheckingSource(jpeg_decompress_struct &info, const std::uint8_t *data, std::size_t size) {
+    if (!info.src) {
+        info.src = static_cast<jpeg_source_mgr *>((*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info),
+                                                                           JPOOL_PERMANENT, sizeof(CheckingSource)));
+    }
+    CheckingSource &source = sourceOf(&info);
+    source.manager.init_source = startSource;
+    source.manager.fill_input_buffer = fillSource;
+    source.manager.skip_input_data = skipSource;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = endSource;
+    source.data = data;
+    source.size = size;
+    source.windowEnd = 0;
+    handOutNextWindow(source);
 }
 
 }  // namespace pixwork::jpeg_codec

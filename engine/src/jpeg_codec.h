@@ -40,6 +40,13 @@ bool isUntidyHeader(j_common_ptr info);
 // The standard error manager with throwJpegFailure and onJpegMessage.
 void useThrowingErrors(jpeg_error_mgr &errors);
 
+// A JPEG in memory as the decoder's source, handed to it in windows smaller
+// than the decoder's fast Huffman path needs: that path puts a zero in place
+// of a code the table lacks without a word, while the checking path warns
+// "Corrupt JPEG data: bad Huffman code", as it does reading a file. The
+// bytes must outlive the decoder.
+void useCheckingSource(jpeg_decompress_struct &info, const std::uint8_t *data, std::size_t size);
+
 // The decoded coefficients of a whole image in one anonymous mapping that
 // asks for huge pages: a 24-megapixel photo's coefficients are about 150 MB,
 // whose first touch in 4 KB pages would cost more than decoding them.
@@ -129,7 +136,7 @@ struct Decoder {
         useThrowingErrors(errors);
         jpeg_create_decompress(&info);
         coefficients.serve(info);
-        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+        useCheckingSource(info, data, size);
     }
     ~Decoder() { jpeg_destroy_decompress(&info); }
     Decoder(const Decoder &) = delete;

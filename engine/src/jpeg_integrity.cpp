@@ -58,7 +58,7 @@ bool decodeToTheEnd(jpeg_decompress_struct &info, CheckingErrors &errors, const 
                     std::uint8_t *row, std::size_t rowBytes) {
     if (setjmp(errors.stop) != 0) return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_codec::useCheckingSource(info, data, size);
     jpeg_read_header(&info, TRUE);
     if (!row) return true;  // the header alone
     if (std::int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
@@ -92,7 +92,7 @@ bool startScaledDecode(jpeg_decompress_struct &info, CheckingErrors &errors, con
                        int eighths, bool &colourUnsupported) {
     if (setjmp(errors.stop) != 0) return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_codec::useCheckingSource(info, data, size);
     jpeg_read_header(&info, TRUE);
     if (std::int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
         std::snprintf(errors.reason, sizeof errors.reason, "image of %ux%u pixels exceeds the limit of %lld pixels",

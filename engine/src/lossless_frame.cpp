@@ -17,6 +17,7 @@
 #include "entropy_copy.h"
 #include "jpeg_codec.h"
 #include "jpeg_metadata_markers.h"
+#include "jpeg_segments.h"
 #include "photo_resize.h"
 
 namespace pixwork {
@@ -24,6 +25,10 @@ namespace pixwork {
 namespace {
 
 using namespace jpeg_codec;
+
+struct UnusableQuantization : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // ---- geometry ---------------------------------------------------------------
 
@@ -99,6 +104,60 @@ bool isSupportedColour(const jpeg_decompress_struct &info) {
            ((info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) && info.num_components == 3);
 }
 
+// ---- quantization ---------------------------------------------------------------
+
+// libjpeg's encoder keeps each step times 8 in 16 bits: a larger step wraps
+// (8192 to a divisor of 0).
+constexpr int kLargestEncodableStep = 8191;
+
+// The level a flat white block comes back at when libjpeg codes it with this
+// DC step: its DC, 1016 in the encoder's scale, is rounded to a multiple of
+// the step, and the decoder adds 128 to an eighth of it.
+int whiteAfterCoding(int dcStep) {
+    const int quantized = (8128 + 4 * dcStep) / (8 * dcStep);
+    return std::min(255, 128 + (quantized * dcStep + 4) / 8);
+}
+
+// Whether the frame can be encoded with the component's steps (any order,
+// the DC step first): every step one libjpeg's encoder can divide by, and,
+// for a component that is 255 in white, a DC step that keeps white within
+// one level.
+bool encodesTheFrame(const std::uint16_t *steps, bool whiteIsFull) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        if (steps[k] == 0 || steps[k] > kLargestEncodableStep) return false;
+    }
+    return !whiteIsFull || whiteAfterCoding(steps[0]) >= 254;
+}
+
+// Luma is 255 in white, chroma 128 (a DC of 0, exact at any step); each
+// component of an RGB or grey photo is 255.
+bool whiteIsFull(const jpeg_decompress_struct &info, int component) {
+    return info.jpeg_color_space != JCS_YCbCr || component == 0;
+}
+
+const char *const kUnusableQuantization = "unusable quantization table";
+
+// Why the tables the photo's scans use cannot encode the frame, if they cannot.
+std::optional<std::string> quantizationFault(const jpeg_decompress_struct &info,
+                                             const std::vector<std::optional<QuantizationSteps>> &tablesInUse) {
+    if (int(tablesInUse.size()) != info.num_components) return kUnusableQuantization;
+    for (int ci = 0; ci < info.num_components; ++ci) {
+        const std::optional<QuantizationSteps> &steps = tablesInUse[std::size_t(ci)];
+        if (!steps || !encodesTheFrame(steps->data(), whiteIsFull(info, ci))) return kUnusableQuantization;
+    }
+    return std::nullopt;
+}
+
+// The same judgement of the tables the decoder latched while it read the
+// coefficients: what the frame is encoded with.
+void checkLatchedQuantization(const jpeg_decompress_struct &info) {
+    for (int ci = 0; ci < info.num_components; ++ci) {
+        const JQUANT_TBL *table = info.comp_info[ci].quant_table;
+        if (!table || !encodesTheFrame(table->quantval, whiteIsFull(info, ci)))
+            throw UnusableQuantization(kUnusableQuantization);
+    }
+}
+
 // The layout, or the reason the frame is re-encoded.
 std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_struct &info, int orientation,
                                                         const PixworkFrame &frame) {
@@ -112,12 +171,6 @@ std::pair<std::optional<Layout>, std::string> layoutFor(const jpeg_decompress_st
         if (info.max_h_samp_factor % component.h_samp_factor != 0 ||
             info.max_v_samp_factor % component.v_samp_factor != 0)
             return {std::nullopt, "irregular chroma sampling"};
-        // The frame is quantized with these tables: a zero step cannot quantize.
-        const JQUANT_TBL *table = component.quant_tbl_no >= 0 && component.quant_tbl_no < NUM_QUANT_TBLS
-                                      ? info.quant_tbl_ptrs[component.quant_tbl_no]
-                                      : nullptr;
-        if (!table || std::find(std::begin(table->quantval), std::end(table->quantval), 0) != std::end(table->quantval))
-            return {std::nullopt, "unusable quantization table"};
     }
     const int storedMcuWidth = info.max_h_samp_factor * DCTSIZE, storedMcuHeight = info.max_v_samp_factor * DCTSIZE;
     const int width = int(info.image_width), height = int(info.image_height);
@@ -243,6 +296,9 @@ struct OutputComponent {
 
     JBLOCKARRAY rows(JDIMENSION first, JDIMENSION count) {
         handedOut.resize(count);
+        // Every row of one request must come from one filling of the buffer:
+        // refilling it halfway would overwrite rows already handed out.
+        bool assembled = false;
         for (JDIMENSION i = 0; i < count; ++i) {
             const int row = int(first + i);
             const BlockSource *whole = row < heightInBlocks ? wholeRowSource(row) : nullptr;
@@ -250,8 +306,10 @@ struct OutputComponent {
                 handedOut[i] = whole->rows[std::size_t(row - whole->y)];
                 continue;
             }
-            if (row < bufferFirst || row >= bufferFirst + bufferRows)
-                assemble(row, std::max<int>(kRowsAtOnce, int(count)));
+            if (!assembled && (row < bufferFirst || int(first + count) > bufferFirst + bufferRows)) {
+                assemble(row, std::max<int>(kRowsAtOnce, int(first + count) - row));
+                assembled = true;
+            }
             handedOut[i] = bufferRow(row);
         }
         return handedOut.data();
@@ -718,6 +776,9 @@ std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, cons
         layout.photoY != 0 || layout.copiedHeight != layout.photoHeight || frame.canvasWidth != layout.photoWidth ||
         frame.canvasHeight <= layout.photoHeight || photo.restart_interval != 0 || !photoTablesServe(photo))
         return std::nullopt;
+    // A sequential scan codes every coefficient at full precision; libjpeg
+    // checks this when it starts a scan, which this copy never lets it do.
+    if (photo.Ss != 0 || photo.Se != DCTSIZE2 - 1 || photo.Ah != 0 || photo.Al != 0) return std::nullopt;
     const bool interleaved = photo.comps_in_scan > 1;
     const int mcusPerRow = ceilDiv(layout.photoWidth, layout.mcuWidth);
     BaselineScan scan;
@@ -819,6 +880,9 @@ FramePlan planLosslessFrame(const std::uint8_t *data, std::int32_t size, const P
         }
         auto [layout, reason] = layoutFor(decoder.info, orientation, frame);
         if (!layout) return {FramePath::Reencode, reason};
+        if (std::optional<std::string> fault =
+                quantizationFault(decoder.info, quantizationTablesInUse(data, std::size_t(size))))
+            return {FramePath::Reencode, *fault};
         return {layout->turn.turns() ? FramePath::LosslessTurned : FramePath::Lossless, {}};
     } catch (const JpegFailure &failure) {
         return {FramePath::Reencode, std::string("unreadable JPEG header: ") + failure.what()};
@@ -853,6 +917,7 @@ std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::i
             framed = *copied;
         } else {
             jvirt_barray_ptr *arrays = jpeg_read_coefficients(&photo.info);
+            checkLatchedQuantization(photo.info);
             framed = encodeFrame(photo.info, arrays, *layout, frame, overlay, markers, std::size_t(size));
         }
         if (framed.length > std::size_t(INT32_MAX)) {
@@ -861,6 +926,8 @@ std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::i
             return std::nullopt;
         }
         return EncodedBytes{framed.data, std::int32_t(framed.length)};
+    } catch (const UnusableQuantization &fault) {
+        fallbackReason = fault.what();
     } catch (const JpegFailure &failure) {
         fallbackReason = std::string("JPEG data: ") + failure.what();
     } catch (const vips::VError &error) {

@@ -1,0 +1,109 @@
+#include "jpeg_segments.h"
+
+namespace pixwork {
+
+namespace {
+
+constexpr std::uint8_t kStartOfScan = 0xDA, kEndOfImage = 0xD9;
+
+bool isRestartMarker(std::uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
+
+// The offset of the marker that ends the entropy-coded data from pos: an FF
+// neither stuffed (FF 00) nor a restart marker.
+std::size_t endOfEntropyData(const std::uint8_t *data, std::size_t size, std::size_t pos) {
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        const std::uint8_t next = data[pos + 1];
+        if (next == 0x00 || isRestartMarker(next)) {
+            pos += 2;
+        } else if (next == 0xFF) {
+            ++pos;  // fill byte before a marker
+        } else {
+            return pos;
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
+void forEachJpegSegment(const std::uint8_t *data, std::size_t size,
+                        const std::function<void(const JpegSegment &)> &visit) {
+    std::size_t pos = 2;  // after SOI
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF || data[pos + 1] == 0xFF) {
+            ++pos;  // stray bytes or fill before a marker
+            continue;
+        }
+        const std::uint8_t code = data[pos + 1];
+        pos += 2;
+        if (code == kEndOfImage) return;
+        if (code == 0x00 || code == 0x01 || isRestartMarker(code)) continue;  // no length field
+        if (pos + 2 > size) return;
+        const std::size_t length = std::size_t(data[pos]) << 8 | data[pos + 1];
+        if (length < 2 || pos + length > size) return;
+        visit({code, data + pos + 2, length - 2});
+        pos += length;
+        if (code == kStartOfScan) pos = endOfEntropyData(data, size, pos);
+    }
+}
+
+std::vector<std::optional<QuantizationSteps>> quantizationTablesInUse(const std::uint8_t *data, std::size_t size) {
+    struct FrameComponent {
+        std::uint8_t id = 0, slot = 0;
+    };
+    std::vector<FrameComponent> components;
+    std::vector<std::optional<QuantizationSteps>> latched;
+    std::array<std::optional<QuantizationSteps>, 4> slots;
+
+    auto readTables = [&](const JpegSegment &segment) {
+        std::size_t pos = 0;
+        while (pos < segment.length) {
+            const int precision = segment.payload[pos] >> 4, slot = segment.payload[pos] & 15;
+            const std::size_t bytes = precision == 0 ? 64 : 128;
+            if (slot > 3 || precision > 1 || pos + 1 + bytes > segment.length) return;  // the decoder refuses it
+            QuantizationSteps steps{};
+            for (std::size_t k = 0; k < 64; ++k) {
+                const std::uint8_t *value = segment.payload + pos + 1 + (precision == 0 ? k : 2 * k);
+                steps[k] = precision == 0 ? value[0] : std::uint16_t(value[0] << 8 | value[1]);
+            }
+            slots[std::size_t(slot)] = steps;
+            pos += 1 + bytes;
+        }
+    };
+    auto readFrame = [&](const JpegSegment &segment) {
+        if (!components.empty() || segment.length < 6) return;
+        const std::size_t count = segment.payload[5];
+        for (std::size_t c = 0; c < count && 6 + 3 * c + 2 < segment.length; ++c) {
+            components.push_back({segment.payload[6 + 3 * c], segment.payload[6 + 3 * c + 2]});
+        }
+        latched.assign(components.size(), std::nullopt);
+    };
+    auto readScan = [&](const JpegSegment &segment) {
+        if (segment.length < 1) return;
+        const std::size_t count = segment.payload[0];
+        for (std::size_t s = 0; s < count && 1 + 2 * s < segment.length; ++s) {
+            const std::uint8_t id = segment.payload[1 + 2 * s];
+            for (std::size_t ci = 0; ci < components.size(); ++ci) {
+                if (components[ci].id != id || latched[ci] || components[ci].slot >= slots.size()) continue;
+                latched[ci] = slots[components[ci].slot];
+            }
+        }
+    };
+    forEachJpegSegment(data, size, [&](const JpegSegment &segment) {
+        if (segment.code == 0xDB) {
+            readTables(segment);
+        } else if (segment.code >= 0xC0 && segment.code <= 0xCF && segment.code != 0xC4 && segment.code != 0xC8 &&
+                   segment.code != 0xCC) {
+            readFrame(segment);
+        } else if (segment.code == kStartOfScan) {
+            readScan(segment);
+        }
+    });
+    return latched;
+}
+
+}  // namespace pixwork
