@@ -17,6 +17,8 @@
 #include "extra/native_frame.h"
 #include "utils/app_logging.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const Logger logger{QStringLiteral("ImageExTool")};
@@ -118,6 +120,20 @@ NativeFrame nativeFrame(const FramedPhotoRequest &request, int overlayWidth, int
 }
 
 } // namespace
+
+QString ImageExTool::frameSizeFault(int canvasWidth, int canvasHeight)
+{
+    if (canvasWidth < 1 || canvasHeight < 1)
+        return u"invalid image size %1x%2"_s.arg(canvasWidth).arg(canvasHeight);
+    if (qint64(canvasWidth) * canvasHeight > kNativeMaxFramePixels)
+        return u"image of %1x%2 pixels exceeds the limit of %3 pixels"_s.arg(canvasWidth).arg(canvasHeight).arg(
+            kNativeMaxFramePixels);
+    if (canvasWidth > kNativeMaxFrameSide || canvasHeight > kNativeMaxFrameSide)
+        return u"a frame of %1x%2 pixels exceeds the %3 pixels a JPEG side holds"_s.arg(canvasWidth)
+            .arg(canvasHeight)
+            .arg(kNativeMaxFrameSide);
+    return {};
+}
 
 void ImageExTool::setLibraryName(const QString &name)
 {

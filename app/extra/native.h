@@ -101,6 +101,10 @@ public:
     // photo's header: "lossless", "lossless-turned" or "reencode: <reason>".
     // Empty with the engine's reason in error when the photo cannot be read.
     static QString planFramedPhoto(QByteArrayView photo, const FramedPhotoRequest &request, QString *error = nullptr);
+    // Why the engine refuses a frame of this size (beyond its pixel limit or
+    // a JPEG's longest side), in its words; empty when it makes one. Needs no
+    // engine: ask before drawing anything for the frame.
+    static QString frameSizeFault(int canvasWidth, int canvasHeight);
     // A HEIF or HEIC photo as an upright JPEG with its EXIF and colour profile;
     // empty with the engine's reason in error when it cannot be read.
     static ImageBytes convertHeifToJpeg(QByteArrayView bytes, int quality, QString *error = nullptr);

@@ -21,3 +21,8 @@ struct NativeFrame {
     int32_t photoWidth, photoHeight; // 0 x 0: the photo's own size
     int32_t quality;                 // of a re-encoded frame, 1 to 100
 };
+
+// The engine's limits on a frame (PIXWORK_MAX_IMAGE_PIXELS and
+// PIXWORK_MAX_FRAME_SIDE), checked before anything is drawn for it.
+constexpr int64_t kNativeMaxFramePixels = 200'000'000;
+constexpr int32_t kNativeMaxFrameSide = 65500;

@@ -141,8 +141,22 @@ WatermarkRaster _createWatermarkImage(const WatermarkSnapshot &items, int frameW
     return {encodePng(pixels.raster, PngCompression::fast), pixels.position};
 }
 
+namespace {
+
+// A frame the engine would refuse is refused before its items are drawn: a
+// long strip of a photo can ask for a band of gigabytes.
+void checkFrameSize(const FrameRenderJob &job)
+{
+    const QString fault = ImageExTool::frameSizeFault(job.geometry.frameWidth, job.geometry.frameHeight);
+    if (!fault.isEmpty())
+        throw FrameRenderError("the frame cannot be made: " + fault.toStdString());
+}
+
+} // namespace
+
 ImageBytes renderFrame(const FrameRenderJob &job)
 {
+    checkFrameSize(job);
     if (job.expectedStamp && regularFileStamp(job.filePath) != job.expectedStamp)
         throw FrameRenderError("changed since import: import again");
     const FileContent file = ImageUtils::readPhoto(job.filePath);
@@ -168,6 +182,7 @@ ImageBytes renderFrame(const FrameRenderJob &job)
 
 QString framePath(const FrameRenderJob &job)
 {
+    checkFrameSize(job);
     const FileContent file = ImageUtils::readPhotoAsStored(job.filePath);
     if (!file.ok())
         throw FrameRenderError(job.filePath.toStdString() + ": " + file.error.toStdString());

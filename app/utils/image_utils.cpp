@@ -24,6 +24,31 @@ const Logger logger{u"ImageUtils"_s};
 
 constexpr int kThumbnailWidth = 300;
 
+// How the engine turns the photo upright, from its metadata document: the
+// engine reads the EXIF orientation once, for the frame and for this layout
+// alike (IFD0's tag of any numeric type; a thumbnail's never turns the photo).
+QImageIOHandler::Transformations turnOf(const QVariantMap &document)
+{
+    switch (document.value(u"exif"_s).toMap().value(u"Orientation"_s).toString().toInt()) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
 // The metadata document as the upright photo has it: sides in upright
 // order, orientation 1, and the software text shortened as turning a photo
 // upright shortens it (up to its first parenthesis).
@@ -170,15 +195,22 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         return result;
     }
     const QDateTime lastModified = QDateTime::fromMSecsSinceEpoch(file.stamp.modifiedNs / 1'000'000);
-    // The decoder shrinks the photo while it reads it; only the small image is
-    // turned upright. A turned photo is shrunk to the height that becomes the
-    // thumbnail's width. A HEIF photo's document already has the upright size.
+    // The header's document is all a list without thumbnails needs: the
+    // pixels are decoded when the photo is framed.
     const bool isJpeg = sniffImageFormat(file.bytes) == u"JPEG"_s;
-    const QImageIOHandler::Transformations turn =
-        isJpeg ? decodedImageTransformation(file.bytes, ImageFormat::jpeg) : QImageIOHandler::TransformationNone;
+    QString reason;
+    QVariantMap document = ImageExTool::readMetadataDocument(file.bytes, &reason);
+    if (document.isEmpty()) {
+        result.error = u"the image engine cannot read it (damaged or not a JPEG or HEIF photo): "_s + reason;
+        return result;
+    }
+    const QImageIOHandler::Transformations turn = isJpeg ? turnOf(document) : QImageIOHandler::TransformationNone;
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
-    QVariantMap document;
     if (thumbnail == ThumbnailKind::shown) {
+        // The decoder shrinks the photo while it reads it; only the small image
+        // is turned upright. A turned photo is shrunk to the height that
+        // becomes the thumbnail's width. A HEIF photo's document already has
+        // the upright size.
         const CompressImageResult shrunk = ImageExTool::compressImage(file.bytes, swapsSides ? 0 : kThumbnailWidth,
                                                                       swapsSides ? kThumbnailWidth : 0, 90);
         if (shrunk.imageBytes.isEmpty()) {
@@ -187,14 +219,6 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         }
         document = shrunk.srcImageInfoMap;
         result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
-    } else {
-        // Only the metadata: the header is enough, the pixels are decoded when the photo is framed.
-        QString reason;
-        document = ImageExTool::readMetadataDocument(file.bytes, &reason);
-        if (document.isEmpty()) {
-            result.error = u"the image engine cannot read it (damaged or not a JPEG or HEIF photo): "_s + reason;
-            return result;
-        }
     }
     // The size of the file itself, as it lies on the disk (a HEIF photo's too).
     entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);

@@ -116,6 +116,11 @@ PIXWORK_EXPORT uint8_t *convertHeifToJpeg(const uint8_t *imageData, int32_t imag
  * the blurred-background card of applyBlurShadow there. */
 enum { PIXWORK_FRAME_BOTTOM = 0, PIXWORK_FRAME_AROUND = 1, PIXWORK_FRAME_BLUR = 2 };
 
+/* The largest image the engine decodes or makes, and the longest side of a
+ * framed JPEG (libjpeg's limit): a frame beyond either is refused before
+ * anything is drawn. */
+enum { PIXWORK_MAX_IMAGE_PIXELS = 200000000, PIXWORK_MAX_FRAME_SIDE = 65500 };
+
 /* The geometry of one framed photo, in pixels of the upright photo. */
 typedef struct PixworkFrame {
     int32_t frameTemplate;             /* PIXWORK_FRAME_* */

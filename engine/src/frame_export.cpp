@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "blur_card.h"
 #include "c_strings.h"
@@ -65,6 +66,12 @@ LoadedImage photoHeader(const std::uint8_t *data, std::int32_t size, JpegCheck c
 
 PhotoSize sizeOf(const VImage &image) { return {image.width(), image.height()}; }
 
+PhotoSize uprightSizeOf(const VImage &image) {
+    const int orientation = orientationOf(image);
+    const bool sidesSwapped = orientation >= 5 && orientation <= 8;
+    return sidesSwapped ? PhotoSize{image.height(), image.width()} : sizeOf(image);
+}
+
 // A JPEG in YCbCr, RGB or grey at the smallest eighth of its size that is no
 // smaller than target, its data checked to the end in the same pass, turned
 // upright and resampled with Lanczos3; nothing for another colour space.
@@ -100,10 +107,7 @@ std::optional<UprightPhoto> uprightJpegAt(const std::uint8_t *data, std::int32_t
 UprightPhoto loadUprightAt(const std::uint8_t *data, std::int32_t size, const PixworkFrame &frame) {
     if (frame.photoWidth > 0 && frame.photoHeight > 0) {
         const LoadedImage header = photoHeader(data, size, JpegCheck::HeaderOnly);
-        const int orientation = orientationOf(header.image);
-        const bool sidesSwapped = orientation >= 5 && orientation <= 8;
-        const PhotoSize stored = sizeOf(header.image);
-        const PhotoSize own = sidesSwapped ? PhotoSize{stored.height, stored.width} : stored;
+        const PhotoSize own = uprightSizeOf(header.image);
         const PhotoSize target = framedPhotoSize(frame, own);
         if (target != own && header.format == ImageFormat::Jpeg) {
             if (std::optional<UprightPhoto> photo = uprightJpegAt(data, size, header, target)) return std::move(*photo);
@@ -134,6 +138,32 @@ UprightPhoto loadUprightAt(const std::uint8_t *data, std::int32_t size, const Pi
 std::int32_t drawOffset(std::int32_t position) {
     auto limit = std::int32_t(kMaxImagePixels);
     return -std::clamp(position, -limit, limit);
+}
+
+// The canvas the engine can make and libjpeg can hold, checked before
+// anything is decoded or drawn.
+void checkCanvas(const PixworkFrame &frame) {
+    checkPixelCount(frame.canvasWidth, frame.canvasHeight, FailureStep::None);
+    if (frame.canvasWidth > PIXWORK_MAX_FRAME_SIDE || frame.canvasHeight > PIXWORK_MAX_FRAME_SIDE) {
+        throw EngineError(FailureStep::None, "a frame of " + std::to_string(frame.canvasWidth) + "x" +
+                                                 std::to_string(frame.canvasHeight) + " pixels exceeds the " +
+                                                 std::to_string(PIXWORK_MAX_FRAME_SIDE) + " pixels a JPEG side holds");
+    }
+}
+
+// A frame laid out for another size than the photo's (its orientation read
+// differently) would cut the photo off: an error, never a cropped frame.
+void checkPhotoInsideCanvas(PhotoSize photo, const PixworkFrame &frame) {
+    if (frame.frameTemplate == PIXWORK_FRAME_BLUR) return;  // the card is made around the photo
+    const std::int64_t right = std::int64_t(frame.photoX) + photo.width;
+    const std::int64_t bottom = std::int64_t(frame.photoY) + photo.height;
+    if (frame.photoX < 0 || frame.photoY < 0 || right > frame.canvasWidth || bottom > frame.canvasHeight) {
+        throw EngineError(FailureStep::None, "the photo of " + std::to_string(photo.width) + "x" +
+                                                 std::to_string(photo.height) + " pixels does not fit its frame of " +
+                                                 std::to_string(frame.canvasWidth) + "x" +
+                                                 std::to_string(frame.canvasHeight) + " at " +
+                                                 std::to_string(frame.photoX) + "," + std::to_string(frame.photoY));
+    }
 }
 
 // libvips asks for the card's pixels a region at a time, from its worker
@@ -217,14 +247,21 @@ char *planFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pixwork
         [&]() -> char * {
             if (!photoData || photoSize <= 0) return fail("the photo is empty");
             if (!frame) return fail("no frame geometry");
+            // What the run refuses before it draws anything, the plan refuses too.
+            checkCanvas(*frame);
             ensureVipsStarted();
             const bool onWhite =
                 frame->frameTemplate == PIXWORK_FRAME_BOTTOM || frame->frameTemplate == PIXWORK_FRAME_AROUND;
             if (frame->encoding == PIXWORK_ENCODING_REENCODE || !onWhite) {
+                if (onWhite) {
+                    const LoadedImage header = photoHeader(photoData, photoSize, JpegCheck::HeaderOnly);
+                    checkPhotoInsideCanvas(framedPhotoSize(*frame, uprightSizeOf(header.image)), *frame);
+                }
                 writeSlot(outMessage, mallocString("planFramedPhoto success!"));
                 return mallocString(planLosslessFrame(photoData, photoSize, *frame, 1).text());
             }
             LoadedImage header = photoHeader(photoData, photoSize, JpegCheck::WholeData);
+            checkPhotoInsideCanvas(framedPhotoSize(*frame, uprightSizeOf(header.image)), *frame);
             FramePlan plan = header.format == ImageFormat::Jpeg
                                  ? planLosslessFrame(photoData, photoSize, *frame, orientationOf(header.image))
                                  : FramePlan{FramePath::Reencode, "not a JPEG"};
@@ -248,7 +285,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             if (frame->frameTemplate < PIXWORK_FRAME_BOTTOM || frame->frameTemplate > PIXWORK_FRAME_BLUR) {
                 return fail("unknown frame template " + std::to_string(frame->frameTemplate));
             }
-            checkPixelCount(frame->canvasWidth, frame->canvasHeight, FailureStep::None);
+            checkCanvas(*frame);
             const int quality = framedQuality(*frame);
             CanvasSize canvas{frame->canvasWidth, frame->canvasHeight};
             ensureVipsStarted();
@@ -260,6 +297,7 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
                 return framed->data;
             }
             UprightPhoto photo = loadUprightAt(photoData, photoSize, *frame);
+            checkPhotoInsideCanvas(sizeOf(photo.upright), *frame);
             // The framed file's metadata on a one-pixel image: the blur card
             // lets go of the decoded photo before it is encoded.
             const VImage metadata = framedFileMetadata(photo.loaded.image, *frame, overlay);

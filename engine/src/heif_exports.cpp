@@ -9,6 +9,7 @@
 #include "c_strings.h"
 #include "engine_error.h"
 #include "engine_log.h"
+#include "exif_orientation.h"
 #include "export_guard.h"
 #include "heif_container.h"
 #include "heif_document.h"
@@ -22,37 +23,6 @@ using vips::VImage;
 
 namespace {
 
-// The Orientation tag (1 to 8) of IFD0 in a raw EXIF block ("Exif\0\0" and a
-// TIFF structure); 1 when there is none or the block is damaged. The HEIF
-// loader drops the parsed tag, so it is read from the block itself.
-int exifOrientation(const VImage &image) {
-    if (image.get_typeof(VIPS_META_EXIF_NAME) == 0) return 1;
-    std::size_t length = 0;
-    const auto *exif = static_cast<const std::uint8_t *>(image.get_blob(VIPS_META_EXIF_NAME, &length));
-    std::size_t tiff = length >= 6 && std::memcmp(exif, "Exif\0\0", 6) == 0 ? 6 : 0;
-    if (length < tiff + 8) return 1;
-    const bool little = exif[tiff] == 'I';
-    const auto read16 = [&](std::size_t at) {
-        return little ? unsigned(exif[at] | exif[at + 1] << 8) : unsigned(exif[at] << 8 | exif[at + 1]);
-    };
-    const auto read32 = [&](std::size_t at) {
-        return little ? std::size_t(read16(at)) | std::size_t(read16(at + 2)) << 16
-                      : std::size_t(read16(at)) << 16 | std::size_t(read16(at + 2));
-    };
-    const std::size_t ifd = tiff + read32(tiff + 4);
-    if (ifd + 2 > length) return 1;
-    const unsigned entries = read16(ifd);
-    for (unsigned entry = 0; entry < entries; ++entry) {
-        const std::size_t at = ifd + 2 + std::size_t(entry) * 12;
-        if (at + 12 > length) return 1;
-        if (read16(at) == 0x0112) {
-            const unsigned value = read16(at + 8);
-            return value >= 1 && value <= 8 ? int(value) : 1;
-        }
-    }
-    return 1;
-}
-
 // The pixels turned upright exactly once: libheif applies the container's
 // rotation and mirroring while it decodes, and then the EXIF orientation only
 // repeats it; a file without them (made from a turned JPEG) has only its
@@ -65,7 +35,7 @@ VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
         throw EngineError(FailureStep::Load, "the HEIF photo's size differs from its container's");
     }
     if (!header.containerTransform) {
-        image.set(VIPS_META_ORIENTATION, exifOrientation(image));
+        image.set(VIPS_META_ORIENTATION, orientationOfExif(image));
         try {
             image = image.autorot();
         } catch (const vips::VError &error) {
@@ -86,7 +56,7 @@ nlohmann::json heifMetadataDocument(const std::uint8_t *data, std::int32_t size)
     const VImage image = loadHeifBorrowed(data, size, VIPS_ACCESS_RANDOM);
     nlohmann::json exif = exifObject(image);
     // As convertHeifToJpeg turns it: upright, with nothing left to turn.
-    const int orientation = header.containerTransform ? 1 : exifOrientation(image);
+    const int orientation = header.containerTransform ? 1 : orientationOfExif(image);
     const bool swapsSides = orientation >= 5 && orientation <= 8;
     if (exif.contains("Orientation")) exif["Orientation"] = "1";
     return {

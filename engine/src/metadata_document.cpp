@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include "exif_orientation.h"
 
 namespace pixwork {
 
@@ -46,6 +49,10 @@ nlohmann::json exifObject(const vips::VImage &image) {
         if (!exif.contains(key)) exif[key] = trimmed(text.substr(0, paren));
     }
     g_strfreev(names);  // matches vips_image_get_fields()
+    // The orientation that turns the photo, as every path of the engine reads
+    // it (not a thumbnail's, nor libexif's words for it).
+    const int orientation = orientationOfExif(image);
+    if (exif.contains("Orientation") || orientation != 1) exif["Orientation"] = std::to_string(orientation);
     return exif;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "c_strings.h"
+#include "exif_orientation.h"
 #include "jpeg_integrity.h"
 #include "vips_blob.h"
 
@@ -80,7 +81,7 @@ vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int
     vips_object_unref_outputs(VIPS_OBJECT(operation));
     g_object_unref(operation);  // matches vips_operation_new(); out keeps what it reads from
     if (!out) throw EngineError(step, takeVipsErrorText());
-    return vips::VImage(out, vips::STEAL);
+    return withExifOrientation(vips::VImage(out, vips::STEAL));
 }
 
 }  // namespace

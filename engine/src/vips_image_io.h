@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_error.h"
+#include "pixwork.h"
 
 namespace pixwork {
 
@@ -17,7 +18,7 @@ enum class ImageFormat { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp };
 // The largest image, in pixels, that the engine decodes or produces (about 200
 // megapixels, eight times a 24-megapixel photo). A header that claims more is
 // refused before any pixel buffer is allocated.
-constexpr std::int64_t kMaxImagePixels = 200'000'000;
+constexpr std::int64_t kMaxImagePixels = PIXWORK_MAX_IMAGE_PIXELS;
 
 // Recognises the format by the leading bytes.
 ImageFormat sniffFormat(const std::uint8_t *data, std::size_t size);

@@ -976,3 +976,142 @@ TEST(LumoraBatchTest, ShortFormsOfOutputAndJobs)
 }
 
 } // namespace
+
+namespace {
+
+// An Exif APP1 payload, little- or big-endian, whose IFD0 holds one
+// Orientation entry of the given type, count and value bytes (none when
+// type is 0), and whose IFD1 (the thumbnail's) holds orientation
+// thumbnailOrientation when it is not 0.
+QByteArray exifWithOrientationEntry(bool littleEndian, int type, int count, const QByteArray &value,
+                                    int thumbnailOrientation = 0)
+{
+    QByteArray tiff;
+    auto put16 = [&](int v) {
+        littleEndian ? tiff.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF))
+                     : tiff.append(char(v >> 8 & 0xFF)).append(char(v & 0xFF));
+    };
+    auto put32 = [&](quint32 v) {
+        littleEndian ? (put16(int(v & 0xFFFF)), put16(int(v >> 16))) : (put16(int(v >> 16)), put16(int(v & 0xFFFF)));
+    };
+    tiff.append(littleEndian ? "II" : "MM");
+    put16(42);
+    put32(8);
+    const int entries = type == 0 ? 0 : 1;
+    const quint32 ifd1 = thumbnailOrientation ? quint32(8 + 2 + 12 * entries + 4) : 0;
+    const quint32 outside = 8 + 2 + 12 * entries + 4 + (thumbnailOrientation ? 2 + 12 + 4 : 0);
+    put16(entries);
+    if (type != 0) {
+        put16(0x0112), put16(type), put32(quint32(count));
+        if (value.size() <= 4) {
+            tiff.append(value.leftJustified(4, '\0', true));
+        } else {
+            put32(outside);
+        }
+    }
+    put32(ifd1);
+    if (thumbnailOrientation) {
+        put16(1);
+        put16(0x0112), put16(3), put32(1), put16(thumbnailOrientation), put16(0);
+        put32(0);
+    }
+    if (value.size() > 4)
+        tiff.append(value);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+QByteArray withApp1(const testing_support::Bytes &jpeg, const QByteArray &payload)
+{
+    QByteArray out("\xFF\xD8", 2);
+    out.append(char(0xFF)).append(char(0xE1));
+    out.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    out.append(payload);
+    out.append(reinterpret_cast<const char *>(jpeg.data()) + 2, qsizetype(jpeg.size()) - 2);
+    return out;
+}
+
+QByteArray bigEndian16(int v) { return QByteArray(1, char(v >> 8)) + QByteArray(1, char(v & 0xFF)); }
+QByteArray littleEndian16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); }
+
+} // namespace
+
+// However the photo's EXIF states its orientation, the layout and the engine
+// read it alike: the frame the dry run announces is the frame written, the
+// whole photo inside it, on the lossless path and when re-encoding.
+TEST(LumoraBatchTest, TheLayoutAndTheEngineReadOneOrientation)
+{
+    const testing_support::Bytes stored = testing_support::makeJpeg(64, 48);
+    struct Case {
+        const char *name;
+        QByteArray exif;
+        bool turned; // sides swapped upright
+    };
+    const QByteArray long6le = littleEndian16(6) + littleEndian16(0), long6be = bigEndian16(0) + bigEndian16(6);
+    const Case cases[] = {
+        {"SHORT", exifWithOrientationEntry(true, 3, 1, littleEndian16(6)), true},
+        {"LONG, little-endian", exifWithOrientationEntry(true, 4, 1, long6le), true},
+        {"LONG, big-endian", exifWithOrientationEntry(false, 4, 1, long6be), true},
+        {"ASCII", exifWithOrientationEntry(true, 2, 2, QByteArray("6\0", 2)), true},
+        {"RATIONAL", exifWithOrientationEntry(false, 5, 1, bigEndian16(0) + bigEndian16(6) + bigEndian16(0) +
+                                                               bigEndian16(1)), true},
+        {"SHORT with a count of 2", exifWithOrientationEntry(true, 3, 2, littleEndian16(8) + littleEndian16(1)), true},
+        {"only in IFD1", exifWithOrientationEntry(true, 0, 0, {}, 6), false},
+        {"1 in IFD0, 6 in IFD1", exifWithOrientationEntry(true, 3, 1, littleEndian16(1), 6), false},
+        {"out of range", exifWithOrientationEntry(true, 3, 1, littleEndian16(9)), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString photo = dir.filePath(u"photo.jpg"_s);
+        {
+            QFile file(photo);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(withApp1(stored, c.exif));
+        }
+        for (const bool reencode : {false, true}) {
+            SCOPED_TRACE(reencode ? "re-encoded" : "lossless");
+            const QString out = dir.filePath(reencode ? u"reencoded"_s : u"lossless"_s);
+            QStringList arguments{u"--naming"_s, u"filename_no"_s, u"--output"_s, out, photo};
+            if (reencode)
+                arguments.prepend(u"--reencode"_s);
+            const BatchRun plan = runBatch(QStringList{u"--dry-run"_s} + arguments);
+            ASSERT_EQ(plan.exitCode, 0) << plan.standardError.toStdString() << plan.standardOutput.toStdString();
+            const QJsonObject planned = QJsonDocument::fromJson(plan.standardOutput.trimmed().toUtf8()).object();
+            EXPECT_EQ(planned[u"width"_s].toInt(), c.turned ? 48 : 64);
+            if (!reencode)
+                EXPECT_EQ(planned[u"path"_s].toString(), c.turned ? u"lossless-turned"_s : u"lossless"_s);
+
+            const BatchRun run = runBatch(arguments);
+            ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+            const QFileInfoList written = QDir(out).entryInfoList(QDir::Files);
+            ASSERT_EQ(written.size(), 1);
+            const QImage framed(written.first().filePath());
+            EXPECT_EQ(framed.width(), planned[u"width"_s].toInt());
+            EXPECT_EQ(framed.height(), planned[u"height"_s].toInt());
+            // The photo's last row lies above the band, not cut off by it.
+            const int photoHeight = c.turned ? 64 : 48;
+            EXPECT_LT(qGray(framed.pixel(framed.width() / 2, photoHeight - 2)), 240);
+            QDir(out).removeRecursively();
+        }
+    }
+}
+
+// A long strip of a photo asks for a frame beyond the engine's limit: it is
+// refused with that reason before anything is drawn, in the dry run and the
+// run, without the gigabytes its band's layer would take.
+TEST(LumoraBatchTest, AFrameBeyondTheEnginesLimitIsRefusedBeforeItsBandIsDrawn)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"strip.jpg"_s);
+    writeBytes(photo, testing_support::makeJpeg(65500, 16, {{"exif-ifd0-Make", "Canon"}, {"exif-ifd0-Model", "EOS"}}));
+    const QString out = dir.filePath(u"out"_s);
+    const BatchRun plan = runBatch({u"--dry-run"_s, u"--output"_s, out, photo});
+    EXPECT_EQ(plan.exitCode, 1);
+    EXPECT_TRUE(plan.standardOutput.contains(u"exceeds the limit"_s)) << plan.standardOutput.toStdString();
+    const BatchRun run = runBatch({u"--output"_s, out, photo});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains(u"exceeds the limit"_s)) << run.standardError.toStdString();
+    rusage children{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(qint64(children.ru_maxrss) * 1024, qint64(400) << 20) << "peak of " << children.ru_maxrss / 1024 << " MB";
+}

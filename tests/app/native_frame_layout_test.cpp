@@ -17,6 +17,8 @@
                   "NativeFrame." #field " has another type")
 
 static_assert(sizeof(NativeFrame) == sizeof(PixworkFrame), "NativeFrame and PixworkFrame differ in size");
+static_assert(kNativeMaxFramePixels == PIXWORK_MAX_IMAGE_PIXELS && kNativeMaxFrameSide == PIXWORK_MAX_FRAME_SIDE,
+              "the bridge's frame limits differ from the engine's");
 static_assert(alignof(NativeFrame) == alignof(PixworkFrame));
 static_assert(std::is_standard_layout_v<NativeFrame> && std::is_trivially_copyable_v<NativeFrame>);
 SAME_FIELD(frameTemplate);
