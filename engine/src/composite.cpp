@@ -1,11 +1,16 @@
 #include "composite.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "engine_error.h"
+#include "jpeg_metadata_markers.h"
 #include "photo_metadata.h"
 
 namespace pixwork {
@@ -155,6 +160,28 @@ void removeExifSegments(EncodedBytes &jpeg) {
     jpeg.length = std::int32_t(length);
 }
 
+// Puts an APP1 segment holding exif after the JPEG's start (and its JFIF
+// marker, which must come first), in a new malloc()ed buffer.
+void insertExifSegment(EncodedBytes &jpeg, const std::vector<std::uint8_t> &exif) {
+    if (exif.empty() || exif.size() > 65533) return;
+    std::size_t at = 2;
+    if (std::size_t(jpeg.length) >= 8 && jpeg.data[2] == 0xFF && jpeg.data[3] == 0xE0)
+        at += 2 + (std::size_t(jpeg.data[4]) << 8 | jpeg.data[5]);
+    if (at > std::size_t(jpeg.length)) return;
+    const std::size_t length = std::size_t(jpeg.length) + 4 + exif.size();
+    if (length > std::size_t(INT32_MAX)) throw EngineError(FailureStep::Encode, "framed file too large");
+    auto *bytes = static_cast<std::uint8_t *>(std::malloc(length));
+    if (!bytes) throw std::bad_alloc();
+    std::memcpy(bytes, jpeg.data, at);
+    const std::uint8_t header[] = {0xFF, 0xE1, std::uint8_t((exif.size() + 2) >> 8),
+                                   std::uint8_t((exif.size() + 2) & 0xFF)};
+    std::memcpy(bytes + at, header, sizeof header);
+    std::memcpy(bytes + at + sizeof header, exif.data(), exif.size());
+    std::memcpy(bytes + at + sizeof header + exif.size(), jpeg.data + at, std::size_t(jpeg.length) - at);
+    std::free(jpeg.data);
+    jpeg = {bytes, std::int32_t(length)};
+}
+
 }  // namespace
 
 EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, ImageFormat format) {
@@ -168,7 +195,19 @@ EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, Image
 EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, int quality) {
     EncodedBytes jpeg = saveToMemory(withCarriedMetadata(composite, carrier), ImageFormat::Jpeg,
                                      frameJpegOptions(quality), FailureStep::Encode);
-    if (carrier.get_typeof(VIPS_META_EXIF_NAME) == 0) removeExifSegments(jpeg);
+    // The framed file's EXIF is the photo's as the lossless frame writes it,
+    // not the block libvips makes anew (with an EXIF IFD of its own making).
+    removeExifSegments(jpeg);
+    if (carrier.get_typeof(VIPS_META_EXIF_NAME) != 0) {
+        std::size_t length = 0;
+        const auto *block = static_cast<const std::uint8_t *>(carrier.get_blob(VIPS_META_EXIF_NAME, &length));
+        try {
+            insertExifSegment(jpeg, framedExif({block, block + length}, composite.width(), composite.height()));
+        } catch (...) {
+            std::free(jpeg.data);
+            throw;
+        }
+    }
     return jpeg;
 }
 

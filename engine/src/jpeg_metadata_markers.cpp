@@ -33,11 +33,20 @@ struct ExifDataUnref {
 };
 
 // Sets tag of ifd to value in the entry's own integer format, adding the
-// entry (as a LONG) when the IFD exists without it.
+// entry when the IFD exists without it; an IFD the block lacks is not made
+// for it (an EXIF IFD of pixel sizes alone lacks the tags it requires).
 void setExifInteger(ExifData *exif, ExifIfd ifd, ExifTag tag, std::uint32_t value) {
     ExifContent *content = exif->ifd[ifd];
-    if (!content) return;
+    if (!content || content->count == 0) return;
     ExifEntry *entry = exif_content_get_entry(content, tag);
+    // A value stored in any other form than one integer (an orientation as
+    // text or a fraction, or with two values) is written anew.
+    const bool oneInteger =
+        entry && entry->components == 1 && (entry->format == EXIF_FORMAT_SHORT || entry->format == EXIF_FORMAT_LONG);
+    if (entry && !oneInteger) {
+        exif_content_remove_entry(content, entry);
+        entry = nullptr;
+    }
     if (!entry) {
         entry = exif_entry_new();
         if (!entry) return;
@@ -55,10 +64,9 @@ void setExifInteger(ExifData *exif, ExifIfd ifd, ExifTag tag, std::uint32_t valu
     }
 }
 
-// The Exif block with the upright orientation and the framed size, as
-// libvips rewrites it when it saves; a block libexif cannot read is kept as
-// it is.
-std::vector<std::uint8_t> updatedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height) {
+}  // namespace
+
+std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height) {
     std::unique_ptr<ExifData, ExifDataUnref> exif(exif_data_new());
     if (!exif) return exifBlock;
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
@@ -77,6 +85,8 @@ std::vector<std::uint8_t> updatedExif(const std::vector<std::uint8_t> &exifBlock
     return result;
 }
 
+namespace {
+
 void addMarker(std::vector<JpegMarker> &markers, int code, std::vector<std::uint8_t> payload) {
     if (payload.empty() || payload.size() > kMaxMarkerPayload) return;
     markers.push_back({code, std::move(payload)});
@@ -87,7 +97,7 @@ void addMarker(std::vector<JpegMarker> &markers, int code, std::vector<std::uint
 std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, int height) {
     std::vector<JpegMarker> markers;
     std::vector<std::uint8_t> exif = blobOf(carrier, VIPS_META_EXIF_NAME);
-    if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, updatedExif(exif, width, height));
+    if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, framedExif(exif, width, height));
 
     std::vector<std::uint8_t> xmp = blobOf(carrier, VIPS_META_XMP_NAME);
     if (!xmp.empty()) {

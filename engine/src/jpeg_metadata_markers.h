@@ -14,6 +14,11 @@ struct JpegMarker {
     std::vector<std::uint8_t> payload;
 };
 
+// The photo's Exif block (with its "Exif\0\0" prefix) as a framed file
+// carries it: orientation 1 and the pixel size width x height, in the IFDs
+// the block has. A block libexif cannot read is kept as it is.
+std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height);
+
 // APP1 Exif (orientation 1, pixel dimensions width x height), APP1 XMP,
 // APP13 IPTC and APP2 ICC profile markers from the carrier's "exif-data",
 // "xmp-data", "iptc-data" and "icc-profile-data" fields. A block too large

@@ -1,5 +1,8 @@
 #include "jpeg_segments.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace pixwork {
 
 namespace {
@@ -31,7 +34,7 @@ std::size_t endOfEntropyData(const std::uint8_t *data, std::size_t size, std::si
 }  // namespace
 
 void forEachJpegSegment(const std::uint8_t *data, std::size_t size,
-                        const std::function<void(const JpegSegment &)> &visit) {
+                        const std::function<bool(const JpegSegment &)> &visit) {
     std::size_t pos = 2;  // after SOI
     while (pos + 1 < size) {
         if (data[pos] != 0xFF || data[pos + 1] == 0xFF) {
@@ -45,7 +48,7 @@ void forEachJpegSegment(const std::uint8_t *data, std::size_t size,
         if (pos + 2 > size) return;
         const std::size_t length = std::size_t(data[pos]) << 8 | data[pos + 1];
         if (length < 2 || pos + length > size) return;
-        visit({code, data + pos + 2, length - 2});
+        if (!visit({code, data + pos + 2, length - 2})) return;
         pos += length;
         if (code == kStartOfScan) pos = endOfEntropyData(data, size, pos);
     }
@@ -102,8 +105,46 @@ std::vector<std::optional<QuantizationSteps>> quantizationTablesInUse(const std:
         } else if (segment.code == kStartOfScan) {
             readScan(segment);
         }
+        return true;
     });
     return latched;
+}
+
+bool iccProfileReassembles(const std::uint8_t *data, std::size_t size) {
+    constexpr std::string_view kSignature{"ICC_PROFILE\0", 12};
+    constexpr std::size_t kChunkHeader = 14;  // the signature, the chunk's number and the count
+    struct Chunk {
+        const std::uint8_t *bytes = nullptr;
+        std::size_t length = 0;
+    };
+    std::array<std::optional<Chunk>, 256> chunks;  // by number
+    int count = 0, seen = 0;
+    bool numbered = true;
+    forEachJpegSegment(data, size, [&](const JpegSegment &segment) {
+        if (segment.code == kStartOfScan) return false;
+        if (segment.code != 0xE2 || segment.length < kChunkHeader ||
+            std::memcmp(segment.payload, kSignature.data(), kSignature.size()) != 0)
+            return true;
+        const int number = segment.payload[12], total = segment.payload[13];
+        if (count == 0) count = total;
+        if (total == 0 || total != count || number == 0 || number > total || chunks[std::size_t(number)]) {
+            numbered = false;
+            return false;
+        }
+        chunks[std::size_t(number)] = Chunk{segment.payload + kChunkHeader, segment.length - kChunkHeader};
+        ++seen;
+        return true;
+    });
+    if (!numbered || seen != count) return false;
+    if (count == 0) return true;
+    // The profile's header, at the start of chunk 1, states its whole size and signature.
+    std::size_t whole = 0;
+    for (int number = 1; number <= count; ++number) whole += chunks[std::size_t(number)]->length;
+    const Chunk &first = *chunks[1];
+    if (first.length < 40) return false;
+    const std::size_t stated = std::size_t(first.bytes[0]) << 24 | std::size_t(first.bytes[1]) << 16 |
+                               std::size_t(first.bytes[2]) << 8 | first.bytes[3];
+    return stated == whole && std::memcmp(first.bytes + 36, "acsp", 4) == 0;
 }
 
 }  // namespace pixwork

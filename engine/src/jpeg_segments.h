@@ -18,10 +18,16 @@ struct JpegSegment {
 };
 
 // Calls visit for each segment with a length field, from the first after SOI
-// to the end of the image; stray bytes between segments are stepped over as
-// libjpeg steps over them. Stops early, without a word, at a segment that
-// runs past the data: the decoder reports that.
-void forEachJpegSegment(const std::uint8_t *data, std::size_t size, const std::function<void(const JpegSegment &)> &visit);
+// to the end of the image, until visit answers false; stray bytes between
+// segments are stepped over as libjpeg steps over them. Stops early, without
+// a word, at a segment that runs past the data: the decoder reports that.
+void forEachJpegSegment(const std::uint8_t *data, std::size_t size, const std::function<bool(const JpegSegment &)> &visit);
+
+// Whether the photo's ICC profile chunks (APP2 "ICC_PROFILE") put together
+// a profile, as libjpeg judges them: every chunk numbered 1 to the same
+// count, each number once, and the whole a profile of the size its header
+// states. True for a photo without a profile.
+bool iccProfileReassembles(const std::uint8_t *data, std::size_t size);
 
 using QuantizationSteps = std::array<std::uint16_t, 64>;  // in zig-zag order, as DQT holds them
 

@@ -31,9 +31,11 @@ std::string nameAt(const std::string &text, std::size_t at) {
     return text.substr(at, end - at);
 }
 
-// Removes `name="..."` and `name='...'` attributes of location properties
-// from one start tag's text.
-std::string withoutLocationAttributes(const std::string &tag) {
+using PropertyTest = bool (*)(const std::string &name);
+
+// Removes `name="..."` and `name='...'` attributes of the properties removed
+// names from one start tag's text.
+std::string withoutAttributes(const std::string &tag, PropertyTest removed) {
     std::string result;
     std::size_t at = 0;
     while (at < tag.size()) {
@@ -42,7 +44,7 @@ std::string withoutLocationAttributes(const std::string &tag) {
             const std::string name = nameAt(tag, at);
             std::size_t equals = at + name.size();
             while (equals < tag.size() && std::isspace(static_cast<unsigned char>(tag[equals]))) ++equals;
-            if (equals + 1 < tag.size() && tag[equals] == '=' && isLocationProperty(name)) {
+            if (equals + 1 < tag.size() && tag[equals] == '=' && removed(name)) {
                 std::size_t quote = equals + 1;
                 while (quote < tag.size() && std::isspace(static_cast<unsigned char>(tag[quote]))) ++quote;
                 if (quote < tag.size() && (tag[quote] == '"' || tag[quote] == '\'')) {
@@ -59,9 +61,8 @@ std::string withoutLocationAttributes(const std::string &tag) {
     return result;
 }
 
-}  // namespace
-
-std::string xmpWithoutLocation(const std::string &xmp) {
+// The XMP packet without the properties removed names, as attributes or as elements.
+std::string xmpWithout(const std::string &xmp, PropertyTest removed) {
     std::string result;
     result.reserve(xmp.size());
     std::size_t at = 0;
@@ -79,7 +80,7 @@ std::string xmpWithoutLocation(const std::string &xmp) {
         }
         const std::string tag = xmp.substr(open, close + 1 - open);
         const std::string name = nameAt(xmp, open + 1);
-        if (!name.empty() && isLocationProperty(name)) {
+        if (!name.empty() && removed(name)) {
             // An element: skipped whole, up to its end tag unless it is empty.
             const bool empty = close > open && xmp[close - 1] == '/';
             if (empty) {
@@ -94,10 +95,18 @@ std::string xmpWithoutLocation(const std::string &xmp) {
             }
         }
         result +=
-            tag.size() > 1 && tag[1] != '/' && tag[1] != '?' && tag[1] != '!' ? withoutLocationAttributes(tag) : tag;
+            tag.size() > 1 && tag[1] != '/' && tag[1] != '?' && tag[1] != '!' ? withoutAttributes(tag, removed) : tag;
         at = close + 1;
     }
     return result;
+}
+
+}  // namespace
+
+std::string xmpWithoutLocation(const std::string &xmp) { return xmpWithout(xmp, isLocationProperty); }
+
+std::string xmpWithoutExtendedXmpNote(const std::string &xmp) {
+    return xmpWithout(xmp, [](const std::string &name) { return name == "xmpNote:HasExtendedXMP"; });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Removes where a photo was taken from its XMP packet and its IPTC block.
+// Removes where a photo was taken from its XMP packet and its IPTC block,
+// and the note of extended XMP a framed file does not carry.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,10 @@ namespace pixwork {
 // Iptc4xmpCore:Location, Iptc4xmpCore:CountryCode, Iptc4xmpExt:LocationCreated,
 // Iptc4xmpExt:LocationShown.
 std::string xmpWithoutLocation(const std::string &xmp);
+
+// The XMP packet without xmpNote:HasExtendedXMP, the note that the rest of
+// the packet follows in extended XMP segments (which a framed file leaves out).
+std::string xmpWithoutExtendedXmpNote(const std::string &xmp);
 
 // The IPTC block (a Photoshop resource block as JPEG's APP13 holds it, as
 // libvips keeps it in "iptc-data") without the IIM datasets City (2:90),

@@ -62,16 +62,17 @@ void carryExif(const VImage &photo, const VImage &carrier, const PixworkFrame &f
     if (edit.thumbnail) setBlob(carrier, kThumbnailField, edit.thumbnail->data(), edit.thumbnail->size());
 }
 
+// The photo's XMP and IPTC as the framed file keeps them. Only the main
+// XMP packet is read with the photo: its note that extended XMP follows goes.
 void carryXmpAndIptc(const VImage &photo, const VImage &carrier, bool withLocation) {
+    if (const Blob xmp = blobOf(photo, VIPS_META_XMP_NAME); xmp.data) {
+        std::string packet = xmpWithoutExtendedXmpNote(std::string(reinterpret_cast<const char *>(xmp.data), xmp.length));
+        if (!withLocation) packet = xmpWithoutLocation(packet);
+        setBlob(carrier, VIPS_META_XMP_NAME, packet.data(), packet.size());
+    }
     if (withLocation) {
-        copyField(photo, carrier, VIPS_META_XMP_NAME);
         copyField(photo, carrier, VIPS_META_IPTC_NAME);
         return;
-    }
-    if (const Blob xmp = blobOf(photo, VIPS_META_XMP_NAME); xmp.data) {
-        const std::string scrubbed =
-            xmpWithoutLocation(std::string(reinterpret_cast<const char *>(xmp.data), xmp.length));
-        setBlob(carrier, VIPS_META_XMP_NAME, scrubbed.data(), scrubbed.size());
     }
     if (const Blob iptc = blobOf(photo, VIPS_META_IPTC_NAME); iptc.data) {
         const std::vector<std::uint8_t> scrubbed = iptcWithoutLocation(iptc.data, iptc.length);

@@ -6,6 +6,7 @@
 #include "c_strings.h"
 #include "exif_orientation.h"
 #include "jpeg_integrity.h"
+#include "jpeg_segments.h"
 #include "vips_blob.h"
 
 namespace pixwork {
@@ -81,7 +82,13 @@ vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int
     vips_object_unref_outputs(VIPS_OBJECT(operation));
     g_object_unref(operation);  // matches vips_operation_new(); out keeps what it reads from
     if (!out) throw EngineError(step, takeVipsErrorText());
-    return withExifOrientation(vips::VImage(out, vips::STEAL));
+    vips::VImage image = withExifOrientation(vips::VImage(out, vips::STEAL));
+    // libvips joins a JPEG's profile chunks up to the first gap: a profile
+    // whose chunks do not make a whole one would be carried as a fragment.
+    const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    if (jpeg && image.get_typeof(VIPS_META_ICC_NAME) != 0 && !iccProfileReassembles(data, std::size_t(size)))
+        vips_image_remove(image.get_image(), VIPS_META_ICC_NAME);
+    return image;
 }
 
 }  // namespace

@@ -370,20 +370,25 @@ TEST(RenderFramedPhoto, FailuresAnswerNullLengthZeroAndAMessage) {
     EXPECT_NE(framed, nullptr);
 }
 
-// Places far off the canvas draw nothing there instead of failing or
-// overflowing.
+// An overlay placed anywhere, however far, leaves the canvas white; a photo
+// placed where it does not fit its canvas is refused, never cut off.
 TEST(RenderFramedPhoto, ExtremePlacesLeaveTheCanvasWhite) {
     const Bytes photo = makeProfiledJpeg(60, 40, 1);
     for (int32_t place : {INT32_MIN, INT32_MAX, -100000, 100000}) {
         SCOPED_TRACE(place);
         PixworkFrame frame = frameFor(PIXWORK_FRAME_AROUND, 60, 40);
-        frame.photoX = place;
         frame.overlayY = place;
         EngineAnswer answer = callRender(photo, &frame, makePng(10, 10, true));
         ASSERT_GT(answer.length, 0) << answer.message;
         EXPECT_EQ(answer.info().width, frame.canvasWidth);
-        const std::vector<int> centre = pixelAt(answer.image.get(), std::size_t(answer.length), 30, 20);
-        for (std::size_t c = 0; c < 3; ++c) EXPECT_GE(centre[c], 253);
+        const std::vector<int> band =
+            pixelAt(answer.image.get(), std::size_t(answer.length), 30, frame.canvasHeight - 1);
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_GE(band[c], 253);
+
+        frame.photoX = place;
+        answer = callRender(photo, &frame, makePng(10, 10, true));
+        EXPECT_EQ(answer.length, 0);
+        EXPECT_NE(answer.message.find("does not fit its frame"), std::string::npos) << answer.message;
     }
 }
 

@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <string>
 #include <vector>
+
+#include <vips/vips8>
 
 #include "engine_calls.h"
 #include "jpeg_test_files.h"
@@ -314,6 +321,141 @@ TEST(LosslessDamagedScans, InsertedBytesAreRefusedWhereverLibjpegFindsThem) {
     EXPECT_GT(damaged, 100);  // the sweep meets damage of every kind
     RecordProperty("damaged", damaged);
     RecordProperty("clean", clean);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes withSegmentsAfterStart(const Bytes &jpeg, const std::vector<Bytes> &segments) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (const Bytes &s : segments) out.insert(out.end(), s.begin(), s.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+bool contains(const Bytes &bytes, std::string_view s) {
+    return std::search(bytes.begin(), bytes.end(), s.begin(), s.end()) != bytes.end();
+}
+
+// libvips's own sRGB profile.
+Bytes srgbProfile() {
+    initializeVips();
+    VipsBlob *blob = nullptr;
+    if (vips_profile_load("srgb", &blob, nullptr) != 0) return {};
+    std::size_t length = 0;
+    const auto *data = static_cast<const std::uint8_t *>(vips_blob_get(blob, &length));
+    Bytes profile(data, data + length);
+    vips_area_unref(VIPS_AREA(blob));
+    return profile;
+}
+
+Bytes iccChunk(int number, int count, const Bytes &part) {
+    Bytes payload = text({"ICC_PROFILE\0", 12});
+    payload.push_back(std::uint8_t(number));
+    payload.push_back(std::uint8_t(count));
+    payload.insert(payload.end(), part.begin(), part.end());
+    return segment(0xE2, payload);
+}
+
+// The profile cut into count chunks, numbered as number(k) says.
+std::vector<Bytes> iccChunks(const Bytes &profile, int count, int (*number)(int), int statedCount = 0) {
+    std::vector<Bytes> chunks;
+    const std::size_t step = (profile.size() + std::size_t(count) - 1) / std::size_t(count);
+    for (int k = 0; k < count; ++k) {
+        const std::size_t begin = std::size_t(k) * step, end = std::min(profile.size(), begin + step);
+        chunks.push_back(iccChunk(number(k), statedCount ? statedCount : count,
+                                  Bytes(profile.begin() + std::ptrdiff_t(begin), profile.begin() + std::ptrdiff_t(end))));
+    }
+    return chunks;
+}
+
+// What exiftool warns about reading the file.
+std::vector<std::string> exiftoolWarnings(const Bytes &jpeg) {
+    char name[] = "/tmp/lumora-exiftool-XXXXXX";
+    const int fd = ::mkstemp(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, jpeg.data(), jpeg.size()), ssize_t(jpeg.size()));
+    ::close(fd);
+    std::vector<std::string> warnings;
+    if (FILE *pipe = ::popen(("exiftool -q -validate -warning -a -s3 '" + std::string(name) + "'").c_str(), "r")) {
+        char line[512];
+        // The first line is the count ("OK", "3 Warnings"), then one line a warning.
+        for (bool first = true; std::fgets(line, sizeof line, pipe); first = false) {
+            if (!first) warnings.emplace_back(line);
+        }
+        ::pclose(pipe);
+    }
+    ::unlink(name);
+    std::sort(warnings.begin(), warnings.end());
+    return warnings;
+}
+
+// What a framed file carries of metadata that cannot be carried as it is:
+// a colour profile whose chunks do not make a whole one is left out, the
+// note of extended XMP goes with the extended XMP, an EXIF block without an
+// EXIF IFD gets none, and an orientation of any form becomes 1; on both
+// paths, and with no warning of the metadata tools the photo did not have.
+TEST(LosslessMetadata, MetadataThatCannotBeCarriedWholeIsLeftOutNotCarriedHalfway) {
+    const Bytes photo = makeJpeg(96, 64, sampled(2, 2), 0);
+    const Bytes profile = srgbProfile();
+    ASSERT_GT(profile.size(), 1000u);
+    const auto inOrder = [](int k) { return k + 1; };
+    const auto allOne = [](int) { return 1; };
+    const auto skipSecond = [](int k) { return k == 0 ? 1 : k + 2; };
+    Bytes garbage(255 * 60, 0x5A);
+    Bytes xmp = text({"http://ns.adobe.com/xap/1.0/\0", 29});
+    const Bytes packet = text(
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmpNote:HasExtendedXMP='0123456789ABCDEF0123456789ABCDEF' dc:format='image/jpeg'/></rdf:RDF></x:xmpmeta>");
+    xmp.insert(xmp.end(), packet.begin(), packet.end());
+    Bytes extension = text({"http://ns.adobe.com/xmp/extension/\0" "0123456789ABCDEF0123456789ABCDEF", 67});
+    extension.insert(extension.end(), {0, 0, 0, 20, 0, 0, 0, 0});
+    const Bytes extended = text("<x:xmpmeta>more</x:>");
+    extension.insert(extension.end(), extended.begin(), extended.end());
+    // IFD0 with Make and a LONG orientation of 6, no EXIF IFD.
+    const Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
+                        0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'A', 'B', 'C', 0,
+                        0x12, 0x01, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char *name;
+        std::vector<Bytes> segments;
+        bool profileKept;
+    } cases[] = {
+        {"whole profile in three chunks", iccChunks(profile, 3, inOrder), true},
+        {"chunks all numbered 1", iccChunks(profile, 3, allOne), false},
+        {"a missing chunk", iccChunks(profile, 2, skipSecond, 3), false},
+        {"255 chunks of garbage", iccChunks(garbage, 255, inOrder), false},
+        {"extended XMP, orientation as LONG, no EXIF IFD",
+         {segment(0xE1, exif), segment(0xE1, xmp), segment(0xE1, extension)}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes source = withSegmentsAfterStart(photo, c.segments);
+        const bool turned = contains(source, {"Exif", 4});
+        const PixworkFrame frame = bandFrame(turned ? 64 : 96, turned ? 96 : 64, 16);
+        const std::vector<std::string> photoWarnings = exiftoolWarnings(source);
+        for (const EngineAnswer &framed : {callRender(source, frame), reencoded(source, frame)}) {
+            ASSERT_TRUE(framed.image) << framed.message;
+            const Bytes bytes = framed.bytes();
+            EXPECT_EQ(hasIccProfile(bytes), c.profileKept);
+            EXPECT_EQ(contains(bytes, "HasExtendedXMP"), false);
+            EXPECT_EQ(contains(bytes, "xmp/extension"), false);
+            EXPECT_EQ(contains(bytes, "dc:format"), contains(source, "dc:format"));
+            EXPECT_NO_THROW(readCoefficients(bytes));
+            if (turned) {
+                EXPECT_EQ(framed.info().orientation, 1);
+                EXPECT_EQ(framed.info().width, 64);
+            }
+            for (const std::string &warning : exiftoolWarnings(bytes)) {
+                EXPECT_TRUE(std::binary_search(photoWarnings.begin(), photoWarnings.end(), warning))
+                    << "new warning: " << warning;
+            }
+        }
+    }
 }
 
 }  // namespace
