@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "fuzz_input.h"
+#include "fuzz_jpeg_structures.h"
 #include "pixwork.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // baseline or progressive, with or without restart intervals and optimized
 // tables, turned by any EXIF orientation.
 bool takeSyntheticJpeg(FuzzInput &input, std::vector<uint8_t> &image) {
-    if (input.take(2) == 0 || !vipsStarted()) return false;
+    if (!vipsStarted()) return false;
     const int width = 1 + input.take(160), height = 1 + input.take(160);
     static constexpr VipsForeignSubsample kSubsampling[] = {VIPS_FOREIGN_SUBSAMPLE_ON, VIPS_FOREIGN_SUBSAMPLE_OFF};
     vips::VImage pixels = (vips::VImage::xyz(width, height)[0] * 5 + vips::VImage::xyz(width, height)[1] * 3)
@@ -53,11 +54,24 @@ int orientationOf(const uint8_t *bytes, size_t length) {
 }  // namespace
 
 // planFramedPhoto and renderFramedPhoto's lossless path: the white band or
-// the white border (on the block grid or beside it) around a JPEG photo.
+// the white border (on the block grid or beside it) around a JPEG photo: the
+// input's own bytes, a JPEG libvips made, or one libjpeg made in any
+// sampling and structure and then edited (see fuzz_jpeg_structures.h).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput input{data, size};
     std::vector<uint8_t> synthetic;
-    const bool made = takeSyntheticJpeg(input, synthetic);
+    bool made = false;
+    switch (input.take(3)) {
+        case 1:
+            made = takeSyntheticJpeg(input, synthetic);
+            break;
+        case 2:
+            synthetic = fuzz_jpeg::takeEditedJpeg(input);
+            made = !synthetic.empty() && vipsStarted();
+            break;
+        default:
+            break;
+    }
     const bool around = input.take(2) == 1;
     const int32_t border = around ? input.take(5) * 8 + input.take(2) * input.take(8) : 0;
     const int32_t band = input.take(200);

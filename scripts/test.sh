@@ -36,9 +36,20 @@ for target in compress_image auto_rotate_image get_exif composite_images apply_b
   done
   # Seeds that pick each of the images these two targets make themselves.
   for choice in 1 2 3 4 5 6 7 8 9 10 11; do printf "\\x00\\x$(printf %02x "$choice")" >"$corpus/made-$choice"; done
+  # The lossless frame's libjpeg-made files: samplings of 3 (luma 1x3 and
+  # 3x1), turned, with a 16-bit table, an over-full Huffman table and a byte
+  # inserted into the scan.
+  if [ "$target" = lossless_frame ]; then
+    printf '\x00\x02\x00\x5f\x00\x5f\x00\x00\x00\x02\x00\x01\x00\x50\x00\x00\x00\x00\x00\x00\x00\x03\x00\x01\x00\x00\x00\x00\x00\x08\x00\x08' >"$corpus/sampling-1x3-turned-16bit-table"
+    printf '\x00\x02\x00\x5f\x00\x5f\x00\x02\x00\x00\x00\x01\x00\x50\x00\x00\x00\x00\x00\x00\x00\x06\x00\x01\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x01\x00\x01' >"$corpus/sampling-3x1-overfull-table"
+    printf '\x00\x02\x00\x3f\x00\x2f\x00\x01\x00\x01\x00\x01\x00\x5a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x03\x01\x00\x00\x01\x00\x5a' >"$corpus/inserted-byte"
+  fi
+  # A target's dictionary of the structures it checks, where it has one.
+  dictionary=()
+  [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
   echo "-- fuzz_$target for ${FUZZ_SECONDS}s"
   build-sanitize/bin/fuzz_$target -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=3072 -timeout=30 \
-    -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 || { tail -60 "$corpus.log"; exit 1; }
+    "${dictionary[@]}" -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 || { tail -60 "$corpus.log"; exit 1; }
   grep -E "stat::number_of_executed_units" "$corpus.log" || true
   rm -rf "$corpus" "$corpus.log"
 done

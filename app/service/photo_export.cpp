@@ -95,7 +95,7 @@ struct PhotoExport::Run {
     int next = 0;     // index of the next photo to lay out and render
     int inFlight = 0; // photos handed to the render pool, not yet answered
     int finished = 0;
-    QStringList failedFiles;
+    QStringList failedFiles; // "name: reason"
     std::function<void()> onComplete;
     FailureHandler onFailure;
 };
@@ -217,7 +217,7 @@ void PhotoExport::_finishPhoto(const std::shared_ptr<Run> &run, int number, cons
         --run->inFlight;
         if (!error.isEmpty()) {
             _logger.warning(u"Export of "_s + fileName + u" failed: "_s + error);
-            run->failedFiles.append(fileName);
+            run->failedFiles.append(fileName + u": "_s + error);
             if (run->onFailure)
                 run->onFailure(number, fileName, error);
         }

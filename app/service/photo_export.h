@@ -77,7 +77,8 @@ public:
 signals:
     // The number of photos answered changed (exportNum).
     void progressChanged(int exportNum, int total);
-    // An export has answered for every photo; failedFiles names those not written.
+    // An export has answered for every photo; failedFiles has a line for each
+    // photo not written: its file name, ": " and the reason.
     void ended(const QStringList &failedFiles);
 
 private:

@@ -141,8 +141,8 @@ public:
     // --- export ---
     using ExportFailureHandler = PhotoExport::FailureHandler;
     // Frames every photo of the list into folder (see PhotoExport::exportPhotos).
-    // exportEnded is emitted after onComplete, with the names of the files
-    // that failed, so that whichever panel shows the export then reports it.
+    // exportEnded is emitted after onComplete, with the files that failed and
+    // why, so that whichever panel shows the export then reports it.
     void exportImagesAsync(const QString &folder, const QString &namingScheme, std::function<void()> onComplete,
                            ExportFailureHandler onFailure = {});
     // Photos answered by the export running or last run; -1 before the first
@@ -259,7 +259,8 @@ signals:
     void importFinished();
     // What can be undone or redone may have changed.
     void historyChanged();
-    // An export has answered for every photo; failedFiles names those not written.
+    // An export has answered for every photo; failedFiles has a line for each
+    // photo not written: its file name, ": " and the reason.
     void exportEnded(const QStringList &failedFiles);
 
 private:

@@ -134,8 +134,8 @@ void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
     PhotoService *service = &_service;
     BaseDialog *notice = nullptr;
     if (!failedFiles.isEmpty()) {
-        // Some photos were not written: say so, naming them.
-        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u", "_s), {},
+        // Some photos were not written: say so, naming each with its reason.
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u"\n"_s), {},
                                     IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
     } else {
         notice = BaseDialog::notify(window(), S::current().messageExportSuccess());

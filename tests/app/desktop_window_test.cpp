@@ -376,6 +376,30 @@ TEST_F(DesktopTest, ExportProgressLineEndsAtAHundredPercentWhenTheEndNoticeOpens
     EXPECT_EQ(shownAtNotice.join(u" | "_s).toStdString(), "100.0% completed, exporting image 4/4 ...");
 }
 
+// The end notice names each photo that was not written, with its reason.
+TEST_F(DesktopTest, TheEndNoticeSaysWhichPhotosWereRefusedAndWhy)
+{
+    window.show();
+    const QStringList photos = makePhotos(2);
+    importAndWait(photos);
+    {
+        // Changed on the disk after the import: refused when it is framed.
+        QFile changed(photos[1]);
+        ASSERT_TRUE(changed.open(QIODevice::Append));
+        changed.write("more");
+    }
+    const QString out = QDir(dir.path()).filePath(u"out"_s);
+    QDir().mkpath(out);
+    folderAnswer = out;
+    DialogAnswer notice(u"confirmButton"_s);
+    home().exportConfiguration()->startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_TRUE(notice.message().startsWith(S::current().messageFailed())) << notice.message().toStdString();
+    EXPECT_TRUE(notice.message().contains(QFileInfo(photos[1]).fileName() + u": "_s)) << notice.message().toStdString();
+    EXPECT_TRUE(notice.message().contains(u"changed since import"_s)) << notice.message().toStdString();
+    EXPECT_FALSE(notice.message().contains(QFileInfo(photos[0]).fileName())) << notice.message().toStdString();
+}
+
 TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)
 {
     window.show();

@@ -409,7 +409,10 @@ bool contains(const Bytes &bytes, std::string_view text) {
 // and the picture after the photo are left out.
 TEST(LosslessMetadata, KeepsThePhotosMetadataAndDropsTheMultiPictureTrailer) {
     initializeVips();
-    const Bytes profile(300, 0x42);  // any bytes: the profile is carried, not used
+    // Carried, not used: any bytes under a header that states the profile's size and signature.
+    Bytes profile(300, 0x42);
+    profile[0] = profile[1] = 0, profile[2] = 300 >> 8, profile[3] = 300 & 0xFF;
+    std::copy_n("acsp", 4, profile.begin() + 36);
     struct Case {
         const char *name;
         int orientation;

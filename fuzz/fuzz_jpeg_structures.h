@@ -1,0 +1,189 @@
+#pragma once
+// Small JPEG files made with libjpeg in every structure the lossless frame
+// reads (any sampling libjpeg accepts, sequential, non-interleaved or
+// progressive, restarts, optimized tables, any orientation), then edited
+// where decoders have tripped: quantization tables rewritten with 16-bit
+// steps, Huffman code counts made over-full, scan headers changed, bytes
+// inserted into a scan.
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "fuzz_input.h"
+
+namespace fuzz_jpeg {
+
+[[noreturn]] inline void throwOnError(j_common_ptr) { throw std::runtime_error("libjpeg"); }
+
+// Exif APP1 payload holding only the orientation.
+inline std::vector<uint8_t> exifWithOrientation(int orientation) {
+    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+            uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+}
+
+inline std::vector<uint8_t> compress(FuzzInput &input) {
+    const int width = 1 + input.take(200), height = 1 + input.take(200);
+    // Luma sampling 1 to 4 each way, at most 10 blocks an MCU with chroma 1x1.
+    int h = 1 + input.take(4), v = 1 + input.take(4);
+    while (h * v + 2 > 10) v > 1 ? --v : --h;
+    const bool grey = input.take(4) == 0;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwOnError;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> jpeg;
+    std::vector<jpeg_scan_info> scans;
+    try {
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = JDIMENSION(width);
+        info.image_height = JDIMENSION(height);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        if (grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+        jpeg_set_quality(&info, 1 + input.take(100), TRUE);
+        info.comp_info[0].h_samp_factor = h;
+        info.comp_info[0].v_samp_factor = v;
+        info.optimize_coding = input.take(2) == 1;
+        info.restart_in_rows = input.take(3);
+        switch (input.take(3)) {
+            case 1:
+                jpeg_simple_progression(&info);
+                break;
+            case 2:
+                for (int ci = 0; ci < info.num_components; ++ci) scans.push_back({1, {ci}, 0, 63, 0, 0});
+                info.scan_info = scans.data();
+                info.num_scans = int(scans.size());
+                break;
+            default:
+                break;
+        }
+        jpeg_start_compress(&info, TRUE);
+        const int orientation = input.take(9);
+        if (orientation > 0) {
+            const std::vector<uint8_t> exif = exifWithOrientation(orientation);
+            jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+        }
+        std::vector<uint8_t> row(size_t(width) * 3);
+        while (info.next_scanline < info.image_height) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned y = info.next_scanline;
+                row[size_t(x) * 3] = uint8_t(x * 7 + y * 3);
+                row[size_t(x) * 3 + 1] = uint8_t((x ^ y) * 5);
+                row[size_t(x) * 3 + 2] = uint8_t(x * y);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg.assign(buffer, buffer + size);
+    } catch (const std::runtime_error &) {
+        jpeg.clear();
+    }
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return jpeg;
+}
+
+// The offsets of the segments with this code before the first scan's data.
+inline std::vector<size_t> headerSegments(const std::vector<uint8_t> &jpeg, uint8_t code) {
+    std::vector<size_t> offsets;
+    for (size_t pos = 2; pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF;) {
+        if (jpeg[pos + 1] == code) offsets.push_back(pos);
+        if (jpeg[pos + 1] == 0xDA) break;
+        pos += 2 + (size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3]);
+    }
+    return offsets;
+}
+
+// The first 8-bit DQT rewritten with 16-bit steps, one of them changed to a
+// step libjpeg's encoder cannot divide by, a zero, or a coarse DC.
+inline void widenQuantization(FuzzInput &input, std::vector<uint8_t> &jpeg) {
+    const std::vector<size_t> tables = headerSegments(jpeg, 0xDB);
+    if (tables.empty()) return;
+    const size_t at = tables[size_t(input.take(int32_t(tables.size())))];
+    if (at + 5 + 64 > jpeg.size() || (jpeg[at + 4] >> 4) != 0) return;
+    static constexpr uint16_t kSteps[] = {0, 1, 255, 256, 960, 2100, 4095, 8191, 8192, 9000, 16384, 24576, 65535};
+    const uint16_t step = kSteps[input.take(int32_t(sizeof kSteps / sizeof kSteps[0]))];
+    const size_t position = size_t(input.take(64));
+    std::vector<uint8_t> wide = {0xFF, 0xDB, 0, 2 + 1 + 128, uint8_t(0x10 | (jpeg[at + 4] & 15))};
+    for (size_t k = 0; k < 64; ++k) {
+        const uint16_t value = k == position ? step : jpeg[at + 5 + k];
+        wide.push_back(uint8_t(value >> 8));
+        wide.push_back(uint8_t(value & 0xFF));
+    }
+    const size_t end = at + 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    jpeg.erase(jpeg.begin() + ptrdiff_t(at), jpeg.begin() + ptrdiff_t(end));
+    jpeg.insert(jpeg.begin() + ptrdiff_t(at), wide.begin(), wide.end());
+}
+
+// A DHT's code counts changed so that a length holds more codes than fit
+// (or one fewer), the symbols left as they are.
+inline void overfillHuffmanTable(FuzzInput &input, std::vector<uint8_t> &jpeg) {
+    const std::vector<size_t> tables = headerSegments(jpeg, 0xC4);
+    if (tables.empty()) return;
+    const size_t at = tables[size_t(input.take(int32_t(tables.size())))];
+    if (at + 5 + 16 > jpeg.size()) return;
+    const size_t from = at + 5 + size_t(input.take(16)), to = at + 5 + size_t(input.take(16));
+    const int moved = 1 + input.take(4);
+    if (jpeg[from] < moved) return;
+    jpeg[from] = uint8_t(jpeg[from] - moved);
+    jpeg[to] = uint8_t(jpeg[to] + moved + input.take(2));
+    if (input.take(4) == 0) jpeg[at + 5 + 16] = uint8_t(12 + input.take(244));  // a symbol a DC table cannot hold
+}
+
+// The first scan header's Ss, Se, Ah and Al changed.
+inline void changeScanHeader(FuzzInput &input, std::vector<uint8_t> &jpeg) {
+    const std::vector<size_t> scans = headerSegments(jpeg, 0xDA);
+    if (scans.empty()) return;
+    const size_t end = scans[0] + 2 + (size_t(jpeg[scans[0] + 2]) << 8 | jpeg[scans[0] + 3]);
+    if (end > jpeg.size() || end < scans[0] + 7) return;
+    jpeg[end - 3 + size_t(input.take(3))] = uint8_t(input.take(256));
+}
+
+// A byte, or a stuffed FF 00, inserted into the entropy-coded data.
+inline void insertIntoScan(FuzzInput &input, std::vector<uint8_t> &jpeg) {
+    const std::vector<size_t> scans = headerSegments(jpeg, 0xDA);
+    if (scans.empty()) return;
+    const size_t begin = scans[0] + 2 + (size_t(jpeg[scans[0] + 2]) << 8 | jpeg[scans[0] + 3]);
+    if (begin + 2 >= jpeg.size()) return;
+    const size_t at = begin + size_t(input.take(32767)) % (jpeg.size() - 2 - begin);
+    if (input.take(2) == 0) {
+        jpeg.insert(jpeg.begin() + ptrdiff_t(at), {0xFF, 0x00});
+    } else {
+        jpeg.insert(jpeg.begin() + ptrdiff_t(at), uint8_t(input.take(256)));
+    }
+}
+
+// A made file with one or more of the edits above, as the input chooses.
+inline std::vector<uint8_t> takeEditedJpeg(FuzzInput &input) {
+    std::vector<uint8_t> jpeg = compress(input);
+    if (jpeg.empty()) return jpeg;
+    for (int edits = input.take(4); edits > 0; --edits) {
+        switch (input.take(4)) {
+            case 0:
+                widenQuantization(input, jpeg);
+                break;
+            case 1:
+                overfillHuffmanTable(input, jpeg);
+                break;
+            case 2:
+                changeScanHeader(input, jpeg);
+                break;
+            default:
+                insertIntoScan(input, jpeg);
+                break;
+        }
+    }
+    return jpeg;
+}
+
+}  // namespace fuzz_jpeg
