@@ -10,6 +10,7 @@
 #include "model/photo_basic_entity.h"
 #include "model/template_setting_info.h"
 #include "utils/file_access.h"
+#include "utils/image_decoding.h"
 
 class ImageDetailInfo {
 public:
@@ -26,5 +27,8 @@ public:
     // The file as the import read it: a file replaced since is not framed
     // with the old metadata.
     std::optional<FileStamp> importedStamp;
+    // How the file's pixels turn upright, as the engine read the orientation
+    // at the import: what a preview of the photo itself turns by.
+    UprightTurn uprightTurn = QImageIOHandler::TransformationNone;
 };
 using ImageDetailInfoRef = std::shared_ptr<ImageDetailInfo>;

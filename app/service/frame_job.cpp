@@ -30,6 +30,7 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
     FrameRenderJob job;
     job.filePath = photo.file;
     job.expectedStamp = photo.importedStamp;
+    job.turn = photo.uprightTurn;
     job.geometry = g;
     job.drawItems = isExport && settings.showTemplateTextAndLogo;
     if (job.drawItems)

@@ -18,6 +18,7 @@
 #include "service/export_options.h"
 #include "service/frame_geometry.h"
 #include "utils/file_access.h"
+#include "utils/image_decoding.h"
 
 class ImageDetailInfo;
 
@@ -48,6 +49,7 @@ struct WatermarkSnapshot {
 struct FrameRenderJob {
     QString filePath;
     std::optional<FileStamp> expectedStamp; // the file as imported
+    UprightTurn turn = QImageIOHandler::TransformationNone; // how the file's pixels turn upright, read at the import
     FrameGeometry geometry;
     bool drawItems = false; // export with texts and logo on
     ExportMetadata metadata = ExportMetadata::all;

@@ -67,6 +67,7 @@ void PhotoImport::_takeAnswer(int generation, const ImageDetailInfoRef &photo, c
         photo->thumbnail.imageBytes = answer.thumbnail;
         photo->basicEntity = answer.entity;
         photo->importedStamp = answer.stamp;
+        photo->uprightTurn = answer.turn;
     } else {
         photo->loadError = answer.error;
         _logger.warning(u"Cannot import "_s + photo->file + u": "_s + answer.error);

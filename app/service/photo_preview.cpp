@@ -37,27 +37,6 @@ QString geometryText(const FrameGeometry &g)
     return numbers.join(u',');
 }
 
-// Runs on a worker: whether the photo file is a JPEG turned by its EXIF
-// orientation (its header alone is read).
-bool isTurnedJpeg(const QString &path)
-{
-    // Opened without blocking and read only when it is a regular file: a FIFO
-    // put at the photo's name must not hold the worker.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    QByteArray head;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        // The EXIF segment lies within the first 64 KB after the start marker.
-        head.resize(128 * 1024);
-        const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
-        head.resize(got > 0 ? qsizetype(got) : 0);
-    }
-    ::close(fd);
-    return decodedImageTransformation(head, ImageFormat::jpeg) != QImageIOHandler::TransformationNone;
-}
-
 // Runs on a worker: a white band or border frame (never the blur card) drawn
 // to fit viewSize, from the photo decoded at that size; null when the photo
 // cannot be read as it was imported.
@@ -74,7 +53,7 @@ QImage plainFrameToFit(const FrameRenderJob &job, QSize viewSize)
     const QSize frame = QSize(g.frameWidth, g.frameHeight).scaled(viewSize, Qt::KeepAspectRatio);
     const double scale = std::min(1.0, double(frame.width()) / g.frameWidth);
     const QRectF photoRect(g.photoX * scale, g.photoY * scale, g.photoWidth * scale, g.photoHeight * scale);
-    const QImage photo = decodeUprightImageToFit(file.bytes, ImageFormat::jpeg, photoRect.size().toSize());
+    const QImage photo = decodeUprightImageToFit(file.bytes, ImageFormat::jpeg, photoRect.size().toSize(), job.turn);
     if (photo.isNull())
         return {};
     QImage canvas(qMax(1, qRound(g.frameWidth * scale)), qMax(1, qRound(g.frameHeight * scale)), QImage::Format_RGB32);
@@ -86,12 +65,14 @@ QImage plainFrameToFit(const FrameRenderJob &job, QSize viewSize)
 }
 
 // Runs on a worker: the encoded picture with its full size and a copy
-// decoded to fit viewSize.
-std::shared_ptr<const PreviewPicture> pictureOf(QByteArray bytes, QSize viewSize)
+// decoded to fit viewSize, turned upright as turn says.
+std::shared_ptr<const PreviewPicture> pictureOf(QByteArray bytes, QSize viewSize,
+                                                UprightTurn turn = QImageIOHandler::TransformationNone)
 {
     auto picture = std::make_shared<PreviewPicture>();
-    picture->fullSize = decodedUprightSize(bytes, ImageFormat::jpeg);
-    picture->viewImage = decodeUprightImageToFit(bytes, ImageFormat::jpeg, viewSize);
+    picture->turn = turn;
+    picture->fullSize = decodedUprightSize(bytes, ImageFormat::jpeg, turn);
+    picture->viewImage = decodeUprightImageToFit(bytes, ImageFormat::jpeg, viewSize, turn);
     if (picture->viewImage.isNull())
         throw FrameRenderError("the preview could not be decoded");
     picture->bytes = std::move(bytes);
@@ -144,7 +125,7 @@ void PhotoPreview::showFramed(const ImageDetailInfoRef &photo, const FrameRender
                 // times one decode and one encode, which is all a preview
                 // needs; the export keeps the lossless turn.
                 FrameRenderJob previewJob = job;
-                previewJob.reencode = job.reencode || isTurnedJpeg(job.filePath);
+                previewJob.reencode = job.reencode || job.turn != QImageIOHandler::TransformationNone;
                 QByteArray framed = renderFrame(previewJob).toByteArray();
                 if (shown.isNull())
                     return {pictureOf(std::move(framed), viewSize), {}};
@@ -163,14 +144,15 @@ void PhotoPreview::showFile(const ImageDetailInfoRef &photo, std::function<void(
     const QString file = photo->file;
     const QString key = u"file|"_s + file + u'|' + stampKey(photo->importedStamp);
     const QSize viewSize = _viewSize;
+    const UprightTurn turn = photo->uprightTurn;
     _start(
         photo, key,
-        [file, viewSize](const EarlyPicture &) -> Answer {
+        [file, viewSize, turn](const EarlyPicture &) -> Answer {
             FileContent content = ImageUtils::readPhoto(file);
             if (!content.ok())
                 return {nullptr, content.error};
             try {
-                return {pictureOf(std::move(content.bytes), viewSize), {}};
+                return {pictureOf(std::move(content.bytes), viewSize, turn), {}};
             } catch (...) {
                 return {nullptr, failureReason(std::current_exception())};
             }
@@ -282,7 +264,7 @@ void PhotoPreview::decodeRegion(QRect region, QSize scaledSize, QObject *receive
     QPointer<const PhotoPreview> self(this);
     QPointer<QObject> target(receiver);
     _pool.start([self, target, picture, region, scaledSize, done = std::move(done)] {
-        const QImage image = decodeUprightRegion(picture->bytes, ImageFormat::jpeg, region, scaledSize);
+        const QImage image = decodeUprightRegion(picture->bytes, ImageFormat::jpeg, region, scaledSize, picture->turn);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, target, picture, image, done] {

@@ -26,9 +26,10 @@
 // One preview: the encoded picture at full size and a decoded copy that fits
 // the view.
 struct PreviewPicture {
-    QByteArray bytes; // encoded (JPEG), full resolution, upright once decoded with its orientation
+    QByteArray bytes; // encoded (JPEG), full resolution, upright once turned by turn
     QSize fullSize;   // upright pixel size of bytes
     QImage viewImage; // the picture shrunk to fit the view, upright
+    UprightTurn turn = QImageIOHandler::TransformationNone; // a photo's own; none for a frame
     qsizetype costBytes() const { return bytes.size() + viewImage.sizeInBytes(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QTransform>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,6 +29,8 @@ template <typename Use> auto withReader(QByteArrayView bytes, ImageFormat format
     QImageReader reader(&buffer, qtFormatName(format));
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
+    // The caller turns what needs turning (see UprightTurn).
+    reader.setAutoTransform(false);
     return use(reader);
 }
 
@@ -40,77 +43,75 @@ QImage decodeImage(QByteArrayView bytes, ImageFormat format)
     return withReader(bytes, format, [](QImageReader &reader) { return reader.read(); });
 }
 
-QImage decodeUprightImage(QByteArrayView bytes, ImageFormat format)
-{
-    if (!isOfFormat(bytes, format))
-        return {};
-    return withReader(bytes, format, [](QImageReader &reader) {
-        reader.setAutoTransform(true);
-        return reader.read();
-    });
-}
-
 namespace {
 
-bool turnsSideways(QImageIOHandler::Transformations transformation)
+bool turnsSideways(UprightTurn turn)
 {
-    return transformation & QImageIOHandler::TransformationRotate90;
+    return turn & QImageIOHandler::TransformationRotate90;
 }
 
-QSize uprightSizeOf(QImageReader &reader)
+QSize uprightSizeOf(QImageReader &reader, UprightTurn turn)
 {
     const QSize stored = reader.size();
-    return turnsSideways(reader.transformation()) ? stored.transposed() : stored;
+    return turnsSideways(turn) ? stored.transposed() : stored;
 }
 
 } // namespace
 
-QImage decodeUprightImageToFit(QByteArrayView bytes, ImageFormat format, QSize box)
+QImage turnedUpright(QImage image, UprightTurn turn)
+{
+    if (turn == QImageIOHandler::TransformationNone || image.isNull())
+        return image;
+    image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turnsSideways(turn))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+QImage decodeUprightImageToFit(QByteArrayView bytes, ImageFormat format, QSize box, UprightTurn turn)
 {
     if (!isOfFormat(bytes, format) || box.isEmpty())
         return {};
-    return withReader(bytes, format, [box](QImageReader &reader) {
-        const QSize upright = uprightSizeOf(reader);
+    return withReader(bytes, format, [box, turn](QImageReader &reader) {
+        const QSize upright = uprightSizeOf(reader, turn);
         if (upright.isEmpty())
             return QImage();
-        reader.setAutoTransform(true);
         if (upright.width() > box.width() || upright.height() > box.height()) {
             // The reader scales the stored image; the turn comes after.
             const QSize fitted = upright.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            reader.setScaledSize(turnsSideways(reader.transformation()) ? fitted.transposed() : fitted);
+            reader.setScaledSize(turnsSideways(turn) ? fitted.transposed() : fitted);
         }
-        return reader.read();
+        return turnedUpright(reader.read(), turn);
     });
 }
 
-QImage decodeUprightRegion(QByteArrayView bytes, ImageFormat format, QRect region, QSize scaledSize)
+QImage decodeUprightRegion(QByteArrayView bytes, ImageFormat format, QRect region, QSize scaledSize, UprightTurn turn)
 {
     if (!isOfFormat(bytes, format) || region.isEmpty() || scaledSize.isEmpty())
         return {};
     return withReader(bytes, format, [&](QImageReader &reader) {
-        const QSize upright = uprightSizeOf(reader);
+        const QSize upright = uprightSizeOf(reader, turn);
         if (!QRect(QPoint(0, 0), upright).contains(region))
             return QImage();
-        if (reader.transformation() == QImageIOHandler::TransformationNone) {
+        if (turn == QImageIOHandler::TransformationNone) {
             reader.setClipRect(region);
             reader.setScaledSize(scaledSize);
             return reader.read();
         }
         // A turned photo (shown without its frame) is read whole: the
         // reader clips before it turns.
-        reader.setAutoTransform(true);
-        const QImage whole = reader.read();
+        const QImage whole = turnedUpright(reader.read(), turn);
         if (whole.isNull())
             return QImage();
         return whole.copy(region).scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
 }
 
-QSize decodedUprightSize(QByteArrayView bytes, ImageFormat format)
+QSize decodedUprightSize(QByteArrayView bytes, ImageFormat format, UprightTurn turn)
 {
     if (!isOfFormat(bytes, format))
         return {};
-    return withReader(bytes, format, [](QImageReader &reader) { return uprightSizeOf(reader); });
+    return withReader(bytes, format, [turn](QImageReader &reader) { return uprightSizeOf(reader, turn); });
 }
 
 QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
@@ -118,13 +119,6 @@ QSize decodedImageSize(QByteArrayView bytes, ImageFormat format)
     if (!isOfFormat(bytes, format))
         return {};
     return withReader(bytes, format, [](QImageReader &reader) { return reader.size(); });
-}
-
-QImageIOHandler::Transformations decodedImageTransformation(QByteArrayView bytes, ImageFormat format)
-{
-    if (!isOfFormat(bytes, format))
-        return QImageIOHandler::TransformationNone;
-    return withReader(bytes, format, [](QImageReader &reader) { return reader.transformation(); });
 }
 
 QString sniffImageFormat(QByteArrayView bytes)

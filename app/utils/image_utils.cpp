@@ -27,7 +27,7 @@ constexpr int kThumbnailWidth = 300;
 // How the engine turns the photo upright, from its metadata document: the
 // engine reads the EXIF orientation once, for the frame and for this layout
 // alike (IFD0's tag of any numeric type; a thumbnail's never turns the photo).
-QImageIOHandler::Transformations turnOf(const QVariantMap &document)
+UprightTurn turnOf(const QVariantMap &document)
 {
     switch (document.value(u"exif"_s).toMap().value(u"Orientation"_s).toString().toInt()) {
     case 2:
@@ -68,17 +68,12 @@ QVariantMap uprightDocument(QVariantMap document, bool swapsSides)
     return document;
 }
 
-// The small image turned as the decoder's header said: mirrored or flipped
-// first, then turned a quarter clockwise (the order image readers use).
-ImageBytes uprightThumbnail(const ImageBytes &jpeg, QImageIOHandler::Transformations turn)
+// The small image turned upright.
+ImageBytes uprightThumbnail(const ImageBytes &jpeg, UprightTurn turn)
 {
     if (turn == QImageIOHandler::TransformationNone)
         return jpeg;
-    QImage image = decodeImage(jpeg.view(), ImageFormat::jpeg);
-    image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
-    if (turn & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return ImageBytes::fromByteArray(encodeJpeg(image, 90));
+    return ImageBytes::fromByteArray(encodeJpeg(turnedUpright(decodeImage(jpeg.view(), ImageFormat::jpeg), turn), 90));
 }
 
 // Custom logo images as last read, by path: a file is read again only when
@@ -204,7 +199,7 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         result.error = u"the image engine cannot read it (damaged or not a JPEG or HEIF photo): "_s + reason;
         return result;
     }
-    const QImageIOHandler::Transformations turn = isJpeg ? turnOf(document) : QImageIOHandler::TransformationNone;
+    const UprightTurn turn = isJpeg ? turnOf(document) : QImageIOHandler::TransformationNone;
     const bool swapsSides = turn & QImageIOHandler::TransformationRotate90;
     if (thumbnail == ThumbnailKind::shown) {
         // The decoder shrinks the photo while it reads it; only the small image
@@ -224,5 +219,6 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);
     result.entity = std::move(entity);
     result.stamp = file.stamp;
+    result.turn = turn;
     return result;
 }

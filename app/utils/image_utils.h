@@ -8,6 +8,7 @@
 
 #include "extra/image_bytes.h"
 #include "utils/file_access.h"
+#include "utils/image_decoding.h"
 #include "model/photo_basic_entity.h"
 
 class CammeraLogo;
@@ -19,6 +20,9 @@ struct ThumbnailResult {
     PhotoBasicEntity entity;
     QString error;
     FileStamp stamp; // of the file as it was read
+    // How the file's pixels turn upright, as the engine reads the orientation
+    // (none for a HEIF photo, which is read as an upright JPEG).
+    UprightTurn turn = QImageIOHandler::TransformationNone;
 };
 
 class ImageUtils {

@@ -199,21 +199,31 @@ TEST(ImageDecodingTest, AnSvgNamedLikeAPhotoIsNeverParsed)
     EXPECT_TRUE(decodeImage(toByteArray(testing_support::makeJpeg(8, 6)), ImageFormat::png).isNull());
 }
 
-TEST(ImageDecodingTest, TheHeaderTellsHowAJpegTurnsUpright)
+// The decoder turns a photo as its caller says, never by its own reading of
+// the header: a photo whose header says 6 and is turned by the caller's 8
+// comes out turned by 8.
+TEST(ImageDecodingTest, APhotoIsTurnedAsTheCallerSaysNotAsQtReadsIt)
 {
+    const QByteArray jpeg = toByteArray(testing_support::makeJpeg(8, 6, {}, 6));
     const struct {
-        int orientation;
         QImageIOHandler::Transformations turn;
+        QSize upright;
     } cases[] = {
-        {1, QImageIOHandler::TransformationNone},
-        {3, QImageIOHandler::TransformationRotate180},
-        {6, QImageIOHandler::TransformationRotate90},
-        {8, QImageIOHandler::TransformationRotate270},
+        {QImageIOHandler::TransformationNone, QSize(8, 6)},
+        {QImageIOHandler::TransformationRotate180, QSize(8, 6)},
+        {QImageIOHandler::TransformationRotate90, QSize(6, 8)},
+        {QImageIOHandler::TransformationRotate270, QSize(6, 8)},
     };
+    const QImage stored = decodeImage(jpeg, ImageFormat::jpeg);
     for (const auto &test : cases) {
-        const QByteArray jpeg = toByteArray(testing_support::makeJpeg(8, 6, {}, test.orientation));
-        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::jpeg), test.turn) << test.orientation;
-        EXPECT_EQ(decodedImageTransformation(jpeg, ImageFormat::png), QImageIOHandler::TransformationNone);
+        SCOPED_TRACE(int(test.turn));
+        EXPECT_EQ(decodedUprightSize(jpeg, ImageFormat::jpeg, test.turn), test.upright);
+        const QImage fitted = decodeUprightImageToFit(jpeg, ImageFormat::jpeg, QSize(100, 100), test.turn);
+        EXPECT_EQ(fitted, turnedUpright(stored, test.turn));
+        EXPECT_EQ(decodeUprightRegion(jpeg, ImageFormat::jpeg, QRect(QPoint(0, 0), test.upright), test.upright,
+                                      test.turn)
+                      .convertToFormat(fitted.format()),
+                  fitted);
     }
 }
 
