@@ -6,91 +6,34 @@
 // steps, Huffman code counts made over-full, scan headers changed, bytes
 // inserted into a scan.
 
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <jpeglib.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "libjpeg_files.h"
 
 namespace fuzz_jpeg {
 
-[[noreturn]] inline void throwOnError(j_common_ptr) { throw std::runtime_error("libjpeg"); }
-
-// Exif APP1 payload holding only the orientation.
-inline std::vector<uint8_t> exifWithOrientation(int orientation) {
-    return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-            uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
-}
-
+// A file of the input's choosing among every structure libjpeg writes.
 inline std::vector<uint8_t> compress(FuzzInput &input) {
     const int width = 1 + input.take(200), height = 1 + input.take(200);
+    jpeg_test_files::JpegOptions options;
     // Luma sampling 1 to 4 each way, at most 10 blocks an MCU with chroma 1x1.
-    int h = 1 + input.take(4), v = 1 + input.take(4);
-    while (h * v + 2 > 10) v > 1 ? --v : --h;
-    const bool grey = input.take(4) == 0;
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = throwOnError;
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> jpeg;
-    std::vector<jpeg_scan_info> scans;
+    options.lumaH = 1 + input.take(4), options.lumaV = 1 + input.take(4);
+    while (options.lumaH * options.lumaV + 2 > 10) options.lumaV > 1 ? --options.lumaV : --options.lumaH;
+    options.grey = input.take(4) == 0;
+    options.quality = 1 + input.take(100);
+    options.optimize = input.take(2) == 1;
+    options.restartRows = input.take(3);
+    const int32_t scans = input.take(3);
+    options.progressive = scans == 1;
+    options.nonInterleaved = scans == 2;
     try {
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = JDIMENSION(width);
-        info.image_height = JDIMENSION(height);
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        if (grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
-        jpeg_set_quality(&info, 1 + input.take(100), TRUE);
-        info.comp_info[0].h_samp_factor = h;
-        info.comp_info[0].v_samp_factor = v;
-        info.optimize_coding = input.take(2) == 1;
-        info.restart_in_rows = input.take(3);
-        switch (input.take(3)) {
-            case 1:
-                jpeg_simple_progression(&info);
-                break;
-            case 2:
-                for (int ci = 0; ci < info.num_components; ++ci) scans.push_back({1, {ci}, 0, 63, 0, 0});
-                info.scan_info = scans.data();
-                info.num_scans = int(scans.size());
-                break;
-            default:
-                break;
-        }
-        jpeg_start_compress(&info, TRUE);
-        const int orientation = input.take(9);
-        if (orientation > 0) {
-            const std::vector<uint8_t> exif = exifWithOrientation(orientation);
-            jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
-        }
-        std::vector<uint8_t> row(size_t(width) * 3);
-        while (info.next_scanline < info.image_height) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned y = info.next_scanline;
-                row[size_t(x) * 3] = uint8_t(x * 7 + y * 3);
-                row[size_t(x) * 3 + 1] = uint8_t((x ^ y) * 5);
-                row[size_t(x) * 3 + 2] = uint8_t(x * y);
-            }
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg.assign(buffer, buffer + size);
+        return jpeg_test_files::makeJpeg(width, height, options, input.take(9));
     } catch (const std::runtime_error &) {
-        jpeg.clear();
+        return {};
     }
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return jpeg;
 }
 
 // The offsets of the segments with this code before the first scan's data.

@@ -1,6 +1,6 @@
 #pragma once
-// JPEG files made with libjpeg for the lossless frame's tests, their DCT
-// blocks read back, jpegtran's lossless turns of them, and the frame calls.
+// The lossless frame's tests: the DCT blocks of JPEG files read back,
+// jpegtran's lossless turns of them, and the frame calls.
 
 #include <cstdio>  // jpeglib.h needs FILE
 
@@ -11,33 +11,9 @@
 #include <vector>
 
 #include "engine_calls.h"
+#include "libjpeg_files.h"
 
 namespace jpeg_test_files {
-
-using testing_support::Bytes;
-
-struct JpegOptions {
-    int lumaH = 1, lumaV = 1;  // the luma's sampling; chroma is 1x1
-    bool grey = false;
-    bool progressive = false;
-    bool nonInterleaved = false;  // sequential, one scan per component
-    bool optimize = false;
-    bool arithmetic = false;
-    int restartRows = 0;
-    int quality = 90;
-};
-
-JpegOptions sampled(int h, int v);
-
-// libjpeg's error exit, throwing std::runtime_error with its text.
-[[noreturn]] void throwOnError(j_common_ptr info);
-
-// A busy picture (every coefficient position carries data) as a JPEG, with
-// an Exif block holding only the orientation unless orientation is 0.
-Bytes makeJpeg(int width, int height, const JpegOptions &options, int orientation);
-
-// Exif APP1 payload holding only the orientation.
-Bytes exifWithOrientation(int orientation);
 
 struct Component {
     int h = 0, v = 0;

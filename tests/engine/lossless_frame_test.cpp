@@ -180,31 +180,9 @@ INSTANTIATE_TEST_SUITE_P(EverySamplingAndTurn, LosslessBand, testing::ValuesIn(e
 namespace {
 
 Bytes makeCmykJpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = throwOnError;
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> cmyk(std::size_t(width) * std::size_t(height) * 4, 0);
-    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = std::uint8_t(i * 7 % 251);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = cmyk.data() + std::size_t(info.next_scanline) * std::size_t(width) * 4;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes result(buffer, buffer + size);
-    std::free(buffer);
-    return result;
+    JpegOptions cmyk;
+    cmyk.cmyk = true;
+    return makeJpeg(width, height, cmyk, 0);
 }
 
 Bytes withPrecision12(Bytes jpeg) {
