@@ -68,8 +68,8 @@ inline void widenQuantization(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     jpeg.insert(jpeg.begin() + ptrdiff_t(at), wide.begin(), wide.end());
 }
 
-// A DHT's code counts changed so that a length holds more codes than fit
-// (or one fewer), the symbols left as they are.
+// Codes of a DHT moved from one length to another, the symbols left as they
+// are: moved to a shorter length, more codes than fit.
 inline void overfillHuffmanTable(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     const std::vector<size_t> tables = headerSegments(jpeg, 0xC4);
     if (tables.empty()) return;
@@ -79,7 +79,7 @@ inline void overfillHuffmanTable(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     const int moved = 1 + input.take(4);
     if (jpeg[from] < moved) return;
     jpeg[from] = uint8_t(jpeg[from] - moved);
-    jpeg[to] = uint8_t(jpeg[to] + moved + input.take(2));
+    jpeg[to] = uint8_t(jpeg[to] + moved);
     if (input.take(4) == 0) jpeg[at + 5 + 16] = uint8_t(12 + input.take(244));  // a symbol a DC table cannot hold
 }
 

@@ -98,4 +98,11 @@ void useCheckingSource(jpeg_decompress_struct &info, const std::uint8_t *data, s
     handOutNextWindow(source);
 }
 
+std::size_t checkingSourceOffset(const jpeg_decompress_struct &info) {
+    const auto &source = *reinterpret_cast<const CheckingSource *>(info.src);
+    if (source.manager.next_input_byte < source.data || source.manager.next_input_byte > source.data + source.size)
+        return source.size;  // past the end: the end marker stood in
+    return std::size_t(source.manager.next_input_byte - source.data);
+}
+
 }  // namespace pixwork::jpeg_codec

@@ -47,6 +47,10 @@ void useThrowingErrors(jpeg_error_mgr &errors);
 // bytes must outlive the decoder.
 void useCheckingSource(jpeg_decompress_struct &info, const std::uint8_t *data, std::size_t size);
 
+// The offset in the data of the next byte the decoder will read from a
+// checking source (after jpeg_read_header: the first byte of the scan's data).
+std::size_t checkingSourceOffset(const jpeg_decompress_struct &info);
+
 // The decoded coefficients of a whole image in one anonymous mapping that
 // asks for huge pages: a 24-megapixel photo's coefficients are about 150 MB,
 // whose first touch in 4 KB pages would cost more than decoding them.

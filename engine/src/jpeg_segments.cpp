@@ -15,10 +15,9 @@ bool isRestartMarker(std::uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
 // neither stuffed (FF 00) nor a restart marker.
 std::size_t endOfEntropyData(const std::uint8_t *data, std::size_t size, std::size_t pos) {
     while (pos + 1 < size) {
-        if (data[pos] != 0xFF) {
-            ++pos;
-            continue;
-        }
+        const void *marker = std::memchr(data + pos, 0xFF, size - 1 - pos);
+        if (!marker) return size;
+        pos = std::size_t(static_cast<const std::uint8_t *>(marker) - data);
         const std::uint8_t next = data[pos + 1];
         if (next == 0x00 || isRestartMarker(next)) {
             pos += 2;

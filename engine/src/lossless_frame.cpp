@@ -791,7 +791,7 @@ std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, cons
     const jpeg_component_info &first = *photo.cur_comp_info[0];
     scan.mcus = interleaved ? std::size_t(mcusPerRow) * std::size_t(ceilDiv(layout.photoHeight, layout.mcuHeight))
                             : std::size_t(first.width_in_blocks) * first.height_in_blocks;
-    const std::size_t scanStart = size - photo.src->bytes_in_buffer;
+    const std::size_t scanStart = checkingSourceOffset(photo);
     const std::optional<ScanEnd> end = walkBaselineScan(data, size, scanStart, scan);
     if (!end) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> header = framedHeader(data, scanStart, frame.canvasHeight, markers);
