@@ -174,6 +174,17 @@ int main(int argc, char **argv)
         prompt->close();
     }
 
+    // The end of an export some photos of which were refused, with their reasons.
+    emit service.exportEnded(
+        {QStringLiteral("DSC_0412.JPG: the image engine could not frame the photo: renderFramedPhoto error, "
+                        "Corrupt JPEG data: bad Huffman code"),
+         QStringLiteral("IMG_2077.JPG: changed since import: import again")});
+    settle(200);
+    if (QWidget *notice = QApplication::activeModalWidget()) {
+        notice->grab().save(output.filePath(QStringLiteral("export_refused.png")));
+        notice->close();
+    }
+
     if (!heifPhoto.isEmpty())
         takeHeifWithPlaceName(service, window, heifPhoto, output.filePath(QStringLiteral("heif_place.png")));
 

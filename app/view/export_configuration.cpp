@@ -134,8 +134,13 @@ void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
     PhotoService *service = &_service;
     BaseDialog *notice = nullptr;
     if (!failedFiles.isEmpty()) {
-        // Some photos were not written: say so, naming each with its reason.
-        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + failedFiles.join(u"\n"_s), {},
+        // Some photos were not written: say so, naming each with its reason
+        // (the first few; the log has them all).
+        constexpr int kListed = 5;
+        QString listed = failedFiles.mid(0, kListed).join(u"\n"_s);
+        if (failedFiles.size() > kListed)
+            listed += u"\n… (+%1)"_s.arg(failedFiles.size() - kListed);
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + listed, {},
                                     IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
     } else {
         notice = BaseDialog::notify(window(), S::current().messageExportSuccess());

@@ -376,28 +376,36 @@ TEST_F(DesktopTest, ExportProgressLineEndsAtAHundredPercentWhenTheEndNoticeOpens
     EXPECT_EQ(shownAtNotice.join(u" | "_s).toStdString(), "100.0% completed, exporting image 4/4 ...");
 }
 
-// The end notice names each photo that was not written, with its reason.
+// The end notice names each photo that was not written, with its reason:
+// the first five, and how many more.
 TEST_F(DesktopTest, TheEndNoticeSaysWhichPhotosWereRefusedAndWhy)
 {
     window.show();
-    const QStringList photos = makePhotos(2);
-    importAndWait(photos);
-    {
-        // Changed on the disk after the import: refused when it is framed.
-        QFile changed(photos[1]);
-        ASSERT_TRUE(changed.open(QIODevice::Append));
-        changed.write("more");
+    for (const int refused : {1, 7}) {
+        SCOPED_TRACE(refused);
+        const QStringList photos = makePhotos(refused + 1);
+        importAndWait(photos);
+        for (const QString &photo : photos.mid(1)) {
+            // Changed on the disk after the import: refused when it is framed.
+            QFile changed(photo);
+            ASSERT_TRUE(changed.open(QIODevice::Append));
+            changed.write("more");
+        }
+        const QString out = QDir(dir.path()).filePath(u"out%1"_s.arg(refused));
+        QDir().mkpath(out);
+        folderAnswer = out;
+        DialogAnswer notice(u"confirmButton"_s);
+        home().exportConfiguration()->startExport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+        const QString message = notice.message();
+        EXPECT_TRUE(message.startsWith(S::current().messageFailed())) << message.toStdString();
+        EXPECT_EQ(message.count(u": changed since import"_s), std::min(refused, 5)) << message.toStdString();
+        EXPECT_EQ(message.contains(u"(+2)"_s), refused == 7) << message.toStdString();
+        EXPECT_FALSE(message.contains(QFileInfo(photos[0]).fileName())) << message.toStdString();
+        if (refused == 1)
+            EXPECT_TRUE(message.contains(QFileInfo(photos[1]).fileName() + u": "_s)) << message.toStdString();
+        service().clearList();
     }
-    const QString out = QDir(dir.path()).filePath(u"out"_s);
-    QDir().mkpath(out);
-    folderAnswer = out;
-    DialogAnswer notice(u"confirmButton"_s);
-    home().exportConfiguration()->startExport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
-    EXPECT_TRUE(notice.message().startsWith(S::current().messageFailed())) << notice.message().toStdString();
-    EXPECT_TRUE(notice.message().contains(QFileInfo(photos[1]).fileName() + u": "_s)) << notice.message().toStdString();
-    EXPECT_TRUE(notice.message().contains(u"changed since import"_s)) << notice.message().toStdString();
-    EXPECT_FALSE(notice.message().contains(QFileInfo(photos[0]).fileName())) << notice.message().toStdString();
 }
 
 TEST_F(DesktopTest, ANoticeWaitsForTheOpenQuestionInsteadOfStackingOverIt)

@@ -459,3 +459,39 @@ TEST(LosslessMetadata, MetadataThatCannotBeCarriedWholeIsLeftOutNotCarriedHalfwa
 }
 
 }  // namespace
+
+namespace {
+
+// The photo with its Huffman tables in one DHT segment, as cameras write them.
+Bytes withOneHuffmanSegment(const Bytes &jpeg) {
+    const std::vector<std::size_t> offsets = headerSegments(jpeg, 0xC4);
+    Bytes tables;
+    for (std::size_t offset : offsets) {
+        const std::size_t length = std::size_t(jpeg[offset + 2]) << 8 | jpeg[offset + 3];
+        tables.insert(tables.end(), jpeg.begin() + std::ptrdiff_t(offset + 4),
+                      jpeg.begin() + std::ptrdiff_t(offset + 2 + length));
+    }
+    Bytes out = jpeg;
+    for (auto offset = offsets.rbegin(); offset != offsets.rend(); ++offset) out = replaceSegment(out, *offset, {});
+    return withSegmentsAfterStart(out, {segment(0xC4, tables)});
+}
+
+// An upright baseline photo under a white band keeps its own coded data,
+// header segments included (a re-encoding of its blocks would write each
+// table in a segment of its own): the cheap path is taken, not only a right one.
+TEST(LosslessEntropyCopy, AnUprightBaselinePhotoKeepsItsCodedDataAsItIs) {
+    const Bytes photo = withOneHuffmanSegment(makeJpeg(96, 64, sampled(2, 2), 0));
+    ASSERT_EQ(headerSegments(photo, 0xC4).size(), 1u);
+    const PixworkFrame frame = bandFrame(96, 64, 16);
+    EXPECT_EQ(planOf(photo, frame), "lossless");
+    const EngineAnswer framed = callRender(photo, frame, overlayFor(frame));
+    ASSERT_TRUE(framed.image) << framed.message;
+    EXPECT_EQ(headerSegments(framed.bytes(), 0xC4).size(), 1u);
+    const std::size_t scan = scanDataOffset(photo), coded = photo.size() - 2 - scan;
+    const Bytes bytes = framed.bytes();
+    EXPECT_TRUE(std::search(bytes.begin(), bytes.end(), photo.begin() + std::ptrdiff_t(scan),
+                            photo.begin() + std::ptrdiff_t(scan + coded / 2)) != bytes.end());
+    EXPECT_NO_THROW(readCoefficients(bytes));
+}
+
+}  // namespace
