@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "service/frame_job.h"
 #include "service/frame_layout.h"
 #include "utils/app_fonts.h"
+#include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace frame_test;
@@ -62,6 +64,34 @@ protected:
     QTemporaryDir dir;
     PhotoService service;
 };
+
+// An orientation stored as a big-endian LONG, which only the engine reads
+// (Qt's reader takes it for 0): the photo's record (its size and the turn its
+// previews take) and its thumbnail are turned as the frame is.
+TEST_F(PhotoWorkflowTest, AnOrientationOnlyTheEngineReadsTurnsTheRecordAndItsThumbnail)
+{
+    const testing_support::Bytes stored = testing_support::makeJpeg(64, 48);
+    const QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x04\0\0\0\x01\0\0\0\x06\0\0\0\0", 30);
+    QByteArray jpeg("\xFF\xD8\xFF\xE1", 4);
+    jpeg.append(char(0)).append(char(exif.size() + 2)).append(exif);
+    jpeg.append(reinterpret_cast<const char *>(stored.data()) + 2, qsizetype(stored.size()) - 2);
+    const QString path = dir.filePath(u"long.jpg"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg);
+    }
+    importAndWait({path});
+    ASSERT_EQ(service.imageList().size(), 1);
+    const ImageDetailInfo &photo = *service.imageList().first();
+    ASSERT_TRUE(photo.loadError.isEmpty()) << photo.loadError.toStdString();
+    EXPECT_EQ(photo.basicEntity.width.value_or(0), 48);
+    EXPECT_EQ(photo.basicEntity.height.value_or(0), 64);
+    EXPECT_EQ(photo.uprightTurn, QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(photo.thumbnail.imageBytes.has_value());
+    const QImage thumbnail = decodeImage(photo.thumbnail.imageBytes->view(), ImageFormat::jpeg);
+    EXPECT_GT(thumbnail.height(), thumbnail.width());
+}
 
 TEST(ImportPoolTest, GrowsWithTheProcessors)
 {
