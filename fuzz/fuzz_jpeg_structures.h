@@ -57,7 +57,8 @@ inline void widenQuantization(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     static constexpr uint16_t kSteps[] = {0, 1, 255, 256, 960, 2100, 4095, 8191, 8192, 9000, 16384, 24576, 65535};
     const uint16_t step = kSteps[input.take(int32_t(sizeof kSteps / sizeof kSteps[0]))];
     const size_t position = size_t(input.take(64));
-    std::vector<uint8_t> wide = {0xFF, 0xDB, 0, 2 + 1 + 128, uint8_t(0x10 | (jpeg[at + 4] & 15))};
+    const int precision = 1 + input.take(15);  // libjpeg reads any but 0 as 16-bit
+    std::vector<uint8_t> wide = {0xFF, 0xDB, 0, 2 + 1 + 128, uint8_t(precision << 4 | (jpeg[at + 4] & 15))};
     for (size_t k = 0; k < 64; ++k) {
         const uint16_t value = k == position ? step : jpeg[at + 5 + k];
         wide.push_back(uint8_t(value >> 8));
@@ -83,13 +84,14 @@ inline void overfillHuffmanTable(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     if (input.take(4) == 0) jpeg[at + 5 + 16] = uint8_t(12 + input.take(244));  // a symbol a DC table cannot hold
 }
 
-// The first scan header's Ss, Se, Ah and Al changed.
+// A byte of the first scan header after its count changed: a component's
+// id or table selectors, Ss, Se, Ah or Al.
 inline void changeScanHeader(FuzzInput &input, std::vector<uint8_t> &jpeg) {
     const std::vector<size_t> scans = headerSegments(jpeg, 0xDA);
     if (scans.empty()) return;
-    const size_t end = scans[0] + 2 + (size_t(jpeg[scans[0] + 2]) << 8 | jpeg[scans[0] + 3]);
-    if (end > jpeg.size() || end < scans[0] + 7) return;
-    jpeg[end - 3 + size_t(input.take(3))] = uint8_t(input.take(256));
+    const size_t length = size_t(jpeg[scans[0] + 2]) << 8 | jpeg[scans[0] + 3];
+    if (scans[0] + 2 + length > jpeg.size() || length < 6) return;
+    jpeg[scans[0] + 5 + size_t(input.take(int32_t(length - 3)))] = uint8_t(input.take(256));
 }
 
 // A byte, or a stuffed FF 00, inserted into the entropy-coded data.

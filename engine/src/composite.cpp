@@ -199,9 +199,9 @@ EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, i
     // not the block libvips makes anew (with an EXIF IFD of its own making).
     removeExifSegments(jpeg);
     if (carrier.get_typeof(VIPS_META_EXIF_NAME) != 0) {
-        std::size_t length = 0;
-        const auto *block = static_cast<const std::uint8_t *>(carrier.get_blob(VIPS_META_EXIF_NAME, &length));
         try {
+            std::size_t length = 0;
+            const auto *block = static_cast<const std::uint8_t *>(carrier.get_blob(VIPS_META_EXIF_NAME, &length));
             insertExifSegment(jpeg, framedExif({block, block + length}, composite.width(), composite.height()));
         } catch (...) {
             std::free(jpeg.data);

@@ -38,6 +38,7 @@ struct CheckingSource {
     const std::uint8_t *data;
     std::size_t size;
     std::size_t windowEnd;  // offset just past the bytes handed out so far
+    bool pastTheEnd;        // an end marker of its own stands in for missing data
 };
 
 CheckingSource &sourceOf(j_decompress_ptr info) { return *reinterpret_cast<CheckingSource *>(info->src); }
@@ -57,6 +58,7 @@ boolean fillSource(j_decompress_ptr info) {
         // As libjpeg's own sources do at the end of the data: warn, then an end marker.
         static const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
         WARNMS(info, JWRN_JPEG_EOF);
+        source.pastTheEnd = true;
         source.manager.next_input_byte = kEndOfImage;
         source.manager.bytes_in_buffer = sizeof kEndOfImage;
         return TRUE;
@@ -95,14 +97,14 @@ void useCheckingSource(jpeg_decompress_struct &info, const std::uint8_t *data, s
     source.data = data;
     source.size = size;
     source.windowEnd = 0;
+    source.pastTheEnd = false;
     handOutNextWindow(source);
 }
 
 std::size_t checkingSourceOffset(const jpeg_decompress_struct &info) {
     const auto &source = *reinterpret_cast<const CheckingSource *>(info.src);
-    if (source.manager.next_input_byte < source.data || source.manager.next_input_byte > source.data + source.size)
-        return source.size;  // past the end: the end marker stood in
-    return std::size_t(source.manager.next_input_byte - source.data);
+    if (source.pastTheEnd) return source.size;
+    return source.windowEnd - source.manager.bytes_in_buffer;
 }
 
 }  // namespace pixwork::jpeg_codec

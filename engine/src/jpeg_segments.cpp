@@ -64,9 +64,10 @@ std::vector<std::optional<QuantizationSteps>> quantizationTablesInUse(const std:
     auto readTables = [&](const JpegSegment &segment) {
         std::size_t pos = 0;
         while (pos < segment.length) {
+            // As libjpeg reads it: any precision but 0 is 16-bit.
             const int precision = segment.payload[pos] >> 4, slot = segment.payload[pos] & 15;
             const std::size_t bytes = precision == 0 ? 64 : 128;
-            if (slot > 3 || precision > 1 || pos + 1 + bytes > segment.length) return;  // the decoder refuses it
+            if (slot > 3 || pos + 1 + bytes > segment.length) return;  // the decoder refuses it
             QuantizationSteps steps{};
             for (std::size_t k = 0; k < 64; ++k) {
                 const std::uint8_t *value = segment.payload + pos + 1 + (precision == 0 ? k : 2 * k);
@@ -84,14 +85,19 @@ std::vector<std::optional<QuantizationSteps>> quantizationTablesInUse(const std:
         }
         latched.assign(components.size(), std::nullopt);
     };
+    // Each of the scan's entries names the first component of that id the
+    // scan has not named yet, as libjpeg binds them.
     auto readScan = [&](const JpegSegment &segment) {
         if (segment.length < 1) return;
         const std::size_t count = segment.payload[0];
+        std::vector<bool> inScan(components.size(), false);
         for (std::size_t s = 0; s < count && 1 + 2 * s < segment.length; ++s) {
             const std::uint8_t id = segment.payload[1 + 2 * s];
             for (std::size_t ci = 0; ci < components.size(); ++ci) {
-                if (components[ci].id != id || latched[ci] || components[ci].slot >= slots.size()) continue;
-                latched[ci] = slots[components[ci].slot];
+                if (components[ci].id != id || inScan[ci]) continue;
+                inScan[ci] = true;
+                if (!latched[ci] && components[ci].slot < slots.size()) latched[ci] = slots[components[ci].slot];
+                break;
             }
         }
     };
@@ -112,6 +118,7 @@ std::vector<std::optional<QuantizationSteps>> quantizationTablesInUse(const std:
 bool iccProfileReassembles(const std::uint8_t *data, std::size_t size) {
     constexpr std::string_view kSignature{"ICC_PROFILE\0", 12};
     constexpr std::size_t kChunkHeader = 14;  // the signature, the chunk's number and the count
+    constexpr int kMostChunks = 100;
     struct Chunk {
         const std::uint8_t *bytes = nullptr;
         std::size_t length = 0;
@@ -126,7 +133,9 @@ bool iccProfileReassembles(const std::uint8_t *data, std::size_t size) {
             return true;
         const int number = segment.payload[12], total = segment.payload[13];
         if (count == 0) count = total;
-        if (total == 0 || total != count || number == 0 || number > total || chunks[std::size_t(number)]) {
+        // libvips joins at most 100 chunks, each with data.
+        if (total == 0 || total > kMostChunks || total != count || number == 0 || number > total ||
+            chunks[std::size_t(number)] || segment.length == kChunkHeader) {
             numbered = false;
             return false;
         }

@@ -26,7 +26,8 @@ void forEachJpegSegment(const std::uint8_t *data, std::size_t size, const std::f
 // Whether the photo's ICC profile chunks (APP2 "ICC_PROFILE") put together
 // a profile, as libjpeg judges them: every chunk numbered 1 to the same
 // count, each number once, and the whole a profile of the size its header
-// states. True for a photo without a profile.
+// states; and as libvips reads them: at most 100 chunks, none empty. True
+// for a photo without a profile.
 bool iccProfileReassembles(const std::uint8_t *data, std::size_t size);
 
 using QuantizationSteps = std::array<std::uint16_t, 64>;  // in zig-zag order, as DQT holds them

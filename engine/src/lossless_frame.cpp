@@ -447,6 +447,18 @@ bool holdsEverySymbol(const JHUFF_TBL *table, bool dc) {
     return true;
 }
 
+// Whether every component names Huffman tables libjpeg has slots for; the
+// header takes any number, and only starting a scan checks it.
+bool selectsTablesInRange(const jpeg_decompress_struct &photo) {
+    for (int ci = 0; ci < photo.num_components; ++ci) {
+        const jpeg_component_info &component = photo.comp_info[ci];
+        if (component.dc_tbl_no < 0 || component.dc_tbl_no >= NUM_HUFF_TBLS || component.ac_tbl_no < 0 ||
+            component.ac_tbl_no >= NUM_HUFF_TBLS)
+            return false;
+    }
+    return true;
+}
+
 // The photo's Huffman tables serve the framed file when the photo was coded
 // in one interleaved scan with tables that can code any block; otherwise the
 // encoder makes tables for the framed file.
@@ -774,7 +786,8 @@ std::optional<FramedJpeg> copiedEntropyFrame(jpeg_decompress_struct &photo, cons
                                              const std::vector<JpegMarker> &markers) {
     if (frame.frameTemplate != PIXWORK_FRAME_BOTTOM || layout.turn.turns() || layout.photoX != 0 ||
         layout.photoY != 0 || layout.copiedHeight != layout.photoHeight || frame.canvasWidth != layout.photoWidth ||
-        frame.canvasHeight <= layout.photoHeight || photo.restart_interval != 0 || !photoTablesServe(photo))
+        frame.canvasHeight <= layout.photoHeight || photo.restart_interval != 0 || !selectsTablesInRange(photo) ||
+        !photoTablesServe(photo))
         return std::nullopt;
     // A sequential scan codes every coefficient at full precision; libjpeg
     // checks this when it starts a scan, which this copy never lets it do.

@@ -52,10 +52,11 @@ Bytes replaceSegment(const Bytes &jpeg, std::size_t offset, const Bytes &replace
     return out;
 }
 
-// A DQT of one table: 8-bit steps, or 16-bit when a step needs it.
-Bytes quantizationSegment(int slot, const std::array<int, 64> &steps) {
+// A DQT of one table: 8-bit steps, or 16-bit when a step needs it (libjpeg
+// reads any precision above 0 as 16-bit: precision says which is written).
+Bytes quantizationSegment(int slot, const std::array<int, 64> &steps, int precision = 1) {
     const bool wide = std::any_of(steps.begin(), steps.end(), [](int step) { return step > 255; });
-    Bytes payload = {std::uint8_t((wide ? 0x10 : 0) | slot)};
+    Bytes payload = {std::uint8_t((wide ? precision << 4 : 0) | slot)};
     for (int step : steps) {
         if (wide) payload.push_back(std::uint8_t(step >> 8));
         payload.push_back(std::uint8_t(step & 0xFF));
@@ -77,13 +78,28 @@ std::array<int, 64> quantizationSteps(const Bytes &jpeg, int slot) {
 
 // The photo with table slot's steps changed by change, in its header.
 template <typename Change>
-Bytes withQuantization(const Bytes &jpeg, int slot, Change change) {
+Bytes withQuantization(const Bytes &jpeg, int slot, Change change, int precision = 1) {
     std::array<int, 64> steps = quantizationSteps(jpeg, slot);
     change(steps);
     for (std::size_t offset : headerSegments(jpeg, 0xDB)) {
-        if ((jpeg[offset + 4] & 15) == slot) return replaceSegment(jpeg, offset, quantizationSegment(slot, steps));
+        if ((jpeg[offset + 4] & 15) == slot)
+            return replaceSegment(jpeg, offset, quantizationSegment(slot, steps, precision));
     }
     return jpeg;
+}
+
+// The photo with table slot defined again, its steps changed by change,
+// just before its first scan.
+template <typename Change>
+Bytes withQuantizationBeforeFirstScan(const Bytes &jpeg, int slot, Change change, int precision = 1) {
+    std::array<int, 64> steps = quantizationSteps(jpeg, slot);
+    change(steps);
+    const std::size_t scan = markerOffset(jpeg, 0xDA);
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(scan));
+    const Bytes table = quantizationSegment(slot, steps, precision);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(scan), jpeg.end());
+    return out;
 }
 
 // The photo with a DQT of table slot, its steps changed by change, defined
@@ -140,6 +156,13 @@ HuffmanTable huffmanTable(const Bytes &jpeg, int tableClass, int slot) {
     return {};
 }
 
+// The photo with its first scan header's first component taking the
+// Huffman tables selector names (DC in the high four bits, AC in the low).
+Bytes withScanTableSelector(Bytes jpeg, std::uint8_t selector) {
+    jpeg[markerOffset(jpeg, 0xDA) + 6] = selector;
+    return jpeg;
+}
+
 // The photo with its first scan header's Ss, Se, Ah and Al set.
 Bytes withScanParameters(Bytes jpeg, int ss, int se, int ah, int al) {
     const std::size_t sos = markerOffset(jpeg, 0xDA);
@@ -184,6 +207,9 @@ TEST(LosslessQuantization, TablesTheFrameCannotBeEncodedWithTakeTheQuality100Pat
          withQuantization(baseline, 1, [](auto &s) { setLastStep(s, 3 * 8192); }),
          "reencode: unusable quantization table"},
         {"16-bit step of 9000", withQuantization(baseline, 0, [](auto &s) { setLastStep(s, 9000); }),
+         "reencode: unusable quantization table"},
+        {"step of 8192 redefined under precision 2 (read as 16-bit)",
+         withQuantizationBeforeFirstScan(baseline, 0, [](auto &s) { setLastStep(s, 8192); }, 2),
          "reencode: unusable quantization table"},
         {"16-bit steps the encoder can divide by",
          withQuantization(baseline, 0, [](auto &s) { setLastStep(s, 8191), s[5] = 4000; }), "lossless"},
@@ -249,6 +275,10 @@ TEST(LosslessHuffmanTables, TablesAndScanHeadersLibjpegRefusesAreRefused) {
          withHuffmanTable(baseline, 0, 1, {{2, 2, 2, 2, 2, 2}, symbolsUpTo(11)}), kBogusTable},
         {"DC code of all ones", withHuffmanTable(baseline, 0, 0, thirteenthOnAllOnes), kBogusTable},
         {"DC symbol above 15", withHuffmanTable(baseline, 0, 0, dcSymbolAbove15), kBogusTable},
+        {"AC table selector beyond the four slots", withScanTableSelector(baseline, 0x04),
+         "Huffman table 0x04 was not defined"},
+        {"DC table selector beyond the four slots", withScanTableSelector(baseline, 0xF0),
+         "Huffman table 0x0f was not defined"},
         {"baseline scan ending at coefficient 0", withScanParameters(baseline, 0, 0, 0, 0), kNotSequential},
         {"baseline scan starting at coefficient 1", withScanParameters(baseline, 1, 63, 0, 0), kNotSequential},
         {"baseline scan with a point transform", withScanParameters(baseline, 0, 63, 0, 1), kNotSequential},
@@ -429,6 +459,12 @@ TEST(LosslessMetadata, MetadataThatCannotBeCarriedWholeIsLeftOutNotCarriedHalfwa
         {"chunks all numbered 1", iccChunks(profile, 3, allOne), false},
         {"a missing chunk", iccChunks(profile, 2, skipSecond, 3), false},
         {"255 chunks of garbage", iccChunks(garbage, 255, inOrder), false},
+        {"101 chunks (libvips joins 100)", iccChunks(profile, 101, inOrder), false},
+        {"an empty chunk", [&] {
+             std::vector<Bytes> chunks = iccChunks(profile, 2, [](int k) { return k == 0 ? 1 : 3; }, 3);
+             chunks.push_back(iccChunk(2, 3, {}));
+             return chunks;
+         }(), false},
         {"extended XMP, orientation as LONG, no EXIF IFD",
          {segment(0xE1, exif), segment(0xE1, xmp), segment(0xE1, extension)}, false},
     };
