@@ -1,13 +1,8 @@
 #include "service/photo_preview.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPointer>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <exception>
 

@@ -29,24 +29,17 @@ constexpr int kThumbnailWidth = 300;
 // alike (IFD0's tag of any numeric type; a thumbnail's never turns the photo).
 UprightTurn turnOf(const QVariantMap &document)
 {
-    switch (document.value(u"exif"_s).toMap().value(u"Orientation"_s).toString().toInt()) {
-    case 2:
-        return QImageIOHandler::TransformationMirror;
-    case 3:
-        return QImageIOHandler::TransformationRotate180;
-    case 4:
-        return QImageIOHandler::TransformationFlip;
-    case 5:
-        return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6:
-        return QImageIOHandler::TransformationRotate90;
-    case 7:
-        return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8:
-        return QImageIOHandler::TransformationRotate270;
-    default:
-        return QImageIOHandler::TransformationNone;
-    }
+    // By EXIF orientation, 1 to 8.
+    static constexpr QImageIOHandler::Transformation kTurns[] = {QImageIOHandler::TransformationNone,
+                                                                 QImageIOHandler::TransformationMirror,
+                                                                 QImageIOHandler::TransformationRotate180,
+                                                                 QImageIOHandler::TransformationFlip,
+                                                                 QImageIOHandler::TransformationFlipAndRotate90,
+                                                                 QImageIOHandler::TransformationRotate90,
+                                                                 QImageIOHandler::TransformationMirrorAndRotate90,
+                                                                 QImageIOHandler::TransformationRotate270};
+    const int orientation = document.value(u"exif"_s).toMap().value(u"Orientation"_s).toString().toInt();
+    return orientation >= 1 && orientation <= 8 ? kTurns[orientation - 1] : QImageIOHandler::TransformationNone;
 }
 
 // The metadata document as the upright photo has it: sides in upright

@@ -4,7 +4,6 @@
 #include <vips/vips8>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "c_strings.h"
 #include "engine_error.h"
@@ -26,8 +25,9 @@ namespace {
 // The pixels turned upright exactly once: libheif applies the container's
 // rotation and mirroring while it decodes, and then the EXIF orientation only
 // repeats it; a file without them (made from a turned JPEG) has only its
-// EXIF orientation to say how it is turned. Either way the metadata ends at 1,
-// so that no later step turns the pixels again.
+// EXIF orientation (which the loader puts in the orientation field) to say
+// how it is turned. Either way the metadata ends at 1, so that no later step
+// turns the pixels again.
 VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
     const HeifHeader header = checkedHeifHeader(data, size);
     VImage image = loadHeifBorrowed(data, size, VIPS_ACCESS_SEQUENTIAL).copy();
@@ -35,7 +35,6 @@ VImage loadUprightHeif(const std::uint8_t *data, std::int32_t size) {
         throw EngineError(FailureStep::Load, "the HEIF photo's size differs from its container's");
     }
     if (!header.containerTransform) {
-        image.set(VIPS_META_ORIENTATION, orientationOfExif(image));
         try {
             image = image.autorot();
         } catch (const vips::VError &error) {
