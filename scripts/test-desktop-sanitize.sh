@@ -22,6 +22,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 # The sanitizer's dlopen interceptor hides the test's own run path, so the
 # engine library the application opens at run time is found through this.
-export LD_LIBRARY_PATH="$(realpath "$BUILD")/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# The engine lies in a folder of its own, lib/<multiarch>/lumora.
+ENGINE_DIR=$(dirname "$(find "$(realpath "$BUILD")/lib" -name libpixwork.so -print -quit)")
+export LD_LIBRARY_PATH="$ENGINE_DIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 (cd "$BUILD" && ctest -j"$JOBS" -L app -E installed_tree --output-on-failure --timeout 1800)
 echo "== desktop tests passed under ASan + UBSan"
