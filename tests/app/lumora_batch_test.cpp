@@ -30,6 +30,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// AddressSanitizer's shadow memory and quarantine make a process's peak say
+// nothing of the program's own: peaks are checked in builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksAreTheProgramsOwn = false;
+#else
+constexpr bool kPeaksAreTheProgramsOwn = true;
+#endif
+
 struct BatchRun {
     int exitCode = -1;
     QString standardError;
@@ -569,7 +577,8 @@ TEST(LumoraBatchTest, APhotoFileNearTheSizeCapIsHeldOnce)
         rusage children{};
         ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
         const qint64 peakBytes = qint64(children.ru_maxrss) * 1024;
-        EXPECT_LT(peakBytes, kFileBytes + kProgramBytes) << "peak of " << (peakBytes >> 20) << " MB";
+        if (kPeaksAreTheProgramsOwn)
+            EXPECT_LT(peakBytes, kFileBytes + kProgramBytes) << "peak of " << (peakBytes >> 20) << " MB";
     }
 }
 
@@ -1113,5 +1122,7 @@ TEST(LumoraBatchTest, AFrameBeyondTheEnginesLimitIsRefusedBeforeItsBandIsDrawn)
     EXPECT_TRUE(run.standardError.contains(u"exceeds the limit"_s)) << run.standardError.toStdString();
     rusage children{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
-    EXPECT_LT(qint64(children.ru_maxrss) * 1024, qint64(400) << 20) << "peak of " << children.ru_maxrss / 1024 << " MB";
+    if (kPeaksAreTheProgramsOwn)
+        EXPECT_LT(qint64(children.ru_maxrss) * 1024, qint64(400) << 20)
+            << "peak of " << children.ru_maxrss / 1024 << " MB";
 }
