@@ -974,7 +974,7 @@ TEST_F(DesktopTest, TheShowFrameToggleShowsThePhotoAsItIs)
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(service().preview().bytes(), file.readAll());
     home().toggleShowFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).height() == 480 + 57; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).height() == 480 + 57; }, 30'000));
 }
 
 // The picture the editor shows under the frame's items, at the size of the

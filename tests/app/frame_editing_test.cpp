@@ -718,7 +718,7 @@ TEST_F(FrameEditingTest, TemplateChangeResetsTheFrameAndApplyToAllCarriesTheBlur
         ASSERT_TRUE(confirm.answered());
     }
     EXPECT_TRUE(current().borderSettingInfo.customTextList.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640 + 2 * 51; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).width() == 640 + 2 * 51; }, 30'000));
     EXPECT_FALSE(templates().shootingDateBox()->isHidden());
     templates().setShootingDate(true);
     templates().setLensParameters(false);
@@ -757,12 +757,12 @@ TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
         templates().chooseTemplate(u"templateAroundBoder"_s);
         ASSERT_TRUE(yes.answered());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640 + 2 * 12; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).width() == 640 + 2 * 12; }, 30'000));
 
     // Ctrl+Z three times: template, text, drag.
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(*service().preview().bytes()).width() == 640; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).width() == 640; }, 30'000));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(current().borderSettingInfo.cameraModel, u"Canon EOS R5"_s);
     EXPECT_EQ(panel().field(u"cameraModel"_s)->text(), u"Canon EOS R5"_s);

@@ -121,7 +121,7 @@ TEST_F(PhotoWorkflowTest, ImportFillsEveryPhotoAndSelectsTheFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
     EXPECT_EQ(service.selectFileIndex(), 0);
     EXPECT_EQ(service.currentItem(), service.imageList()[0]);
-    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(2592, 3888 + 259));
+    EXPECT_EQ(decode(service.preview().bytes().value_or(QByteArray())).size(), QSize(2592, 3888 + 259));
     EXPECT_GE(changed.count(), 2);
 }
 
@@ -172,7 +172,7 @@ TEST_F(PhotoWorkflowTest, FailedPhotosAnswerOnceAndNeverBreakTheRest)
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { selected = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return selected; }, 30'000));
     ASSERT_TRUE(service.preview().bytes().has_value());
-    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(640, 480 + 57));
+    EXPECT_EQ(decode(service.preview().bytes().value_or(QByteArray())).size(), QSize(640, 480 + 57));
 
     // Without the output folder every photo fails, each with its reason, and
     // the export still ends.
@@ -460,7 +460,7 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
     const QString path = writeCameraJpeg(QDir(dir.path()), u"p.jpg"_s, 600, 400);
     importAndWait({path});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.preview().bytes().has_value(); }, 30'000));
-    const QByteArray framed = *service.preview().bytes();
+    const QByteArray framed = service.preview().bytes().value_or(QByteArray());
 
     bool done = false;
     service.createTemplateImageWithSelectItem(true, [&] { done = true; });
@@ -480,7 +480,7 @@ TEST_F(PhotoWorkflowTest, ShowFrameToggleAndLayoutOnlyRefresh)
     done = false;
     service.createTemplateImageWithSelectItem(false, [&] { done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
-    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(600, 454));
+    EXPECT_EQ(decode(service.preview().bytes().value_or(QByteArray())).size(), QSize(600, 454));
 }
 
 TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
@@ -493,7 +493,7 @@ TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
     service.setSelectFileIndex(1, [&](ImageDetailInfoRef) { ++finished; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 30'000));
     EXPECT_EQ(service.selectFileIndex(), 1);
-    EXPECT_EQ(decode(*service.preview().bytes()).size(), QSize(300, 227));
+    EXPECT_EQ(decode(service.preview().bytes().value_or(QByteArray())).size(), QSize(300, 227));
 }
 
 } // namespace

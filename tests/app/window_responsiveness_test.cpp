@@ -36,7 +36,7 @@ TEST_F(WindowResponsivenessTest, PreviewArrivesFromAWorkerAtTheViewsSizeNotAtFul
     importAndWait({writeCameraJpeg(QDir(dir.path()), u"big.jpg"_s, 4000, 3000)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return previewShown(); }, 30'000));
     // The items lie on the frame's full-size pixels ...
-    const QSize full = decode(*service().preview().bytes()).size();
+    const QSize full = decode(service().preview().bytes().value_or(QByteArray())).size();
     EXPECT_EQ(editor().previewSize(), QSizeF(full));
     // ... but what was decoded and turned into a pixmap fits the view.
     const QSize shown = editor().previewPicture()->pixmap().size();
@@ -45,7 +45,7 @@ TEST_F(WindowResponsivenessTest, PreviewArrivesFromAWorkerAtTheViewsSizeNotAtFul
     EXPECT_LE(shown.height(), view.height());
     EXPECT_LT(shown.width(), full.width() / 2);
     // The same picture as the full-size frame shows, shrunk.
-    const QImage fullScaled = decode(*service().preview().bytes())
+    const QImage fullScaled = decode(service().preview().bytes().value_or(QByteArray()))
                                   .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_RGB32);
     const QImage picture = editor().previewPicture()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
@@ -122,7 +122,7 @@ TEST_F(WindowResponsivenessTest, ActualPixelsViewMapsOneFramePixelToOneDevicePix
         QTest::qWaitFor([&] { return editor().detailPicture() && editor().detailPicture()->isVisible(); }, 10'000));
     QTest::qWait(50);
 
-    const QImage frame = decode(*service().preview().bytes()).convertToFormat(QImage::Format_RGB32);
+    const QImage frame = decode(service().preview().bytes().value_or(QByteArray())).convertToFormat(QImage::Format_RGB32);
     const QImage screen = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect inner = view.viewport()->rect().adjusted(50, 50, -50, -50);
     int compared = 0;
