@@ -74,6 +74,10 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
         _metadata->setValue(value);
         _takeOptions();
     });
+    // The export writes to the folder chosen with Browse; the field only
+    // shows it, so that it can never show a folder the export will not use.
+    _savePathField->setObjectName(u"savePathField"_s);
+    _savePathField->setReadOnly(true);
     _savePathField->setText(_choice.savePath);
     _reencode->setObjectName(u"reencodeBox"_s);
     _reencode->setChecked(options.reencode);

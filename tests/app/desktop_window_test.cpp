@@ -510,6 +510,42 @@ TEST_F(DesktopTest, ExportAsksForAFolderOnceAndShowsItsProgress)
     EXPECT_EQ(panel.savePath(), dir.filePath(u"out"_s));
 }
 
+// Issue 26, item 5: browse to A and export, type B into Save Location and
+// leave the field (Tab, Enter), export again: the field must not show B while
+// the files go to A. The field is read-only; Browse is the way to change it.
+TEST_F(DesktopTest, TheWindowShowsOneFolderAndWritesToAnother)
+{
+    importAndWait(makePhotos(1));
+    QDir(dir.path()).mkdir(u"a"_s);
+    QDir(dir.path()).mkdir(u"b"_s);
+    folderAnswer = dir.filePath(u"a"_s);
+    window.show();
+    ExportConfiguration &panel = *home().exportConfiguration();
+    panel.browse();
+    CommonTextField *field = panel.savePathField();
+    ASSERT_EQ(field->text(), dir.filePath(u"a"_s));
+
+    for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, dir.filePath(u"b"_s));
+        QTest::keyClick(field, leave);
+        EXPECT_EQ(field->text(), panel.savePath()) << "the field shows the folder the export uses";
+    }
+    DialogAnswer notice(u"confirmButton"_s);
+    panel.startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 30'000));
+    EXPECT_EQ(QDir(dir.filePath(u"a"_s)).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(dir.filePath(u"b"_s)).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(field->text(), dir.filePath(u"a"_s));
+
+    // Browse still changes the folder, and the field follows it.
+    folderAnswer = dir.filePath(u"b"_s);
+    panel.browse();
+    EXPECT_EQ(panel.savePath(), dir.filePath(u"b"_s));
+    EXPECT_EQ(field->text(), dir.filePath(u"b"_s));
+}
+
 TEST_F(DesktopTest, AFailedExportIsShownWithTheFailureMessage)
 {
     importAndWait(makePhotos(1));
