@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "utils/app_logging.h"
@@ -46,7 +48,17 @@ QString CommonUtils::toFixed(double value, int decimals)
 
 qint64 CommonUtils::generateUniqueId()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    // Texts and logos made within one millisecond (a batch giving every photo
+    // a place text, say) still get ids of their own: the clock, or one past
+    // the last id when the clock has not moved on. Any thread may ask.
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 id = 0;
+    do {
+        id = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, id));
+    return id;
 }
 
 bool CommonUtils::deleteFile(const QString &path)

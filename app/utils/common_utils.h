@@ -21,7 +21,9 @@ public:
     // value with exactly `decimals` decimals, ties rounded away from zero.
     static QString toFixed(double value, int decimals);
 
-    // The current time in whole milliseconds since the epoch.
+    // The current time in whole milliseconds since the epoch, or one more
+    // than the id made before it when that is later: no two ids of one
+    // process are equal, and each is larger than the one before.
     static qint64 generateUniqueId();
 
     // Deletes the file at path if it exists. True when it is gone afterwards;

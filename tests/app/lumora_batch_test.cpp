@@ -659,6 +659,32 @@ TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
     EXPECT_EQ(unplaced.size(), 5) << lines[1].toStdString();
 }
 
+// Place texts made within one millisecond shared one id, and the lookup
+// refused all but the first: ten copies of one GPS photo, and four photos of
+// different places, each get their own place.
+TEST(LumoraBatchTest, PlaceNamesDroppedSilentlyWhenIdsRepeat)
+{
+    QTemporaryDir dir;
+    const QString fixture = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    QStringList copies;
+    for (int copy = 1; copy <= 10; ++copy) {
+        copies.append(dir.filePath(u"copy%1.jpg"_s.arg(copy, 2, 10, QChar(u'0'))));
+        ASSERT_TRUE(QFile::copy(fixture, copies.back()));
+    }
+
+    const BatchRun run =
+        runBatch(QStringList{u"--dry-run"_s, u"--place"_s, u"--output"_s, dir.filePath(u"out"_s)} + copies);
+
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains(u"no place name"_s)) << run.standardError.toStdString();
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), copies.size());
+    for (const QString &line : lines) {
+        const QVariantMap texts = QJsonDocument::fromJson(line.toUtf8())[u"texts"_s].toObject().toVariantMap();
+        EXPECT_TRUE(texts.values().contains(u"Rome, Lazio, Italy"_s)) << line.toStdString();
+    }
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
