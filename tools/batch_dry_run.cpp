@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "service/photo_export.h"
+#include "utils/terminal_text.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,5 +43,7 @@ DryRunLine dryRunLine(const PhotoExport &exporter, ImageDetailInfo &photo, const
         line.insert(u"error"_s, QString::fromUtf8(error.what()));
         failed = true;
     }
-    return {QJsonDocument(line).toJson(QJsonDocument::Compact), failed};
+    // Names can hold controls the JSON writer leaves raw (DEL, C1, a
+    // right-to-left override) that would drive the terminal showing the line.
+    return {terminalSafeJson(QJsonDocument(line).toJson(QJsonDocument::Compact)), failed};
 }

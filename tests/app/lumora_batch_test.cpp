@@ -685,6 +685,25 @@ TEST(LumoraBatchTest, PlaceNamesDroppedSilentlyWhenIdsRepeat)
     }
 }
 
+// A right-to-left override, DEL and a C1 control in a name reached the
+// terminal raw, in the dry run's JSON and in the lines on standard error.
+TEST(LumoraBatchTest, ControlsAndBackslashesPrintedRawOrAlike)
+{
+    QTemporaryDir dir;
+    const QString name = u"x\u202Egpj\x7f\u009b\\x1b.jpg"_s;
+    writeBytes(dir.filePath(name), testing_support::makeJpeg(64, 48), 100); // damaged: a failure line too
+
+    const BatchRun run = runBatch({u"--dry-run"_s, u"--output"_s, dir.filePath(u"out"_s), dir.filePath(name)});
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    for (const QString &printed : {run.standardOutput, run.standardError}) {
+        for (const QChar character : printed)
+            EXPECT_FALSE(character == u'\u202E' || character == u'\x7f' || character == u'\u009b')
+                << printed.toStdString();
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(run.standardOutput.toUtf8())[u"input"_s].toString(), dir.filePath(name));
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
