@@ -189,13 +189,18 @@ CompressImageResult ImageExTool::compressImage(QByteArrayView bytes, int width, 
     uint8_t *image =
         tool._compressImage(input, nativeLength(bytes), out.length.get(), uint32_t(width), uint32_t(height),
                             quality == 0 ? 100 : quality, out.message.get(), out.metadata.get());
-    takeString(*out.message); // read, then dropped: nothing is shown or logged
+    const QString message = takeString(*out.message);
     QString metadata = takeString(*out.metadata);
     ImageBytes imageBytes = takeImage(image, *out.length);
 
     QJsonDocument document = QJsonDocument::fromJson(metadata.toUtf8());
     if (!document.isObject()) {
-        throw EngineTypeError("the engine's metadata is not a JSON object: " + metadata.left(200).toStdString());
+        // A photo the engine could not decode comes back without metadata;
+        // its reason is the engine's message, not the empty answer.
+        const QString reason = readableEngineReason(message);
+        throw EngineTypeError(reason.isEmpty()
+                                  ? "the engine's metadata is not a JSON object: " + metadata.left(200).toStdString()
+                                  : reason.toStdString());
     }
     return {imageBytes, document.object().toVariantMap()};
 }

@@ -22,7 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The engine answered with a metadata text that is not a JSON object.
+// The engine answered with a metadata text that is not a JSON object; its
+// text is the engine's reason when it gave one (a photo it could not decode).
 class EngineTypeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -24,6 +24,15 @@ const Logger logger{u"ImageUtils"_s};
 
 constexpr int kThumbnailWidth = 300;
 
+// Why a JPEG or HEIF file the engine cannot read fails, in a photographer's
+// words: its data is damaged (cut short, written wrongly), with the decoder's
+// own reason after it.
+QString damagedPhotoReason(const QString &engineReason)
+{
+    const QString reason = engineReason.trimmed();
+    return u"the photo's data is damaged: "_s + (reason.isEmpty() ? u"it cannot be decoded"_s : reason);
+}
+
 // How the engine turns the photo upright, from its metadata document: the
 // engine reads the EXIF orientation once, for the frame and for this layout
 // alike (IFD0's tag of any numeric type; a thumbnail's never turns the photo).
@@ -189,7 +198,7 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     QString reason;
     QVariantMap document = ImageExTool::readMetadataDocument(file.bytes, &reason);
     if (document.isEmpty()) {
-        result.error = u"the image engine cannot read it (damaged or not a JPEG or HEIF photo): "_s + reason;
+        result.error = damagedPhotoReason(reason);
         return result;
     }
     const UprightTurn turn = isJpeg ? turnOf(document) : QImageIOHandler::TransformationNone;
@@ -199,10 +208,16 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         // is turned upright. A turned photo is shrunk to the height that
         // becomes the thumbnail's width. A HEIF photo's document already has
         // the upright size.
-        const CompressImageResult shrunk = ImageExTool::compressImage(file.bytes, swapsSides ? 0 : kThumbnailWidth,
-                                                                      swapsSides ? kThumbnailWidth : 0, 90);
+        CompressImageResult shrunk;
+        try {
+            shrunk = ImageExTool::compressImage(file.bytes, swapsSides ? 0 : kThumbnailWidth,
+                                                swapsSides ? kThumbnailWidth : 0, 90);
+        } catch (const EngineTypeError &error) {
+            result.error = damagedPhotoReason(QString::fromUtf8(error.what()));
+            return result;
+        }
         if (shrunk.imageBytes.isEmpty()) {
-            result.error = u"the image engine cannot decode it (damaged or not a JPEG)"_s;
+            result.error = damagedPhotoReason({});
             return result;
         }
         document = shrunk.srcImageInfoMap;

@@ -496,4 +496,47 @@ TEST_F(PhotoWorkflowTest, AnOlderPreviewNeverReplacesANewerOne)
     EXPECT_EQ(decode(service.preview().bytes().value_or(QByteArray())).size(), QSize(300, 227));
 }
 
+// Issue 26, item 16: a photo that cannot be read said "the engine's
+// metadata is not a JSON object: null". The reason names what is wrong with
+// the file in words a photographer can act on.
+TEST_F(PhotoWorkflowTest, PhotosThatCannotBeReadSayWhyInWordsAPhotographerCanActOn)
+{
+    const QByteArray whole = toByteArray(testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Lumora"}}));
+    QByteArray dnlHeight = whole; // a frame whose height only a DNL marker would give
+    const qsizetype sof = dnlHeight.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    dnlHeight[sof + 5] = 0;
+    dnlHeight[sof + 6] = 0;
+    struct Case {
+        QString name;
+        bool shared; // a shared fixture of that name, else the bytes written here
+        QByteArray bytes;
+        QString reasonStart;
+    };
+    const QString damaged = u"the photo's data is damaged: "_s;
+    const QList<Case> cases = {
+        {u"beach.jpg"_s, true, {}, damaged},
+        {u"User Comment Encoding.jpg"_s, true, {}, damaged},
+        {u"cut_short.jpg"_s, false, whole.left(whole.size() / 2), damaged},
+        {u"height_zero.jpg"_s, false, dnlHeight, damaged},
+        {u"notes.jpg"_s, false, "not a photo at all\n", u"not a JPEG or HEIF photo"_s},
+        {u"empty.jpg"_s, false, QByteArray(), u"not a JPEG or HEIF photo"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString path = fixture(c.name);
+        if (!c.shared) {
+            path = dir.filePath(c.name);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        // As the desktop imports: with a thumbnail, so the pixels are decoded.
+        const QString error = ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity()).error;
+        EXPECT_TRUE(error.startsWith(c.reasonStart)) << error.toStdString();
+        for (const QString &jargon : {u"JSON"_s, u"null"_s, u"engine's metadata"_s})
+            EXPECT_FALSE(error.contains(jargon)) << error.toStdString();
+    }
+}
+
 } // namespace
