@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <QSet>
+#include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -324,6 +325,35 @@ int printDryRun(const BatchTerminal &terminal, const PhotoExport &exporter, cons
     return failures;
 }
 
+// The arguments whose bytes are not UTF-8, as the application reads them
+// (each bad byte a replacement character): names that stand for no file
+// the program can open by its text.
+QSet<QString> argumentsNotUtf8(int argc, char **argv)
+{
+    QSet<QString> found;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        [[maybe_unused]] const QString decoded = utf8(QByteArrayView(argv[i]));
+        if (utf8.hasError())
+            found.insert(QString::fromLocal8Bit(argv[i]));
+    }
+    return found;
+}
+
+// Takes out of paths those that are not UTF-8 and gives each a line of its
+// own, as a photo that cannot be read: the rest of the run goes on.
+QList<SkippedPath> takeNamesNotUtf8(QStringList &paths, const QSet<QString> &notUtf8)
+{
+    QList<SkippedPath> skipped;
+    paths.removeIf([&](const QString &path) {
+        if (!notUtf8.contains(path))
+            return false;
+        skipped.append({path, u"the file name is not valid UTF-8"_s});
+        return true;
+    });
+    return skipped;
+}
+
 bool askedForVerbose(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -393,7 +423,16 @@ int main(int argc, char **argv)
     if (const int *status = std::get_if<int>(&parsed))
         return *status;
     const BatchOptions *options = &std::get<BatchOptions>(parsed);
-    const CollectedPhotos collected = collectPhotos(options->paths);
+    const QSet<QString> notUtf8 = argumentsNotUtf8(argc, argv);
+    if (notUtf8.contains(options->outputDir)) {
+        terminal.error(options->outputDir + u": the output folder's name is not valid UTF-8"_s);
+        printUsageHint(terminal);
+        return kUsageStatus;
+    }
+    QStringList givenPaths = options->paths;
+    const QList<SkippedPath> namesNotUtf8 = takeNamesNotUtf8(givenPaths, notUtf8);
+    CollectedPhotos collected = collectPhotos(givenPaths);
+    collected.skipped = namesNotUtf8 + collected.skipped;
     if (!collected.missing.isEmpty()) {
         for (const QString &path : collected.missing)
             terminal.error(path + u": no such file or folder"_s);

@@ -195,6 +195,34 @@ TEST(LumoraBatchTest, SpecialFilesAndUnreadableNamesAreReportedNotSkipped)
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 1);
 }
 
+// A photo named on the command line with a name that is not UTF-8 stopped
+// the whole run as a usage error; it is one photo that fails, the rest are
+// framed.
+TEST(LumoraBatchTest, NameNotUtf8OnTheCommandLineAbortsTheRun)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"good.jpg"_s), testing_support::makeJpeg(320, 240));
+    const int fd = ::open((QFile::encodeName(dir.path()) + "/caf\xE9.jpg").constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    // The name's bytes as they are: a QProcess argument is always UTF-8.
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome().path());
+    environment.insert(u"LUMORA_BATCH"_s, QStringLiteral(LUMORA_BATCH_PROGRAM));
+    process.setProcessEnvironment(environment);
+    process.start(u"/bin/sh"_s, {u"-c"_s, uR"sh(exec "$LUMORA_BATCH" --output out "$(printf 'caf\351.jpg')" good.jpg)sh"_s});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u".jpg: the file name is not valid UTF-8"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"1 of 2 photos framed"_s)) << errors.toStdString();
+    EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).size(), 1);
+}
+
 TEST(LumoraBatchTest, SameNamedPhotosFromTwoCardsAreBothWritten)
 {
     QTemporaryDir dir;
