@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "engine_error.h"
 #include "jpeg_metadata_markers.h"
 #include "photo_metadata.h"
@@ -129,55 +131,45 @@ VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx
 
 namespace {
 
-vips::VOption *frameJpegOptions(int quality) {
+vips::VOption *frameJpegOptions(int quality, bool strip) {
     return VImage::option()
         ->set("Q", quality)
         ->set("interlace", false)
         ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
-        ->set("strip", false);
+        ->set("strip", strip);
 }
 
-// Removes the APP1 EXIF segments between the JPEG's start and its first
-// frame header, in place: libvips writes a fresh EXIF block of its own into
-// every JPEG it saves with metadata.
-void removeExifSegments(EncodedBytes &jpeg) {
-    std::uint8_t *bytes = jpeg.data;
-    std::size_t length = std::size_t(jpeg.length), at = 2;
-    while (at + 4 <= length && bytes[at] == 0xFF) {
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
-            break;
-        const std::size_t segment = 2 + (std::size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
-        if (segment > length - at) break;
-        const bool exif = marker == 0xE1 && segment >= 10 && std::memcmp(bytes + at + 4, "Exif\0\0", 6) == 0;
-        if (!exif) {
-            at += segment;
-            continue;
-        }
-        std::memmove(bytes + at, bytes + at + segment, length - at - segment);
-        length -= segment;
+std::size_t jfifSegmentLength(const EncodedBytes &jpeg) {
+    return startsWithJfif(jpeg.data, std::size_t(jpeg.length)) ? 2 + (std::size_t(jpeg.data[4]) << 8 | jpeg.data[5])
+                                                               : 0;
+}
+
+void removeJfifSegment(EncodedBytes &jpeg) {
+    const std::size_t segment = jfifSegmentLength(jpeg);
+    if (segment == 0 || 2 + segment > std::size_t(jpeg.length)) return;
+    std::memmove(jpeg.data + 2, jpeg.data + 2 + segment, std::size_t(jpeg.length) - 2 - segment);
+    jpeg.length -= std::int32_t(segment);
+}
+
+// Puts the markers right after the JPEG's start, in a new malloc()ed buffer.
+void insertMarkers(EncodedBytes &jpeg, const std::vector<JpegMarker> &markers) {
+    std::vector<std::uint8_t> segments;
+    for (const JpegMarker &marker : markers) {
+        if (marker.payload.size() > 65533) continue;
+        const std::size_t length = marker.payload.size() + 2;
+        segments.insert(segments.end(), {0xFF, std::uint8_t(marker.code), std::uint8_t(length >> 8),
+                                         std::uint8_t(length & 0xFF)});
+        segments.insert(segments.end(), marker.payload.begin(), marker.payload.end());
     }
-    jpeg.length = std::int32_t(length);
-}
-
-// Puts an APP1 segment holding exif after the JPEG's start (and its JFIF
-// marker, which must come first), in a new malloc()ed buffer.
-void insertExifSegment(EncodedBytes &jpeg, const std::vector<std::uint8_t> &exif) {
-    if (exif.empty() || exif.size() > 65533) return;
-    std::size_t at = 2;
-    if (std::size_t(jpeg.length) >= 8 && jpeg.data[2] == 0xFF && jpeg.data[3] == 0xE0)
-        at += 2 + (std::size_t(jpeg.data[4]) << 8 | jpeg.data[5]);
-    if (at > std::size_t(jpeg.length)) return;
-    const std::size_t length = std::size_t(jpeg.length) + 4 + exif.size();
+    const std::size_t at = 2;
+    if (segments.empty() || at > std::size_t(jpeg.length)) return;
+    const std::size_t length = std::size_t(jpeg.length) + segments.size();
     if (length > std::size_t(INT32_MAX)) throw EngineError(FailureStep::Encode, "framed file too large");
     auto *bytes = static_cast<std::uint8_t *>(std::malloc(length));
     if (!bytes) throw std::bad_alloc();
     std::memcpy(bytes, jpeg.data, at);
-    const std::uint8_t header[] = {0xFF, 0xE1, std::uint8_t((exif.size() + 2) >> 8),
-                                   std::uint8_t((exif.size() + 2) & 0xFF)};
-    std::memcpy(bytes + at, header, sizeof header);
-    std::memcpy(bytes + at + sizeof header, exif.data(), exif.size());
-    std::memcpy(bytes + at + sizeof header + exif.size(), jpeg.data + at, std::size_t(jpeg.length) - at);
+    std::memcpy(bytes + at, segments.data(), segments.size());
+    std::memcpy(bytes + at + segments.size(), jpeg.data + at, std::size_t(jpeg.length) - at);
     std::free(jpeg.data);
     jpeg = {bytes, std::int32_t(length)};
 }
@@ -189,24 +181,23 @@ EncodedBytes encodeComposite(const VImage &composite, const VImage &photo, Image
     if (format == ImageFormat::Png) {
         return saveToMemory(rgb, ImageFormat::Png, VImage::option()->set("strip", false), FailureStep::Encode);
     }
-    return saveToMemory(rgb, ImageFormat::Jpeg, frameJpegOptions(100), FailureStep::Encode);
+    return saveToMemory(rgb, ImageFormat::Jpeg, frameJpegOptions(100, false), FailureStep::Encode);
 }
 
-EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, int quality) {
-    EncodedBytes jpeg = saveToMemory(withCarriedMetadata(composite, carrier), ImageFormat::Jpeg,
-                                     frameJpegOptions(quality), FailureStep::Encode);
-    // The framed file's EXIF is the photo's as the lossless frame writes it,
-    // not the block libvips makes anew (with an EXIF IFD of its own making).
-    removeExifSegments(jpeg);
-    if (carrier.get_typeof(VIPS_META_EXIF_NAME) != 0) {
-        try {
-            std::size_t length = 0;
-            const auto *block = static_cast<const std::uint8_t *>(carrier.get_blob(VIPS_META_EXIF_NAME, &length));
-            insertExifSegment(jpeg, framedExif({block, block + length}, composite.width(), composite.height()));
-        } catch (...) {
-            std::free(jpeg.data);
-            throw;
-        }
+EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, int quality,
+                               const std::vector<std::uint8_t> &photoJfif) {
+    // The metadata segments are the ones the lossless frame writes, not the
+    // ones libvips would make anew (with an EXIF IFD of its own making).
+    EncodedBytes jpeg = saveToMemory(composite, ImageFormat::Jpeg, frameJpegOptions(quality, true), FailureStep::Encode);
+    try {
+        removeJfifSegment(jpeg);
+        std::vector<JpegMarker> markers = metadataMarkers(carrier, composite.width(), composite.height());
+        if (writesJfifMarker(!photoJfif.empty(), markers))
+            markers.insert(markers.begin(), {JPEG_APP0, photoJfif.empty() ? plainJfifPayload() : photoJfif});
+        insertMarkers(jpeg, markers);
+    } catch (...) {
+        std::free(jpeg.data);
+        throw;
     }
     return jpeg;
 }

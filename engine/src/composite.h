@@ -49,7 +49,10 @@ EncodedBytes encodeComposite(const vips::VImage &composite, const vips::VImage &
 
 // The framed photo as a baseline JPEG of the given quality (100 unless the
 // frame asks for less) with 4:2:0 chroma, carrying exactly the metadata of
-// carrier (see framedFileMetadata).
-EncodedBytes encodeFramedPhoto(const vips::VImage &composite, const vips::VImage &carrier, int quality);
+// carrier (see framedFileMetadata), in the segments the lossless frame writes;
+// first the photo's JFIF marker, photoJfif (empty when its file had none: then
+// a JFIF marker only when there is no EXIF).
+EncodedBytes encodeFramedPhoto(const vips::VImage &composite, const vips::VImage &carrier, int quality,
+                               const std::vector<std::uint8_t> &photoJfif);
 
 }  // namespace pixwork

@@ -1,105 +1,132 @@
 #include "exif_block.h"
 
-#include <libexif/exif-data.h>
+#include <algorithm>
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include "maker_note_places.h"
+#include "tiff_structure.h"
 
 namespace pixwork {
 
 namespace {
 
-struct ExifDataFree {
-    void operator()(ExifData *data) const { exif_data_unref(data); }
+enum Tag : std::uint16_t {
+    kImageWidth = 0x0100,
+    kImageLength = 0x0101,
+    kCompression = 0x0103,
+    kOrientation = 0x0112,
+    kThumbnailOffset = 0x0201,
+    kThumbnailLength = 0x0202,
+    kExifIfdPointer = 0x8769,
+    kGpsIfdPointer = 0x8825,
+    kPixelXDimension = 0xA002,
+    kPixelYDimension = 0xA003,
 };
-using ExifDataRef = std::unique_ptr<ExifData, ExifDataFree>;
 
-// Loaded as libvips loads it: no "fixing" that adds or drops tags, unknown
-// tags kept.
-ExifDataRef loadExif(const std::uint8_t *exif, std::size_t length) {
-    if (length < 6 || length > UINT_MAX || std::memcmp(exif, "Exif\0\0", 6) != 0) return nullptr;
-    ExifDataRef data(exif_data_new());
-    if (!data) return nullptr;
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(data.get(), exif, unsigned(length));
-    if (exif_data_get_byte_order(data.get()) != EXIF_BYTE_ORDER_INTEL &&
-        exif_data_get_byte_order(data.get()) != EXIF_BYTE_ORDER_MOTOROLA)
-        return nullptr;
-    return data;
-}
+constexpr std::uint32_t kJpegCompression = 6;
 
-void removeAllEntries(ExifContent *content) {
-    while (content->count > 0) exif_content_remove_entry(content, content->entries[content->count - 1]);
-}
-
-void setShort(ExifData *data, ExifIfd ifd, ExifTag tag, unsigned value) {
-    ExifEntry *entry = exif_content_get_entry(data->ifd[ifd], tag);
-    if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components == 1 && entry->data)
-        exif_set_short(entry->data, exif_data_get_byte_order(data), ExifShort(value));
-}
-
-// Pixel sizes are SHORT or LONG; only present ones change.
-void setDimension(ExifData *data, ExifIfd ifd, ExifTag tag, int value) {
-    ExifEntry *entry = exif_content_get_entry(data->ifd[ifd], tag);
-    if (!entry || entry->components != 1 || !entry->data || value <= 0) return;
-    if (entry->format == EXIF_FORMAT_LONG) {
-        exif_set_long(entry->data, exif_data_get_byte_order(data), ExifLong(value));
-    } else if (entry->format == EXIF_FORMAT_SHORT && value <= 65535) {
-        exif_set_short(entry->data, exif_data_get_byte_order(data), ExifShort(value));
+// Sets tag of ifd where the block has it; a tag it lacks is not added (that
+// would move what follows the IFD).
+void setWhereStated(TiffStructure &tiff, TiffIfd &ifd, std::uint16_t tag, std::uint32_t value) {
+    for (TiffEntry &entry : ifd.entries) {
+        if (entry.tag == tag) tiff.setInteger(entry, value);
     }
 }
 
-// libexif frees the thumbnail with the default allocator, free().
-void replaceThumbnail(ExifData *data, const std::optional<ByteBlock> &thumbnail) {
-    std::free(data->data);
-    data->data = nullptr;
-    data->size = 0;
-    if (!thumbnail) {
-        removeAllEntries(data->ifd[EXIF_IFD_1]);
+void setPixelSize(TiffStructure &tiff, TiffIfd &ifd0, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    setWhereStated(tiff, ifd0, kImageWidth, std::uint32_t(width));
+    setWhereStated(tiff, ifd0, kImageLength, std::uint32_t(height));
+    if (std::optional<TiffIfd> exifIfd = tiff.pointedIfd(ifd0, kExifIfdPointer)) {
+        setWhereStated(tiff, *exifIfd, kPixelXDimension, std::uint32_t(width));
+        setWhereStated(tiff, *exifIfd, kPixelYDimension, std::uint32_t(height));
+    }
+}
+
+struct ByteRange {
+    std::size_t at = 0, length = 0;
+    std::size_t end() const { return at + length; }
+};
+
+void zero(ByteBlock &block, ByteRange range) {
+    std::fill_n(block.begin() + std::ptrdiff_t(range.at), range.length, 0);
+}
+
+// Where IFD1's JPEG thumbnail lies, when the IFD states one inside the block.
+std::optional<ByteRange> thumbnailRange(const TiffStructure &tiff, const TiffIfd &ifd1) {
+    const TiffEntry *offset = findEntry(ifd1, kThumbnailOffset);
+    const TiffEntry *length = findEntry(ifd1, kThumbnailLength);
+    if (!offset || !length) return std::nullopt;
+    const std::optional<std::uint32_t> at = tiff.integerOf(*offset), bytes = tiff.integerOf(*length);
+    if (!at || !bytes) return std::nullopt;
+    const std::size_t start = tiff.base() + *at, size = tiff.bytes().size();
+    if (start > size || *bytes > size - start) return std::nullopt;
+    return ByteRange{start, *bytes};
+}
+
+// The thumbnail's bytes go: cut off when they end the block, zeroed otherwise.
+void dropThumbnailBytes(ByteBlock &block, ByteRange range, std::size_t structureEnd) {
+    if (range.end() == block.size() && range.at >= structureEnd) {
+        block.resize(range.at);
+    } else {
+        zero(block, range);
+    }
+}
+
+void unlinkThumbnail(TiffStructure &tiff, const TiffIfd &ifd0, const TiffIfd &ifd1,
+                     std::optional<ByteRange> thumbnail) {
+    tiff.setNextIfdOffset(ifd0, 0);
+    tiff.zeroIfd(ifd1);
+    if (thumbnail) dropThumbnailBytes(tiff.bytes(), *thumbnail, ifd1.nextPointerAt + 4);
+}
+
+// IFD1's thumbnail becomes replacement: in the old one's place when it fits
+// there or ends the block, else after the block's last byte. Only IFD1's
+// offset, length, compression and orientation values change.
+void replaceThumbnail(TiffStructure &tiff, const TiffIfd &ifd0, const std::optional<ByteBlock> &replacement) {
+    std::optional<TiffIfd> ifd1 = tiff.ifdAt(tiff.nextIfdOffset(ifd0));
+    if (!ifd1 || ifd1->at == ifd0.at) return;
+    const std::optional<ByteRange> old = thumbnailRange(tiff, *ifd1);
+    if (!replacement || !old) {
+        unlinkThumbnail(tiff, ifd0, *ifd1, old);
         return;
     }
-    data->data = static_cast<unsigned char *>(std::malloc(thumbnail->size()));
-    if (!data->data) return;
-    std::memcpy(data->data, thumbnail->data(), thumbnail->size());
-    data->size = unsigned(thumbnail->size());
-    // A thumbnail's IFD says it is JPEG compressed.
-    if (!exif_content_get_entry(data->ifd[EXIF_IFD_1], EXIF_TAG_COMPRESSION)) {
-        ExifEntry *entry = exif_entry_new();
-        if (!entry) return;
-        exif_content_add_entry(data->ifd[EXIF_IFD_1], entry);
-        exif_entry_initialize(entry, EXIF_TAG_COMPRESSION);
-        exif_entry_unref(entry);
+    ByteBlock &block = tiff.bytes();
+    std::size_t at = old->at;
+    if (replacement->size() <= old->length) {
+        zero(block, *old);
+    } else {
+        dropThumbnailBytes(block, *old, ifd1->nextPointerAt + 4);
+        if (block.size() % 2 != 0) block.push_back(0);  // values start on a word boundary
+        at = block.size();
+        block.resize(block.size() + replacement->size());
     }
-    setShort(data, EXIF_IFD_1, EXIF_TAG_COMPRESSION, 6);
+    std::copy(replacement->begin(), replacement->end(), block.begin() + std::ptrdiff_t(at));
+    setWhereStated(tiff, *ifd1, kThumbnailOffset, std::uint32_t(at - tiff.base()));
+    setWhereStated(tiff, *ifd1, kThumbnailLength, std::uint32_t(replacement->size()));
+    setWhereStated(tiff, *ifd1, kCompression, kJpegCompression);
     // The new thumbnail is upright; a camera's IFD1 may still say its own was turned.
-    if (ExifEntry *orientation = exif_content_get_entry(data->ifd[EXIF_IFD_1], EXIF_TAG_ORIENTATION))
-        exif_content_remove_entry(data->ifd[EXIF_IFD_1], orientation);
+    setWhereStated(tiff, *ifd1, kOrientation, 1);
+}
+
+void removeLocation(TiffStructure &tiff, TiffIfd &ifd0) {
+    if (std::optional<TiffIfd> exifIfd = tiff.pointedIfd(ifd0, kExifIfdPointer))
+        removeMakerNotePlaces(tiff, *exifIfd, ifd0);
+    if (std::optional<TiffIfd> gps = tiff.pointedIfd(ifd0, kGpsIfdPointer)) tiff.zeroIfd(*gps);
+    tiff.removeEntry(ifd0, kGpsIfdPointer);
 }
 
 }  // namespace
 
 std::optional<ByteBlock> editedExif(const std::uint8_t *exif, std::size_t length, const ExifEdit &edit) {
-    ExifDataRef data = loadExif(exif, length);
-    if (!data) return std::nullopt;
-    if (edit.removeLocation) removeAllEntries(data->ifd[EXIF_IFD_GPS]);
-    setShort(data.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION, 1);
-    setDimension(data.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, edit.pixelWidth);
-    setDimension(data.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, edit.pixelHeight);
-    setDimension(data.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_WIDTH, edit.pixelWidth);
-    setDimension(data.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_LENGTH, edit.pixelHeight);
-    replaceThumbnail(data.get(), edit.thumbnail);
-    unsigned char *saved = nullptr;
-    unsigned int savedLength = 0;
-    exif_data_save_data(data.get(), &saved, &savedLength);
-    if (!saved || savedLength == 0) {
-        std::free(saved);
-        return std::nullopt;
-    }
-    ByteBlock block(saved, saved + savedLength);
-    std::free(saved);  // libexif's default allocator
+    ByteBlock block(exif, exif + length);
+    std::optional<TiffStructure> tiff = TiffStructure::ofExifBlock(block);
+    if (!tiff) return std::nullopt;
+    std::optional<TiffIfd> ifd0 = tiff->firstIfd();
+    if (!ifd0) return std::nullopt;
+    setWhereStated(*tiff, *ifd0, kOrientation, 1);
+    setPixelSize(*tiff, *ifd0, edit.pixelWidth, edit.pixelHeight);
+    if (edit.thumbnailChange == ThumbnailChange::Replace) replaceThumbnail(*tiff, *ifd0, edit.thumbnail);
+    if (edit.removeLocation) removeLocation(*tiff, *ifd0);
     return block;
 }
 

@@ -16,6 +16,7 @@
 #include "engine_log.h"
 #include "export_guard.h"
 #include "jpeg_integrity.h"
+#include "jpeg_metadata_markers.h"
 #include "lossless_frame.h"
 #include "photo_metadata.h"
 #include "photo_resize.h"
@@ -337,7 +338,8 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             }
             EncodedBytes encoded;
             try {
-                encoded = encodeFramedPhoto(composite.cast(VIPS_FORMAT_UCHAR), metadata, quality);
+                encoded = encodeFramedPhoto(composite.cast(VIPS_FORMAT_UCHAR), metadata, quality,
+                                            jfifPayloadOf(photoData, std::size_t(photoSize)));
             } catch (const vips::VError &error) {
                 throw EngineError(FailureStep::Encode, error.what());
             }

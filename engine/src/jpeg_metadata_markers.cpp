@@ -1,12 +1,13 @@
 #include "jpeg_metadata_markers.h"
 
 #include <jpeglib.h>
-#include <libexif/exif-data.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
+
+#include "exif_block.h"
 
 namespace pixwork {
 
@@ -28,61 +29,15 @@ std::vector<std::uint8_t> blobOf(const vips::VImage &carrier, const char *name) 
 
 void append(std::vector<std::uint8_t> &to, std::string_view text) { to.insert(to.end(), text.begin(), text.end()); }
 
-struct ExifDataUnref {
-    void operator()(ExifData *data) const { exif_data_unref(data); }
-};
-
-// Sets tag of ifd to value in the entry's own integer format, adding the
-// entry when the IFD exists without it; an IFD the block lacks is not made
-// for it (an EXIF IFD of pixel sizes alone lacks the tags it requires).
-void setExifInteger(ExifData *exif, ExifIfd ifd, ExifTag tag, std::uint32_t value) {
-    ExifContent *content = exif->ifd[ifd];
-    if (!content || content->count == 0) return;
-    ExifEntry *entry = exif_content_get_entry(content, tag);
-    // A value stored in any other form than one integer (an orientation as
-    // text or a fraction, or with two values) is written anew.
-    const bool oneInteger =
-        entry && entry->components == 1 && (entry->format == EXIF_FORMAT_SHORT || entry->format == EXIF_FORMAT_LONG);
-    if (entry && !oneInteger) {
-        exif_content_remove_entry(content, entry);
-        entry = nullptr;
-    }
-    if (!entry) {
-        entry = exif_entry_new();
-        if (!entry) return;
-        entry->tag = tag;
-        exif_content_add_entry(content, entry);
-        exif_entry_unref(entry);  // the content holds it
-        exif_entry_initialize(entry, tag);
-    }
-    if (!entry->data || entry->components < 1) return;
-    const ExifByteOrder order = exif_data_get_byte_order(exif);
-    if (entry->format == EXIF_FORMAT_SHORT && value <= 0xFFFF) {
-        exif_set_short(entry->data, order, ExifShort(value));
-    } else if (entry->format == EXIF_FORMAT_LONG) {
-        exif_set_long(entry->data, order, value);
-    }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height) {
-    std::unique_ptr<ExifData, ExifDataUnref> exif(exif_data_new());
-    if (!exif) return exifBlock;
-    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(exif.get(), exifBlock.data(), unsigned(exifBlock.size()));
-    if (!exif->ifd[EXIF_IFD_0] || exif->ifd[EXIF_IFD_0]->count == 0) return exifBlock;
-    setExifInteger(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION, 1);
-    setExifInteger(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, std::uint32_t(width));
-    setExifInteger(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, std::uint32_t(height));
-    unsigned char *saved = nullptr;
-    unsigned int savedLength = 0;
-    exif_data_save_data(exif.get(), &saved, &savedLength);
-    if (!saved) return exifBlock;
-    std::vector<std::uint8_t> result(saved, saved + savedLength);
-    free(saved);
-    return result;
+    ExifEdit edit;
+    edit.pixelWidth = width;
+    edit.pixelHeight = height;
+    edit.thumbnailChange = ThumbnailChange::Keep;
+    std::optional<ByteBlock> framed = editedExif(exifBlock.data(), exifBlock.size(), edit);
+    return framed ? *framed : exifBlock;
 }
 
 namespace {
@@ -100,7 +55,9 @@ std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, 
     if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, framedExif(exif, width, height));
 
     std::vector<std::uint8_t> xmp = blobOf(carrier, VIPS_META_XMP_NAME);
-    if (!xmp.empty()) {
+    if (xmp.empty()) {
+        addMarker(markers, JPEG_COM, {kFramedMarkComment, kFramedMarkComment + std::strlen(kFramedMarkComment)});
+    } else {
         std::vector<std::uint8_t> payload;
         append(payload, kXmpNamespace);
         payload.insert(payload.end(), xmp.begin(), xmp.end());
@@ -124,5 +81,27 @@ std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, 
     }
     return markers;
 }
+
+bool writesJfifMarker(bool photoHadJfif, const std::vector<JpegMarker> &markers) {
+    const bool carriesExif = std::any_of(markers.begin(), markers.end(), [](const JpegMarker &marker) {
+        return marker.code == JPEG_APP0 + 1 && marker.payload.size() >= 6 &&
+               std::memcmp(marker.payload.data(), "Exif\0\0", 6) == 0;
+    });
+    return photoHadJfif || !carriesExif;
+}
+
+bool startsWithJfif(const std::uint8_t *data, std::size_t length) {
+    return length >= 11 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF && data[3] == 0xE0 &&
+           std::memcmp(data + 6, "JFIF\0", 5) == 0;
+}
+
+std::vector<std::uint8_t> jfifPayloadOf(const std::uint8_t *data, std::size_t length) {
+    if (!startsWithJfif(data, length)) return {};
+    const std::size_t segment = std::size_t(data[4]) << 8 | data[5];
+    if (segment < 2 || segment > length - 4) return {};
+    return {data + 6, data + 4 + segment};
+}
+
+std::vector<std::uint8_t> plainJfifPayload() { return {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}; }
 
 }  // namespace pixwork

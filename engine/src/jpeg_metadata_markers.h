@@ -15,14 +15,36 @@ struct JpegMarker {
 };
 
 // The photo's Exif block (with its "Exif\0\0" prefix) as a framed file
-// carries it: orientation 1 and the pixel size width x height, in the IFDs
-// the block has. A block libexif cannot read is kept as it is.
+// carries it: orientation 1 and the pixel size width x height where the block
+// states them, every other byte in place. A block whose TIFF structure cannot
+// be read is kept as it is.
 std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height);
 
 // APP1 Exif (orientation 1, pixel dimensions width x height), APP1 XMP,
 // APP13 IPTC and APP2 ICC profile markers from the carrier's "exif-data",
 // "xmp-data", "iptc-data" and "icc-profile-data" fields. A block too large
 // for a marker is left out, as libvips leaves it out of the files it writes.
+//
+// A framed file carries a mark of its own: in its XMP (the carrier's packet
+// holds it, see framedFileMetadata), or, when the file has no XMP, in a
+// comment segment saying kFramedMarkComment.
 std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, int height);
+
+constexpr const char *kFramedMarkComment = "Framed by Lumora";
+
+// Whether a framed file starts with a JFIF marker: when its photo did, or
+// when it carries no EXIF block (which says as much as JFIF does). An EXIF
+// block that follows the photo's own header keeps the file offsets maker
+// notes state (of their preview images) as the photo had them.
+bool writesJfifMarker(bool photoHadJfif, const std::vector<JpegMarker> &markers);
+
+// Whether a JPEG file starts with a JFIF marker.
+bool startsWithJfif(const std::uint8_t *data, std::size_t length);
+
+// The payload of the JFIF marker a JPEG file starts with; empty without one.
+std::vector<std::uint8_t> jfifPayloadOf(const std::uint8_t *data, std::size_t length);
+
+// A JFIF marker's payload: version 1.01, square pixels, no thumbnail.
+std::vector<std::uint8_t> plainJfifPayload();
 
 }  // namespace pixwork

@@ -663,6 +663,7 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
                        const std::vector<JpegMarker> &markers, std::size_t photoSize) {
     Encoder encoder(photoSize + photoSize / 4);
     copyPhotoCoding(photo, encoder.info, layout.turn.transpose, frame.canvasWidth, frame.canvasHeight);
+    encoder.info.write_JFIF_header = writesJfifMarker(photo.saw_JFIF_marker, markers);
     copyPhotoEntropyCoding(photo, encoder.info);
     std::vector<OutputComponent> components = componentsOf(encoder.info, frame.canvasWidth, frame.canvasHeight);
 

@@ -80,14 +80,6 @@ void carryXmpAndIptc(const VImage &photo, const VImage &carrier, bool withLocati
     }
 }
 
-bool isMetadataField(const char *name) {
-    if (std::strncmp(name, "exif-", 5) == 0) return true;
-    for (const char *carried : kCarriedBlocks) {
-        if (std::strcmp(name, carried) == 0) return true;
-    }
-    return std::strcmp(name, kThumbnailField) == 0 || std::strcmp(name, VIPS_META_ORIENTATION) == 0;
-}
-
 }  // namespace
 
 VImage withPhotoMetadata(const VImage &pixels, const VImage &source) {
@@ -109,19 +101,6 @@ VImage framedFileMetadata(const VImage &photo, const PixworkFrame &frame, const 
     }
     carrier.set(VIPS_META_ORIENTATION, 1);
     return carrier;
-}
-
-VImage withCarriedMetadata(const VImage &pixels, const VImage &carrier) {
-    VImage result = pixels.copy();
-    gchar **names = vips_image_get_fields(result.get_image());
-    for (int i = 0; names[i]; ++i) {
-        if (isMetadataField(names[i])) vips_image_remove(result.get_image(), names[i]);
-    }
-    g_strfreev(names);  // matches vips_image_get_fields()
-    for (const char *name : kCarriedBlocks) copyField(carrier, result, name);
-    copyField(carrier, result, kThumbnailField);
-    result.set(VIPS_META_ORIENTATION, 1);
-    return result;
 }
 
 }  // namespace pixwork

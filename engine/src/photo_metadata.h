@@ -33,7 +33,8 @@ vips::VImage withPhotoMetadata(const vips::VImage &pixels, const vips::VImage &s
 //   with Orientation 1, PixelX/YDimension and ImageWidth/Length of the canvas
 //   (where the photo states them), the GPS IFD removed for NO_LOCATION, and the IFD1
 //   thumbnail replaced by a thumbnail of the framed picture (none when the
-//   photo had none). Absent for NONE and for EXIF libexif cannot read;
+//   photo had none), every other byte where the photo had it. Absent for
+//   NONE and for EXIF whose TIFF structure cannot be read;
 // - "jpeg-thumbnail-data": that new thumbnail (a JPEG), when there is one;
 // - "xmp-data", "iptc-data": ALL as the photo has them; NO_LOCATION without
 //   their location properties and datasets; absent for NONE;
@@ -41,10 +42,5 @@ vips::VImage withPhotoMetadata(const vips::VImage &pixels, const vips::VImage &s
 // Throws EngineError for a metadata choice outside PIXWORK_METADATA_*.
 vips::VImage framedFileMetadata(const vips::VImage &photo, const PixworkFrame &frame,
                                 const std::optional<vips::VImage> &overlay);
-
-// A copy of pixels that carries exactly carrier's metadata: every EXIF,
-// XMP, IPTC, ICC, thumbnail and orientation field pixels has of its own is
-// removed first, so a save writes nothing else.
-vips::VImage withCarriedMetadata(const vips::VImage &pixels, const vips::VImage &carrier);
 
 }  // namespace pixwork
