@@ -446,7 +446,10 @@ int main(int argc, char **argv)
                                                    : u"no readable photos to frame"_s);
         return 1;
     }
-    if (!options->dryRun && !QDir().mkpath(options->outputDir)) {
+    // Read once, as the system opens it, for the check, the dry run and the
+    // writes alike: "link/../real" is beside the link's target.
+    const QString folder = resolvedFolderPath(options->outputDir);
+    if (!options->dryRun && !QDir().mkpath(folder)) {
         terminal.error(u"cannot create the output folder "_s + options->outputDir);
         return 1;
     }
@@ -473,7 +476,6 @@ int main(int argc, char **argv)
     const int total = int(collected.photos.size() + collected.skipped.size());
     ProgressLine progress(terminal, int(collected.photos.size()));
     int failures = int(collected.skipped.size());
-    const QString folder = QDir(options->outputDir).absolutePath();
 
     const auto frameOrPlan = [&] {
         if (options->dryRun) {

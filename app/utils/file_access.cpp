@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -238,4 +239,43 @@ QString unwritablePathReason(const QString &path)
     if (::access(existing.constData(), W_OK | X_OK) != 0)
         return systemReason(errno);
     return reasonAgainstReplacing(target);
+}
+
+QString resolvedFolderPath(const QString &path)
+{
+    const QByteArray given = QFile::encodeName(path);
+    QByteArray resolved = "/";
+    if (!given.startsWith('/')) {
+        char *workingFolder = ::getcwd(nullptr, 0); // freed with free() below
+        if (workingFolder)
+            resolved = workingFolder;
+        std::free(workingFolder);
+    }
+    const auto realPath = [](const QByteArray &name) -> std::optional<QByteArray> {
+        char *real = ::realpath(name.constData(), nullptr); // freed with free() below
+        if (!real)
+            return std::nullopt;
+        QByteArray result(real);
+        std::free(real);
+        return result;
+    };
+    // While every folder so far exists, the system resolves the next name
+    // (links included); past the first missing one the rest is made as written.
+    std::optional<QByteArray> existing = realPath(resolved);
+    if (existing)
+        resolved = *existing;
+    bool exists = existing.has_value();
+    for (const QByteArray &part : given.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved = folderOf(resolved);
+            continue;
+        }
+        const QByteArray candidate = resolved.endsWith('/') ? resolved + part : resolved + '/' + part;
+        const std::optional<QByteArray> real = exists ? realPath(candidate) : std::nullopt;
+        exists = real.has_value();
+        resolved = real.value_or(candidate);
+    }
+    return QFile::decodeName(resolved);
 }

@@ -68,3 +68,11 @@ QString unwritablePathReason(const QString &path);
 // Why a path that exists cannot be read as a photo ("a folder", "a FIFO",
 // "a device", "a dangling symbolic link", ...); empty for a regular file.
 QString notRegularFileReason(const QString &path);
+
+// The absolute folder path names, resolved the way the system resolves it
+// when a file in it is opened: each symbolic link replaced by its target
+// before the ".." after it is taken, so "link/../real" is the sibling of
+// the link's target, not of the link. The part that does not exist yet is
+// appended as written, "." and ".." taken by name. One reading of the folder
+// for every use (a dry run and a real run, the check and the write).
+QString resolvedFolderPath(const QString &path);

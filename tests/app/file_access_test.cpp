@@ -158,6 +158,43 @@ TEST(FileAccessTest, WhatStopsAWriteIsFoundBeforeWriting)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+// "-o deep/x/link/../real" with the link pointing elsewhere: the dry run
+// checked the folder by name (deep/x/real), the real run wrote through the
+// link's target and found nothing there. The folder is read once, as the
+// system opens it.
+TEST(FileAccessTest, DryRunAndRealRunDisagreeOnLinkDotDot)
+{
+    QTemporaryDir dir;
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(base).mkpath(u"elsewhere/real"_s));
+    ASSERT_TRUE(QDir(base).mkpath(u"deep/x"_s));
+    ASSERT_TRUE(QFile::link(base + u"/elsewhere/real"_s, base + u"/deep/x/link"_s));
+    ASSERT_TRUE(QFile::link(u"missing-target"_s, base + u"/deep/dangling"_s));
+    struct Case {
+        const char *what;
+        QString given;
+        QString resolved;
+    };
+    const Case cases[] = {
+        {"link then ..", base + u"/deep/x/link/../real"_s, base + u"/elsewhere/real"_s},
+        {"link then .. then a folder to make", base + u"/deep/x/link/../new/one"_s, base + u"/elsewhere/new/one"_s},
+        {"through the link", base + u"/deep/x/link"_s, base + u"/elsewhere/real"_s},
+        {"dots and doubled slashes", base + u"/deep/./x//"_s, base + u"/deep/x"_s},
+        {"missing folders, .. by name", base + u"/deep/a/b/../c"_s, base + u"/deep/a/c"_s},
+        {"dangling link kept as named", base + u"/deep/dangling/sub"_s, base + u"/deep/dangling/sub"_s},
+        {"root", u"/"_s, u"/"_s},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(resolvedFolderPath(test.given), test.resolved);
+    }
+    // A relative path starts at the working folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base + u"/deep"_s));
+    EXPECT_EQ(resolvedFolderPath(u"x/link/../real"_s), base + u"/elsewhere/real"_s);
+    QDir::setCurrent(before);
+}
+
 TEST(ImageDecodingTest, ContentIsSniffedFromItsFirstBytes)
 {
     const struct {

@@ -743,6 +743,30 @@ QString today()
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
+// "-o deep/x/link/../real" with the link pointing to another folder: the
+// dry run said "would be framed", the real run failed every photo. Both read
+// the folder as the system opens it, and write where the dry run says.
+TEST(LumoraBatchTest, DryRunAndRealRunDisagreeOnLinkDotDot)
+{
+    QTemporaryDir dir;
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(base).mkpath(u"abs/real"_s));
+    ASSERT_TRUE(QDir(base).mkpath(u"deep/x"_s));
+    ASSERT_TRUE(QFile::link(base + u"/abs/real"_s, base + u"/deep/x/link"_s));
+    writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(320, 240));
+    const QStringList arguments = {u"--output"_s, u"deep/x/link/../real"_s, u"a.jpg"_s};
+
+    const BatchRun plan = runBatch(QStringList{u"--dry-run"_s} + arguments, base);
+    const BatchRun run = runBatch(arguments, base);
+
+    EXPECT_EQ(plan.exitCode, 0) << plan.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString planned = QJsonDocument::fromJson(plan.standardOutput.toUtf8())[u"output"_s].toString();
+    EXPECT_EQ(planned, base + u"/abs/real/"_s + today() + u"-a.jpg"_s);
+    EXPECT_TRUE(QFileInfo(planned).isFile()) << run.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(base + u"/deep/x/real"_s));
+}
+
 // The output folder is the photos' own: a name the export would give (its
 // naming, a number, the date) may be a photo of the same run. Every photo is
 // framed and none is replaced, by name or as the same file reached another way.
