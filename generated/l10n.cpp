@@ -204,6 +204,7 @@ QString S::messageExportProcessInfo(const QString &percent, const QString &progr
     return _message(u"messageExportProcessInfo"_s, Message{{u""_s, u" completed, exporting image "_s, u" ..."_s}}, {percent, progress});
 }
 QString S::messageNoPhotos() const { return _message(u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}, {}); }
+QString S::messageSettingsNotSaved() const { return _message(u"messageSettingsNotSaved"_s, Message{{u"Settings cannot be saved: your choices will be forgotten when Lumora closes."_s}}, {}); }
 
 QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size"_s}}, {}); }
 QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }

@@ -156,6 +156,7 @@ public:
     QString clearList() const;
     QString messageConfirmClearList() const;
     QString messageNoPhotos() const;
+    QString messageSettingsNotSaved() const;
 
 private:
     static QString _message(const QString &key, const Message &englishFallback, const QStringList &args);

@@ -116,6 +116,7 @@ const MessageLookup &messagesEn()
         {u"clearList"_s, Message{{u"Clear list"_s}}},
         {u"messageConfirmClearList"_s, Message{{u"Are you sure you want to clear the photo list? The edits of its photos will be lost."_s}}},
         {u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}},
+        {u"messageSettingsNotSaved"_s, Message{{u"Settings cannot be saved: your choices will be forgotten when Lumora closes."_s}}},
     });
     return table;
 }

@@ -116,6 +116,7 @@ const MessageLookup &messagesZh()
         {u"clearList"_s, Message{{u"清空列表"_s}}},
         {u"messageConfirmClearList"_s, Message{{u"确定清空照片列表？列表中照片的编辑将会丢失。"_s}}},
         {u"messageNoPhotos"_s, Message{{u"点击“选择照片”或将照片拖到这里"_s}}},
+        {u"messageSettingsNotSaved"_s, Message{{u"无法保存设置：关闭 Lumora 后，所做的选择将不会保留。"_s}}},
     });
     return table;
 }

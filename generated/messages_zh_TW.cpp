@@ -116,6 +116,7 @@ const MessageLookup &messagesZhTw()
         {u"clearList"_s, Message{{u"清空列表"_s}}},
         {u"messageConfirmClearList"_s, Message{{u"確定清空照片列表？列表中照片的編輯將會遺失。"_s}}},
         {u"messageNoPhotos"_s, Message{{u"點擊「選擇照片」或將照片拖到這裡"_s}}},
+        {u"messageSettingsNotSaved"_s, Message{{u"無法儲存設定：關閉 Lumora 後，所做的選擇將不會保留。"_s}}},
     });
     return table;
 }

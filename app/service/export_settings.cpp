@@ -1,5 +1,7 @@
 #include "service/export_settings.h"
 
+#include "service/user_settings.h"
+
 #include <QVariant>
 
 #include <array>
@@ -71,7 +73,7 @@ std::unique_ptr<QSettings> ExportSettings::userSettings()
 {
     // Named here rather than through the application's organization name,
     // which would also move the application-data folder (log, logo store).
-    return std::make_unique<QSettings>(u"Lumora"_s, u"Lumora"_s);
+    return UserSettings::open(u"Lumora"_s, u"Lumora"_s);
 }
 
 ExportSettings ExportSettings::load(QSettings &settings)
@@ -97,7 +99,7 @@ ExportSettings ExportSettings::load(QSettings &settings)
     return loaded;
 }
 
-void ExportSettings::save(QSettings &settings) const
+bool ExportSettings::save(QSettings &settings) const
 {
     settings.beginGroup(kGroup);
     settings.setValue(kFolderKey, folder);
@@ -107,15 +109,17 @@ void ExportSettings::save(QSettings &settings) const
     settings.setValue(kLongEdgeKey, options.longEdge);
     settings.setValue(kQualityKey, options.quality);
     settings.endGroup();
-    settings.sync();
+    return UserSettings::keep(settings);
 }
 
 ExportSettings ExportSettings::load()
 {
-    return load(*userSettings());
+    const std::unique_ptr<QSettings> settings = userSettings();
+    return settings ? load(*settings) : ExportSettings{};
 }
 
-void ExportSettings::save() const
+bool ExportSettings::save() const
 {
-    save(*userSettings());
+    const std::unique_ptr<QSettings> settings = userSettings();
+    return settings && save(*settings);
 }

@@ -2,7 +2,8 @@
 // The export choices remembered between runs of the desktop program: the save
 // location, the naming scheme and the export options, under the group
 // "export/" of the user's settings (on Linux ~/.config/Lumora/Lumora.conf).
-// A missing or damaged file, and any value out of range, give the default.
+// A missing or damaged file, one that is not read (see UserSettings::open),
+// and any value out of range, give the default.
 
 #include <QSettings>
 #include <QString>
@@ -21,14 +22,16 @@ struct ExportSettings {
 
     bool operator==(const ExportSettings &) const = default;
 
-    // The user's settings file of the desktop program.
+    // The user's settings file of the desktop program; none when it is not
+    // one to read (see UserSettings::open).
     static std::unique_ptr<QSettings> userSettings();
 
     static ExportSettings load(QSettings &settings);
-    void save(QSettings &settings) const;
-    // The same with the user's settings file.
+    // False when the settings could not be kept.
+    bool save(QSettings &settings) const;
+    // The same with the user's settings file; saving without one keeps nothing.
     static ExportSettings load();
-    void save() const;
+    bool save() const;
 };
 
 // The naming schemes an export knows; anything else names no file.

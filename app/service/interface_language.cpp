@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "service/user_settings.h"
+
 #include "utils/app_logging.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,13 +24,15 @@ namespace InterfaceLanguage {
 
 std::optional<AppLocale> remembered(const QStringList &knownValues)
 {
-    const QSettings settings;
-    if (settings.status() != QSettings::NoError) {
-        logger.warning(u"The settings file "_s + settings.fileName() +
+    const std::unique_ptr<const QSettings> settings = UserSettings::open();
+    if (!settings)
+        return std::nullopt;
+    if (settings->status() != QSettings::NoError) {
+        logger.warning(u"The settings file "_s + settings->fileName() +
                        u" cannot be read; the language is the system's"_s);
         return std::nullopt;
     }
-    const QVariant stored = settings.value(kSettingsKey);
+    const QVariant stored = settings->value(kSettingsKey);
     if (!stored.isValid())
         return std::nullopt;
     const QString value = stored.toString();
@@ -39,13 +43,13 @@ std::optional<AppLocale> remembered(const QStringList &knownValues)
     return AppLocale::fromOptionValue(value);
 }
 
-void remember(const AppLocale &locale)
+bool remember(const AppLocale &locale)
 {
-    QSettings settings;
-    settings.setValue(kSettingsKey, optionValueOf(locale));
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        logger.warning(u"The interface language could not be kept in "_s + settings.fileName());
+    const std::unique_ptr<QSettings> settings = UserSettings::open();
+    if (!settings)
+        return false;
+    settings->setValue(kSettingsKey, optionValueOf(locale));
+    return UserSettings::keep(*settings);
 }
 
 } // namespace InterfaceLanguage

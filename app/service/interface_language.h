@@ -17,7 +17,7 @@ inline const QString kSettingsKey = QStringLiteral("interface/language");
 // The remembered language when it is one of knownValues; none when nothing
 // is stored, the settings file cannot be read, or the value is unknown.
 std::optional<AppLocale> remembered(const QStringList &knownValues);
-// Keeps locale for the next start; a failure to write is logged.
-void remember(const AppLocale &locale);
+// Keeps locale for the next start; false (logged) when it could not be kept.
+bool remember(const AppLocale &locale);
 
 } // namespace InterfaceLanguage

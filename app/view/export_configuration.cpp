@@ -9,6 +9,7 @@
 #include "service/export_settings.h"
 #include "service/photo_service.h"
 #include "view/dialog/base_dialog.h"
+#include "view/settings_notice.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -214,9 +215,10 @@ void ExportConfiguration::_takeOptions()
     _remember();
 }
 
-void ExportConfiguration::_remember() const
+void ExportConfiguration::_remember()
 {
-    ExportSettings{_choice.savePath, _choice.namingType, _service.exportOptions()}.save();
+    if (!ExportSettings{_choice.savePath, _choice.namingType, _service.exportOptions()}.save())
+        tellSettingsNotSaved(this);
 }
 
 void ExportConfiguration::browse()

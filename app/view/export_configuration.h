@@ -51,7 +51,8 @@ private:
     bool _chooseFolder();
     // Hands the options shown to the service and remembers every choice.
     void _takeOptions();
-    void _remember() const;
+    // Tells the user once when the settings cannot be saved.
+    void _remember();
 
     PhotoService &_service;
     FileDialogs _dialogs;

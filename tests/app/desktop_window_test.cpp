@@ -28,10 +28,13 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
 #include "host_arguments.h"
+#include "service/user_settings.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 #include "view/dialog/base_dialog.h"
@@ -1192,6 +1195,42 @@ TEST_F(DesktopTest, TheExportPanelOffersWhatTheFilesKeepOfTheMetadata)
 // The export choices outlive the program: the folder, the naming scheme and
 // the export options set in the panel are back in the next run's panel and
 // service; a damaged settings file gives the defaults.
+// Issue 26, item 9: with settings that cannot be saved, a choice was lost
+// without a word. The window tells the user once (not at every change), and
+// a settings file that is a FIFO does not stop the window from appearing.
+TEST_F(DesktopTest, SettingsLostWithoutAWord)
+{
+    // Tests run as root, where permission bits do not stop a write: the
+    // settings folder's parent is a regular file instead.
+    const QString blocker = dir.filePath(u"not-a-folder"_s);
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
+    UserSettings::forgetSaveFailure();
+    ExportConfiguration *panel = home().exportConfiguration();
+    {
+        DialogAnswer notice(u"confirmButton"_s);
+        emit panel->metadataDropdown()->valueChosen(u"none"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.answered(); }, 5000));
+        EXPECT_EQ(notice.message(), u"Settings cannot be saved: your choices will be forgotten when Lumora closes."_s);
+    }
+    EXPECT_EQ(service().exportOptions().metadata, ExportMetadata::none) << "the choice holds for this run";
+    emit panel->namingDropdown()->valueChosen(u"filename_no"_s);
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "told once";
+
+    // A FIFO at the settings file: the next start shows its window, with the defaults.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(u"fifo-config"_s));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"fifo-config/Lumora"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(u"fifo-config/Lumora/Lumora.conf"_s)).constData(), 0600), 0);
+    QWidget container;
+    const LumoraApp rerun(&container, PlatformServices{});
+    EXPECT_EQ(rerun.photoService().exportOptions(), ExportOptions{});
+    UserSettings::forgetSaveFailure();
+}
+
 TEST_F(DesktopTest, TheExportChoicesAreRememberedBetweenRuns)
 {
     ExportConfiguration *panel = home().exportConfiguration();

@@ -137,6 +137,7 @@ const QHash<QString, Accessor> &accessors()
         {u"clearList"_s, [](const S &s, const QStringList &) { return s.clearList(); }},
         {u"messageConfirmClearList"_s, [](const S &s, const QStringList &) { return s.messageConfirmClearList(); }},
         {u"messageNoPhotos"_s, [](const S &s, const QStringList &) { return s.messageNoPhotos(); }},
+        {u"messageSettingsNotSaved"_s, [](const S &s, const QStringList &) { return s.messageSettingsNotSaved(); }},
     };
     return table;
 }
@@ -188,7 +189,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 110);
+    ASSERT_EQ(expected.size(), 111);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);

@@ -10,6 +10,7 @@
 #include "l10n.h"
 #include "service/interface_language.h"
 #include "service/photo_service.h"
+#include "view/settings_notice.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,7 +83,8 @@ void BasicSettingDialog::confirm()
 {
     logger.fine(u"Language chosen: "_s + _selectValue);
     const AppLocale chosen = AppLocale::fromOptionValue(_selectValue);
-    InterfaceLanguage::remember(chosen);
+    if (!InterfaceLanguage::remember(chosen))
+        tellSettingsNotSaved(parentWidget());
     _service.setSystemLocale(chosen);
     accept();
 }
