@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "exif_block.h"
+#include "xmp_packet.h"
 
 namespace pixwork {
 
@@ -55,9 +56,11 @@ std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, 
     if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, framedExif(exif, width, height));
 
     std::vector<std::uint8_t> xmp = blobOf(carrier, VIPS_META_XMP_NAME);
-    if (xmp.empty()) {
+    const std::string_view packet(reinterpret_cast<const char *>(xmp.data()), xmp.size());
+    if (packet.find(kFramedMarkNamespace) == std::string_view::npos) {
         addMarker(markers, JPEG_COM, {kFramedMarkComment, kFramedMarkComment + std::strlen(kFramedMarkComment)});
-    } else {
+    }
+    if (!xmp.empty()) {
         std::vector<std::uint8_t> payload;
         append(payload, kXmpNamespace);
         payload.insert(payload.end(), xmp.begin(), xmp.end());

@@ -26,8 +26,8 @@ std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock,
 // for a marker is left out, as libvips leaves it out of the files it writes.
 //
 // A framed file carries a mark of its own: in its XMP (the carrier's packet
-// holds it, see framedFileMetadata), or, when the file has no XMP, in a
-// comment segment saying kFramedMarkComment.
+// holds it, see framedFileMetadata), or, when the file has no XMP or XMP
+// without it, in a comment segment saying kFramedMarkComment.
 std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, int height);
 
 constexpr const char *kFramedMarkComment = "Framed by Lumora";

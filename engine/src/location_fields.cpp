@@ -1,118 +1,14 @@
 #include "location_fields.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace pixwork {
 
 namespace {
 
-bool isLocationProperty(const std::string &name) {
-    static const char *const kNames[] = {
-        "photoshop:City", "photoshop:State", "photoshop:Country", "Iptc4xmpCore:Location", "Iptc4xmpCore:CountryCode",
-        "Iptc4xmpExt:LocationCreated", "Iptc4xmpExt:LocationShown",
-        // DJI drones write their position beside, not in, exif:GPS*.
-        "drone-dji:GpsLatitude", "drone-dji:GpsLongitude", "drone-dji:AbsoluteAltitude", "drone-dji:RelativeAltitude"};
-    if (name.starts_with("exif:GPS")) return true;
-    for (const char *known : kNames) {
-        if (name == known) return true;
-    }
-    return false;
-}
-
-bool isNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_' || c == '-' || c == '.';
-}
-
-std::string nameAt(const std::string &text, std::size_t at) {
-    std::size_t end = at;
-    while (end < text.size() && isNameChar(text[end])) ++end;
-    return text.substr(at, end - at);
-}
-
-using PropertyTest = bool (*)(const std::string &name);
-
-// Removes `name="..."` and `name='...'` attributes of the properties removed
-// names from one start tag's text.
-std::string withoutAttributes(const std::string &tag, PropertyTest removed) {
-    std::string result;
-    std::size_t at = 0;
-    while (at < tag.size()) {
-        const bool boundary = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]));
-        if (boundary && isNameChar(tag[at])) {
-            const std::string name = nameAt(tag, at);
-            std::size_t equals = at + name.size();
-            while (equals < tag.size() && std::isspace(static_cast<unsigned char>(tag[equals]))) ++equals;
-            if (equals + 1 < tag.size() && tag[equals] == '=' && removed(name)) {
-                std::size_t quote = equals + 1;
-                while (quote < tag.size() && std::isspace(static_cast<unsigned char>(tag[quote]))) ++quote;
-                if (quote < tag.size() && (tag[quote] == '"' || tag[quote] == '\'')) {
-                    const std::size_t close = tag.find(tag[quote], quote + 1);
-                    if (close != std::string::npos) {
-                        at = close + 1;
-                        continue;
-                    }
-                }
-            }
-        }
-        result += tag[at++];
-    }
-    return result;
-}
-
-// The XMP packet without the properties removed names, as attributes or as elements.
-std::string xmpWithout(const std::string &xmp, PropertyTest removed) {
-    std::string result;
-    result.reserve(xmp.size());
-    std::size_t at = 0;
-    while (at < xmp.size()) {
-        const std::size_t open = xmp.find('<', at);
-        if (open == std::string::npos) {
-            result.append(xmp, at, std::string::npos);
-            break;
-        }
-        result.append(xmp, at, open - at);
-        const std::size_t close = xmp.find('>', open);
-        if (close == std::string::npos) {
-            result.append(xmp, open, std::string::npos);
-            break;
-        }
-        const std::string tag = xmp.substr(open, close + 1 - open);
-        const std::string name = nameAt(xmp, open + 1);
-        if (!name.empty() && removed(name)) {
-            // An element: skipped whole, up to its end tag unless it is empty.
-            const bool empty = close > open && xmp[close - 1] == '/';
-            if (empty) {
-                at = close + 1;
-                continue;
-            }
-            const std::string endTag = "</" + name + ">";
-            const std::size_t end = xmp.find(endTag, close + 1);
-            if (end != std::string::npos) {
-                at = end + endTag.size();
-                continue;
-            }
-        }
-        result +=
-            tag.size() > 1 && tag[1] != '/' && tag[1] != '?' && tag[1] != '!' ? withoutAttributes(tag, removed) : tag;
-        at = close + 1;
-    }
-    return result;
-}
-
-}  // namespace
-
-std::string xmpWithoutLocation(const std::string &xmp) { return xmpWithout(xmp, isLocationProperty); }
-
-std::string xmpWithoutExtendedXmpNote(const std::string &xmp) {
-    return xmpWithout(xmp, [](const std::string &name) { return name == "xmpNote:HasExtendedXMP"; });
-}
-
-namespace {
-
 constexpr char kPhotoshopHeader[] = "Photoshop 3.0";  // and its terminating zero
-constexpr std::uint16_t kIptcResource = 0x0404, kIptcDigestResource = 0x0425;
+constexpr std::uint16_t kIptcResource = 0x0404;
 
 std::uint32_t bigEndian(const std::uint8_t *bytes, int count) {
     std::uint32_t value = 0;
@@ -181,11 +77,10 @@ std::vector<std::uint8_t> iptcWithoutLocation(const std::uint8_t *block, std::si
             appendBigEndian(out, std::uint32_t(iim.size()), 4);
             out.insert(out.end(), iim.begin(), iim.end());
             if (iim.size() & 1) out.push_back(0);
-        } else if (id != kIptcDigestResource) {
-            out.insert(out.end(), block + at, block + std::min(next, length));
         }
         at = std::min(next, length);
     }
+    if (out.size() == headerLength) return {};
     return out;
 }
 

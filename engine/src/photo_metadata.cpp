@@ -7,6 +7,7 @@
 #include "exif_block.h"
 #include "framed_thumbnail.h"
 #include "location_fields.h"
+#include "xmp_packet.h"
 
 namespace pixwork {
 
@@ -62,13 +63,22 @@ void carryExif(const VImage &photo, const VImage &carrier, const PixworkFrame &f
     if (edit.thumbnail) setBlob(carrier, kThumbnailField, edit.thumbnail->data(), edit.thumbnail->size());
 }
 
-// The photo's XMP and IPTC as the framed file keeps them. Only the main
-// XMP packet is read with the photo: its note that extended XMP follows goes.
-void carryXmpAndIptc(const VImage &photo, const VImage &carrier, bool withLocation) {
+// The photo's XMP and IPTC as the framed file keeps them, the XMP marked as
+// framed. XMP that cannot be read as XML is kept as it is with every
+// location, and left out without: it cannot be cleaned.
+void carryXmpAndIptc(const VImage &photo, const VImage &carrier, const PixworkFrame &frame) {
+    const bool withLocation = frame.metadata == PIXWORK_METADATA_ALL;
     if (const Blob xmp = blobOf(photo, VIPS_META_XMP_NAME); xmp.data) {
-        std::string packet = xmpWithoutExtendedXmpNote(std::string(reinterpret_cast<const char *>(xmp.data), xmp.length));
-        if (!withLocation) packet = xmpWithoutLocation(packet);
-        setBlob(carrier, VIPS_META_XMP_NAME, packet.data(), packet.size());
+        const std::string packet(reinterpret_cast<const char *>(xmp.data), xmp.length);
+        const XmpEdit edit{!withLocation, frame.canvasWidth, frame.canvasHeight};
+        if (const std::optional<std::string> edited = editedXmp(packet, edit)) {
+            setBlob(carrier, VIPS_META_XMP_NAME, edited->data(), edited->size());
+        } else if (withLocation) {
+            setBlob(carrier, VIPS_META_XMP_NAME, packet.data(), packet.size());
+        }
+    } else {
+        const std::string mark = markOnlyXmp();
+        setBlob(carrier, VIPS_META_XMP_NAME, mark.data(), mark.size());
     }
     if (withLocation) {
         copyField(photo, carrier, VIPS_META_IPTC_NAME);
@@ -97,7 +107,7 @@ VImage framedFileMetadata(const VImage &photo, const PixworkFrame &frame, const 
     copyField(photo, carrier, VIPS_META_ICC_NAME);
     if (frame.metadata != PIXWORK_METADATA_NONE) {
         carryExif(photo, carrier, frame, overlay);
-        carryXmpAndIptc(photo, carrier, frame.metadata == PIXWORK_METADATA_ALL);
+        carryXmpAndIptc(photo, carrier, frame);
     }
     carrier.set(VIPS_META_ORIENTATION, 1);
     return carrier;

@@ -36,8 +36,12 @@ vips::VImage withPhotoMetadata(const vips::VImage &pixels, const vips::VImage &s
 //   photo had none), every other byte where the photo had it. Absent for
 //   NONE and for EXIF whose TIFF structure cannot be read;
 // - "jpeg-thumbnail-data": that new thumbnail (a JPEG), when there is one;
-// - "xmp-data", "iptc-data": ALL as the photo has them; NO_LOCATION without
-//   their location properties and datasets; absent for NONE;
+// - "xmp-data": the photo's XMP with orientation 1 and the canvas size where
+//   it states them, without location for NO_LOCATION, and marked as framed
+//   (see editedXmp); a packet that holds the mark alone when the photo has
+//   none; absent for NONE;
+// - "iptc-data": ALL as the photo has it; NO_LOCATION its IPTC alone,
+//   without the location datasets; absent for NONE;
 // - VIPS_META_ORIENTATION: 1.
 // Throws EngineError for a metadata choice outside PIXWORK_METADATA_*.
 vips::VImage framedFileMetadata(const vips::VImage &photo, const PixworkFrame &frame,
