@@ -459,7 +459,8 @@ int main(int argc, char **argv)
         GpsService::source();
     registerApplicationFonts();
     S::load({u"en"_s, {}});
-    CameraLogoStore::adoptWorkingDirectoryStore();
+    CameraLogoStore::adoptWorkingDirectoryStore(options->dryRun ? CameraLogoStore::StoreAdoption::dryRun
+                                                                : CameraLogoStore::StoreAdoption::copy);
 
     limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
     QList<ImageDetailInfoRef> photos;

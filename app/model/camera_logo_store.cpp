@@ -104,21 +104,6 @@ private:
     QList<CammeraLogoRef> _logos;
 };
 
-// Copies one file of the old store (a regular file of at most maxBytes) into
-// the store folder; false with the reason logged when it cannot.
-bool copyStoreFile(const QString &from, const QString &to, qint64 maxBytes)
-{
-    const FileContent file = readRegularFile(from, maxBytes);
-    QString error = file.error;
-    if (error.isEmpty() && !QDir().mkpath(QFileInfo(to).path()))
-        error = u"cannot create "_s + QFileInfo(to).path();
-    if (error.isEmpty())
-        error = writeWholeFile(to, file.bytes);
-    if (!error.isEmpty())
-        logger.warning(u"Custom logo store: not copied: "_s + from + u": "_s + error);
-    return error.isEmpty();
-}
-
 } // namespace
 
 QString CameraLogoStore::storeFolder()
@@ -134,39 +119,6 @@ QString CameraLogoStore::resolveStoredPath(const QString &storedPath)
         return storedPath;
     const QString folder = storeFolder();
     return folder.isEmpty() ? QString() : folder + u'/' + storedPath;
-}
-
-bool CameraLogoStore::adoptWorkingDirectoryStore()
-{
-    const QString target = resolveStoredPath(Constants::cstomLogoDataFile());
-    const QString source = QDir::current().absoluteFilePath(Constants::cstomLogoDataFile());
-    if (target.isEmpty() || QFileInfo(target).exists() || QFileInfo(target).isSymLink() || !QFileInfo(source).exists())
-        return false;
-    const FileContent data = readRegularFile(source, kMaxLogoStoreBytes);
-    if (!data.ok()) {
-        logger.warning(u"Custom logo store in the working directory not copied: "_s + source + u": "_s + data.error);
-        return false;
-    }
-    // The images first: a copy that stops half-way leaves no data file, and
-    // the next start tries again.
-    int images = 0;
-    for (const CammeraLogoRef &logo : parseEntries(data.bytes)) {
-        if (!isInsideCustomLogoDir(logo->assetPath))
-            continue;
-        images += copyStoreFile(QDir::current().absoluteFilePath(logo->assetPath), resolveStoredPath(logo->assetPath),
-                                kMaxLogoFileBytes);
-    }
-    if (!QDir().mkpath(QFileInfo(target).path())) {
-        logger.warning(u"Custom logo store not copied: cannot create "_s + QFileInfo(target).path());
-        return false;
-    }
-    if (const QString error = writeWholeFile(target, data.bytes); !error.isEmpty()) {
-        logger.warning(u"Custom logo store not copied to "_s + target + u": "_s + error);
-        return false;
-    }
-    logger.warning(u"Custom logo store copied once from the working directory (%1, %2 images) to %3; it is kept "
-                   u"there from now on"_s.arg(source, QString::number(images), target));
-    return true;
 }
 
 QList<CammeraLogoRef> CameraLogoStore::parseLogoList(const QByteArray &json)

@@ -25,10 +25,15 @@ public:
     // Earlier versions kept the store in the working directory. On a start
     // that finds no data file in the store folder but one in the working
     // directory, copies it there with the images its entries keep in the
-    // image folder (regular files of at most the logo size, nothing else),
-    // and logs it. Entries keep their relative paths, which now name the
-    // copies. True when it copied the store.
-    static bool adoptWorkingDirectoryStore();
+    // image folder, and logs it. Only regular files of the user's own are
+    // copied (the data file of at most 64 MB, images of at most the logo
+    // size), each opened without following a link at any step of its path,
+    // and each copy gets the source's permissions, never more than 0644.
+    // Entries keep their relative paths, which now name the copies. A dry
+    // run checks and logs the same and writes nothing. True when it copied
+    // the store (would copy it, in a dry run).
+    enum class StoreAdoption { copy, dryRun };
+    static bool adoptWorkingDirectoryStore(StoreAdoption mode = StoreAdoption::copy);
 
     // The sixteen built-in logos, built once on first use.
     static const QList<CammeraLogoRef> &cameraLogoOptions();

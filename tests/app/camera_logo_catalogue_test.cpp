@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -476,6 +479,156 @@ TEST_F(LogoCatalogueTest, AStoreInTheWorkingDirectoryIsCopiedOnceAndLogged)
     // Nothing to copy from a folder without a store.
     QDir::setCurrent(_workDir.path());
     EXPECT_FALSE(CameraLogoStore::adoptWorkingDirectoryStore());
+}
+
+// Issue 26, item 7: adopting a logo store from the working directory
+// followed links (a data file linked to a secret file was copied into the
+// store readable by everyone, in a dry run too) and took 36 s for a store of
+// 10,000 entries. Only regular files, opened without following a link at any
+// step, are copied, with permissions no wider than their own; a dry run
+// writes nothing.
+class AdoptingALogoStoreFollowsLinks : public LogoCatalogueTest {
+protected:
+    void SetUp() override
+    {
+        LogoCatalogueTest::SetUp();
+        _old = _workDir.filePath(u"old"_s);
+        _secret = _workDir.filePath(u"secret"_s);
+        writeFile(_secret + u"/logo_data.json"_s, "[" + entryJson(u"Secret"_s, 8) + "]");
+        writeFile(_secret + u"/Secret_1.png"_s, "secret image");
+        ASSERT_TRUE(QFile::setPermissions(_secret + u"/logo_data.json"_s, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(QDir().mkpath(_old));
+        QDir::setCurrent(_old);
+    }
+    static void link(const QString &target, const QString &at)
+    {
+        QDir().mkpath(QFileInfo(at).path());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    }
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
+    QString stored(const QString &relative) const { return CameraLogoStore::storeFolder() + u'/' + relative; }
+    QStringList storeContents() const
+    {
+        QStringList all;
+        QDirIterator it(CameraLogoStore::storeFolder(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all.append(it.next());
+        return all;
+    }
+
+    QString _old;
+    QString _secret;
+};
+
+TEST_F(AdoptingALogoStoreFollowsLinks, LinksAreNeverFollowedAndNothingIsCopiedWiderThanItsSource)
+{
+    const QByteArray oneImage = "[" + entryJson(u"Mine"_s, 1, u"config/images/Mine_1.png"_s) + "]";
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        bool dataCopied;
+        bool imageCopied;
+    };
+    const Case cases[] = {
+        {"the data file is a link to a file outside",
+         [&] { link(_secret + u"/logo_data.json"_s, _old + u"/config/logo_data.json"_s); }, false, false},
+        {"the config folder is a link to a folder outside", [&] { link(_secret, _old + u"/config"_s); }, false, false},
+        {"an image is a link to a file outside",
+         [&] {
+             writeFile(_old + u"/config/logo_data.json"_s, oneImage);
+             link(_secret + u"/Secret_1.png"_s, _old + u"/config/images/Mine_1.png"_s);
+         },
+         true, false},
+        {"the image folder is a link to a folder outside",
+         [&] {
+             QFile::copy(_secret + u"/Secret_1.png"_s, _secret + u"/Mine_1.png"_s);
+             writeFile(_old + u"/config/logo_data.json"_s, oneImage);
+             link(_secret, _old + u"/config/images"_s);
+         },
+         true, false},
+        {"regular files", [&] {
+             writeFile(_old + u"/config/logo_data.json"_s, oneImage);
+             writeFile(_old + u"/config/images/Mine_1.png"_s, pngBytes());
+         }, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(_old).removeRecursively();
+        QDir(CameraLogoStore::storeFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(_old));
+        QDir::setCurrent(_old); // the folder removed was the working directory
+        c.make();
+        EXPECT_EQ(CameraLogoStore::adoptWorkingDirectoryStore(), c.dataCopied);
+        EXPECT_EQ(QFile::exists(stored(u"config/logo_data.json"_s)), c.dataCopied);
+        EXPECT_EQ(QFile::exists(stored(u"config/images/Mine_1.png"_s)), c.imageCopied);
+        for (const QString &file : storeContents())
+            EXPECT_FALSE(readWhole(file).startsWith("secret") || readWhole(file).contains("Secret")) << file.toStdString();
+    }
+
+    // The copies' permissions are the source's, never group or other writable.
+    const struct {
+        QFile::Permissions source;
+        mode_t copy;
+    } modes[] = {
+        {QFile::ReadOwner | QFile::WriteOwner, 0600},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, 0644},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+             QFile::WriteOther,
+         0644},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, 0640},
+    };
+    const mode_t previousMask = ::umask(0);
+    for (const auto &m : modes) {
+        SCOPED_TRACE(int(m.copy));
+        QDir(CameraLogoStore::storeFolder()).removeRecursively();
+        ASSERT_TRUE(QFile::setPermissions(_old + u"/config/logo_data.json"_s, m.source));
+        ASSERT_TRUE(QFile::setPermissions(_old + u"/config/images/Mine_1.png"_s, m.source));
+        ASSERT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore());
+        EXPECT_EQ(modeOf(stored(u"config/logo_data.json"_s)), m.copy);
+        EXPECT_EQ(modeOf(stored(u"config/images/Mine_1.png"_s)), m.copy);
+    }
+    ::umask(previousMask);
+}
+
+TEST_F(AdoptingALogoStoreFollowsLinks, ADryRunWritesNothing)
+{
+    writeFile(_old + u"/config/logo_data.json"_s, "[" + entryJson(u"Mine"_s, 1, u"config/images/Mine_1.png"_s) + "]");
+    writeFile(_old + u"/config/images/Mine_1.png"_s, pngBytes());
+    QDir(CameraLogoStore::storeFolder()).removeRecursively();
+    EXPECT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore(CameraLogoStore::StoreAdoption::dryRun));
+    EXPECT_FALSE(QFileInfo::exists(CameraLogoStore::storeFolder())) << storeContents().join(u' ').toStdString();
+    EXPECT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore());
+    EXPECT_TRUE(QFile::exists(stored(u"config/images/Mine_1.png"_s)));
+}
+
+TEST_F(AdoptingALogoStoreFollowsLinks, AStoreOfTenThousandEntriesIsAdoptedAndReadInWellUnderASecond)
+{
+    constexpr int kEntries = 10'000;
+    QByteArray entries = "[";
+    const QByteArray image = pngBytes();
+    for (int i = 0; i < kEntries; ++i) {
+        const QString name = u"Logo%1_%2.png"_s.arg(i).arg(1000 + i);
+        entries += (i ? "," : "") + entryJson(u"Logo%1"_s.arg(i), 1000 + i, u"config/images/"_s + name);
+        writeFile(_old + u"/config/images/"_s + name, image);
+    }
+    writeFile(_old + u"/config/logo_data.json"_s, entries + "]");
+    QDir(CameraLogoStore::storeFolder()).removeRecursively();
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore());
+    const QList<CammeraLogoRef> adopted = CameraLogoStore::loadLogoList();
+    BorderSettingInfo::loadCameraLogo();
+    // Generous for a loaded machine; the fault took 36 s.
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(adopted.size(), kEntries);
+    EXPECT_EQ(readWhole(stored(u"config/images/Logo9999_10999.png"_s)), image);
+    EXPECT_EQ(QDir(stored(u"config/images"_s)).entryList(QDir::Files).size(), kEntries);
 }
 
 TEST_F(LogoCatalogueTest, DeleteFileAnswersWhetherTheFileIsGone)
