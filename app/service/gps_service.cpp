@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include "messages_all.h"
@@ -115,27 +116,75 @@ QNetworkAccessManager &httpClient()
     return *client;
 }
 
-// timeout is the request's transfer timeout: the only thing that aborts a
-// lookup's reply, which Qt then reports as "Operation canceled".
-QVariantMap answerOf(QNetworkReply &reply, std::chrono::milliseconds timeout)
+// A place answer is a few hundred bytes; anything past this is no answer.
+constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
+
+// The reason a lookup's reply was cut off by us, kept on the reply: Qt then
+// reports it only as "Operation canceled".
+constexpr char kCutOffReason[] = "lumoraCutOffReason";
+
+// Aborts from the event loop: aborting inside the reply's own signal makes
+// Qt report the error twice.
+void cutOff(QNetworkReply &reply, const QString &reason)
 {
+    if (reply.isFinished() || reply.property(kCutOffReason).isValid())
+        return;
+    reply.setProperty(kCutOffReason, reason);
+    QMetaObject::invokeMethod(
+        &reply,
+        [&reply] {
+            if (!reply.isFinished())
+                reply.abort();
+        },
+        Qt::QueuedConnection);
+}
+
+QVariantMap answerOf(QNetworkReply &reply)
+{
+    const QString cutOffReason = reply.property(kCutOffReason).toString();
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply.error() != QNetworkReply::NoError || status != 200) {
+    if (!cutOffReason.isEmpty() || reply.error() != QNetworkReply::NoError || status != 200) {
         const QString reason =
-            reply.error() == QNetworkReply::OperationCanceledError
-                ? u"no answer within %1 s"_s.arg(timeout.count() / 1000.0)
+            !cutOffReason.isEmpty()
+                ? cutOffReason
                 : u"the place service did not answer (status %1): %2"_s.arg(status).arg(reply.errorString());
         logger.warning(u"Location lookup failed: "_s + reason);
         return GpsService::failedAnswer(reason);
     }
     QJsonParseError error;
-    const QJsonDocument body = QJsonDocument::fromJson(reply.readAll(), &error);
+    const QJsonDocument body = QJsonDocument::fromJson(reply.read(kMaxAnswerBytes), &error);
     if (error.error != QJsonParseError::NoError || !body.isObject()) {
         const QString reason = u"the place service answered with a body that is not a JSON object"_s;
         logger.warning(u"Location lookup failed: "_s + reason);
         return GpsService::failedAnswer(reason);
     }
     return body.object().toVariantMap();
+}
+
+// Bounds a lookup's reply: the whole request ends by the deadline (a server
+// that trickles a byte at a time never holds it longer), and an answer
+// larger than kMaxAnswerBytes is cut off before it is held in memory.
+void limitReply(QNetworkReply &reply, std::chrono::milliseconds timeout)
+{
+    QNetworkReply *bounded = &reply;
+    auto *deadline = new QTimer(bounded); // owned by the reply, gone with it
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, bounded, [bounded, timeout] {
+        cutOff(*bounded, u"no answer within %1 s"_s.arg(timeout.count() / 1000.0));
+    });
+    deadline->start(timeout);
+    // Checked as each piece arrives: the reply holds at most the cap and one
+    // piece before it is cut off (or at once, when the size is declared).
+    const QString tooLarge = u"the place service's answer is larger than %1 MB"_s.arg(kMaxAnswerBytes >> 20);
+    QObject::connect(bounded, &QNetworkReply::downloadProgress, bounded,
+                     [bounded, tooLarge](qint64 received, qint64 total) {
+                         if (received > kMaxAnswerBytes || total > kMaxAnswerBytes)
+                             cutOff(*bounded, tooLarge);
+                     });
+    QObject::connect(bounded, &QNetworkReply::readyRead, bounded, [bounded, tooLarge] {
+        if (bounded->bytesAvailable() > kMaxAnswerBytes)
+            cutOff(*bounded, tooLarge);
+    });
 }
 
 } // namespace
@@ -221,12 +270,11 @@ void GpsService::getGpsInfo(const QString &longitude, const QString &latitude, Q
         return;
     }
     QNetworkRequest request(requestUrl(longitude, latitude));
-    const std::chrono::milliseconds timeout = requestTimeout();
-    request.setTransferTimeout(int(timeout.count()));
     QNetworkReply *reply = httpClient().get(request);
+    limitReply(*reply, requestTimeout());
     logger.fine(u"Location lookup: "_s + request.url().toString());
     QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, timeout, onAnswer = std::move(onAnswer)] { onAnswer(answerOf(*reply, timeout)); });
+                     [reply, onAnswer = std::move(onAnswer)] { onAnswer(answerOf(*reply)); });
     // Released also when the context went away before the answer came.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

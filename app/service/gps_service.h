@@ -34,8 +34,9 @@ public:
     static QUrl serviceBaseUrl();
     static void setServiceBaseUrl(const QUrl &url);
 
-    // How long a lookup may take before it counts as failed: 10 s, or the
-    // seconds the environment variable LUMORA_PLACE_TIMEOUT gives.
+    // How long a whole lookup may take, from the request to the answer's
+    // last byte, before it counts as failed: 10 s, or the seconds the
+    // environment variable LUMORA_PLACE_TIMEOUT gives.
     static std::chrono::milliseconds requestTimeout();
     static void setRequestTimeout(std::chrono::milliseconds timeout);
 
@@ -43,7 +44,8 @@ public:
     // thread's event loop, exactly once, unless context is destroyed first
     // (a null context gets no answer).
     // Web service: with the decoded body of a 200 answer that is a JSON
-    // object, else with failedAnswer().
+    // object, else with failedAnswer(); an answer not complete within
+    // requestTimeout() or larger than 1 MB is cut off and failed.
     // Offline: {"data": {"desc": D}} with D from OfflinePlaceLookup::describe()
     // in the interface's current language; failedAnswer() for values that
     // are not decimal degrees, fallbackAnswer() where no place or country is
