@@ -13,6 +13,7 @@ enum Tag : std::uint16_t {
     kImageWidth = 0x0100,
     kImageLength = 0x0101,
     kCompression = 0x0103,
+    kStripOffsets = 0x0111,
     kOrientation = 0x0112,
     kThumbnailOffset = 0x0201,
     kThumbnailLength = 0x0202,
@@ -86,7 +87,12 @@ void replaceThumbnail(TiffStructure &tiff, const TiffIfd &ifd0, const std::optio
     std::optional<TiffIfd> ifd1 = tiff.ifdAt(tiff.nextIfdOffset(ifd0));
     if (!ifd1 || ifd1->at == ifd0.at) return;
     const std::optional<ByteRange> old = thumbnailRange(tiff, *ifd1);
-    if (!replacement || !old) {
+    if (!old) {
+        // An uncompressed thumbnail goes; an IFD1 that holds no picture stays.
+        if (findEntry(*ifd1, kStripOffsets)) unlinkThumbnail(tiff, ifd0, *ifd1, std::nullopt);
+        return;
+    }
+    if (!replacement) {
         unlinkThumbnail(tiff, ifd0, *ifd1, old);
         return;
     }
@@ -108,11 +114,29 @@ void replaceThumbnail(TiffStructure &tiff, const TiffIfd &ifd0, const std::optio
     setWhereStated(tiff, *ifd1, kOrientation, 1);
 }
 
-void removeLocation(TiffStructure &tiff, TiffIfd &ifd0) {
-    if (std::optional<TiffIfd> exifIfd = tiff.pointedIfd(ifd0, kExifIfdPointer))
-        removeMakerNotePlaces(tiff, *exifIfd, ifd0);
-    if (std::optional<TiffIfd> gps = tiff.pointedIfd(ifd0, kGpsIfdPointer)) tiff.zeroIfd(*gps);
-    tiff.removeEntry(ifd0, kGpsIfdPointer);
+// The IFDs chained from IFD0 (IFD0, IFD1 and any a camera adds), a few at most.
+std::vector<TiffIfd> chainedIfds(const TiffStructure &tiff, const TiffIfd &ifd0) {
+    constexpr std::size_t kMostChained = 8;
+    std::vector<TiffIfd> chain{ifd0};
+    while (chain.size() < kMostChained) {
+        std::optional<TiffIfd> next = tiff.ifdAt(tiff.nextIfdOffset(chain.back()));
+        const bool seen = next && std::any_of(chain.begin(), chain.end(),
+                                              [&](const TiffIfd &ifd) { return ifd.at == next->at; });
+        if (!next || seen) break;
+        chain.push_back(*next);
+    }
+    return chain;
+}
+
+// The GPS IFDs of every chained IFD (a camera may copy IFD0 into IFD1,
+// pointers and all) and the places of the maker notes.
+void removeLocation(TiffStructure &tiff, const TiffIfd &ifd0) {
+    for (TiffIfd &ifd : chainedIfds(tiff, ifd0)) {
+        if (std::optional<TiffIfd> exifIfd = tiff.pointedIfd(ifd, kExifIfdPointer))
+            removeMakerNotePlaces(tiff, *exifIfd, ifd0);
+        if (std::optional<TiffIfd> gps = tiff.pointedIfd(ifd, kGpsIfdPointer)) tiff.zeroIfd(*gps);
+        tiff.removeEntry(ifd, kGpsIfdPointer);
+    }
 }
 
 }  // namespace

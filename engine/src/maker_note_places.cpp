@@ -27,7 +27,9 @@ struct MakerNoteLayout {
     std::initializer_list<std::uint16_t> placeTags;
 };
 
-constexpr std::initializer_list<std::uint16_t> kPentaxPlaces = {0x0023, 0x0024, 0x1000, 0x1001};
+// The world time record (which of the two, the home town and destination
+// cities and their summer time) and the older bodies' city codes.
+constexpr std::initializer_list<std::uint16_t> kPentaxPlaces = {0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x1000, 0x1001};
 
 const MakerNoteLayout kLayoutsBySignature[] = {
     // A TIFF header of its own follows the signature; the IFD offset is read from it.
