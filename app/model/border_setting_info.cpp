@@ -54,42 +54,26 @@ void BorderSettingInfo::initData(const ShowInfoListRef &list)
 
 namespace {
 
-// One exposure value of the frame's line in its display form: the unit the
-// show-info list puts before or after the number ("f/2.8", "50mm").
-struct ExposurePart {
-    QString BorderSettingInfo::*field;
-    QString prefix;
-    QString suffix;
-};
-
-// The part's text, trimmed; empty when it holds nothing but its unit (the
-// photo has no such value, or the user cleared it).
-QString exposurePartText(const BorderSettingInfo &border, const ExposurePart &part)
+// One exposure value of the frame's line in its display form, with the unit
+// the show-info list puts before or after the number ("f/2.8", "50mm"), also
+// when the user typed the number alone; empty when it holds nothing but its
+// unit (the photo has no such value, or the user cleared it).
+QString exposurePartText(const BorderSettingInfo &border, const QString &key)
 {
-    const QString text = (border.*part.field).trimmed();
-    QString value = text;
-    if (value.startsWith(part.prefix))
-        value.remove(0, part.prefix.size());
-    if (value.endsWith(part.suffix))
-        value.chop(part.suffix.size());
-    return value.trimmed().isEmpty() ? QString() : text;
+    const FrameText *text = findFrameText(key);
+    return text ? text->formatter.withUnit(border.textOf(key)) : QString();
 }
 
 } // namespace
 
 QString BorderSettingInfo::getRightInfo() const
 {
-    const ExposurePart lensParts[] = {
-        {&BorderSettingInfo::focalLength, {}, u"mm"_s},
-        {&BorderSettingInfo::fNumber, u"f/"_s, {}},
-        {&BorderSettingInfo::exposureTime, {}, u"s"_s},
-    };
     QStringList lens;
-    for (const ExposurePart &part : lensParts) {
-        if (const QString text = exposurePartText(*this, part); !text.isEmpty())
+    for (const QString &key : {FrameTextKey::focalLength, FrameTextKey::fNumber, FrameTextKey::exposureTime}) {
+        if (const QString text = exposurePartText(*this, key); !text.isEmpty())
             lens.append(text);
     }
-    const QString iso = exposurePartText(*this, {&BorderSettingInfo::isoSpeed, u"ISO"_s, {}});
+    const QString iso = exposurePartText(*this, FrameTextKey::isoSpeed);
     const QString line = lens.join(u' ');
     if (line.isEmpty() || iso.isEmpty())
         return line + iso;

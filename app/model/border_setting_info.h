@@ -65,7 +65,8 @@ public:
     // The exposure line of the frame: focal length, aperture, exposure time
     // and, after two blanks, ISO. A value the photo does not have (its text
     // is empty or only its unit, "mm", "f/", "s", "ISO ") is left out with
-    // its separator; no value at all gives an empty line.
+    // its separator; no value at all gives an empty line. A value typed
+    // without its unit is shown with it ("2.8" as "f/2.8").
     QString getRightInfo() const;
 
     CammeraLogoRef setSelectLogo(const QString &value);

@@ -1,5 +1,7 @@
 #include "model/frame_texts.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include "l10n.h"
@@ -55,7 +57,29 @@ std::optional<QString> FrameTextFormat::format(const std::optional<QString> &val
 {
     if (!value && presence == Presence::whenSet)
         return std::nullopt;
-    return prefix + value.value_or(QString()) + suffix;
+    // A missing value is an empty text: a unit alone ("mm", "f/") says nothing.
+    if (!value || value->trimmed().isEmpty())
+        return QString();
+    return prefix + *value + suffix;
+}
+
+QString FrameTextFormat::withUnit(const QString &text) const
+{
+    const QString written = text.trimmed();
+    // The unit alone, also without its blank ("ISO"), is no value.
+    QString value = written;
+    const QString trimmedPrefix = prefix.trimmed();
+    const QString trimmedSuffix = suffix.trimmed();
+    if (!trimmedPrefix.isEmpty() && value.startsWith(trimmedPrefix, Qt::CaseInsensitive))
+        value.remove(0, trimmedPrefix.size());
+    if (!trimmedSuffix.isEmpty() && value.endsWith(trimmedSuffix, Qt::CaseInsensitive))
+        value.chop(trimmedSuffix.size());
+    if (value.trimmed().isEmpty())
+        return QString();
+    // A bare number gets its unit; anything else the user wrote ("F2",
+    // "35 mm") stays as written.
+    static const QRegularExpression bareNumber(u"^[0-9]+([.,/][0-9]+)?$"_s);
+    return bareNumber.match(written).hasMatch() ? prefix + written + suffix : written;
 }
 
 QString FrameText::localizedLabel() const

@@ -38,7 +38,7 @@ inline const QString rightInfo = QStringLiteral("rightInfo");
 } // namespace FrameTextKey
 
 // How a metadata value is shown: its unit around it, and whether a photo
-// without the value still has the item (with the unit alone).
+// without the value still has the item (then empty: no unit without a value).
 struct FrameTextFormat {
     enum class Presence { always, whenSet };
 
@@ -48,6 +48,10 @@ struct FrameTextFormat {
 
     // The display text of value; none when the item is left out.
     std::optional<QString> format(const std::optional<QString> &value) const;
+    // A text as the user wrote it, a bare number with its unit ("2.8" gives
+    // "f/2.8", "f/2.8" and "F2" stay); empty when it holds nothing but the
+    // unit.
+    QString withUnit(const QString &text) const;
 };
 
 struct FrameText {

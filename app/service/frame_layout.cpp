@@ -543,8 +543,15 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
             const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
             band.logoSize = QSizeF(height * aspect, height);
         }
-        band.line = dividerFor(settings.lineInfoList.value(0), u, d, 2 * u);
-        settings.lineInfoList = {band.line};
+        // The divider parts the texts of the left and the right: with either
+        // side empty (a photo without exposure data) it would stand alone.
+        const auto anyText = [](std::initializer_list<TextWatermarkRef> texts) {
+            return std::ranges::any_of(texts, [](const TextWatermarkRef &t) { return t && !t->text.trimmed().isEmpty(); });
+        };
+        const bool leftSide = band.logo || anyText({band.brand, band.model, band.lens});
+        const bool rightSide = anyText({band.rightInfo, band.date});
+        band.line = leftSide && rightSide ? dividerFor(settings.lineInfoList.value(0), u, d, 2 * u) : nullptr;
+        settings.lineInfoList = band.line ? QList<LineInfoRef>{band.line} : QList<LineInfoRef>{};
     }
     placeBandItems(band);
 

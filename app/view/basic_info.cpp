@@ -44,13 +44,17 @@ QString BasicInfo::getLocalizeTextForKey(const QString &itemKey)
 QString BasicInfo::localizedValue(const QString &itemKey, const QString &value)
 {
     // The flash's values are words; every other value is a number, a name or
-    // a text the user typed, shown as it is.
+    // a text the user typed, shown as it is, but a bare number typed for a
+    // value with a unit gets its unit ("2.8" as "f/2.8").
     if (itemKey == FrameTextKey::flashLight) {
         if (value == u"open"_s)
             return S::current().flashOpen();
         if (value == u"close"_s)
             return S::current().flashClose();
     }
+    if (const FrameText *text = findFrameText(itemKey);
+        text && !(text->formatter.prefix + text->formatter.suffix).isEmpty())
+        return text->formatter.withUnit(value);
     return value;
 }
 

@@ -141,6 +141,70 @@ TEST_F(FrameRenderingTest, WithoutLensTheModelIsLargerAndCentred)
     EXPECT_TRUE(photo->templateSettingInfo.lineInfoList.isEmpty()) << "no logo: no line";
 }
 
+// Issue 26, item 17: values that are missing still showed their units, and a
+// photo without any EXIF got a band with a lone divider line. A missing
+// value is an empty text, a value typed without its unit is shown with it,
+// and the divider stands only with texts on both sides of it.
+TEST_F(FrameRenderingTest, ValuesThatAreMissingStillShowTheirUnits)
+{
+    const auto photoWithTags = [](const QVariantMap &tags) {
+        PhotoBasicEntity entity;
+        entity.initExifData({{u"width"_s, 1000}, {u"height"_s, 800}, {u"exif"_s, tags}}, QDateTime::currentDateTime(), 1,
+                            u"/nowhere/photo.jpg"_s);
+        auto photo = std::make_shared<ImageDetailInfo>(u"/nowhere/photo.jpg"_s, entity, ImageThumbnail());
+        photo->borderSettingInfo.setSelectLogo(BorderSettingInfo::kNoLogo);
+        photo->borderSettingInfo.initData(photo->basicEntity.showInfoList);
+        return photo;
+    };
+    const QVariantMap noExposure = {{u"Make"_s, u"Canon"_s}, {u"Model"_s, u"EOS 5D"_s}};
+    struct Case {
+        const char *name;
+        QVariantMap tags;
+        QString logo;
+        QMap<QString, QString> typed; // frame texts the user writes
+        QString rightInfo;
+        bool divider;
+    };
+    const Case cases[] = {
+        {"no EXIF at all, the Others logo", {}, u"Others"_s, {}, {}, false},
+        {"no EXIF at all, a real logo", {}, u"Canon"_s, {}, {}, false},
+        {"no exposure data, a real logo", noExposure, u"Canon"_s, {}, {}, false},
+        {"no exposure data, the brand as text", noExposure, u"Others"_s, {}, {}, false},
+        {"values typed without their units",
+         {},
+         u"Canon"_s,
+         {{u"fNumber"_s, u"2.8"_s}, {u"isoSpeed"_s, u"100"_s}, {u"focalLength"_s, u"50"_s}, {u"exposureTime"_s, u"1/125"_s}},
+         u"50mm f/2.8 1/125s  ISO 100"_s,
+         true},
+        {"values typed with their units",
+         noExposure,
+         u"Others"_s,
+         {{u"fNumber"_s, u"f/2.8"_s}, {u"isoSpeed"_s, u"ISO 100"_s}},
+         u"f/2.8  ISO 100"_s,
+         true},
+        {"only a date on the right", {{u"DateTimeOriginal"_s, u"2023:05:01 12:34:56"_s}}, u"Canon"_s, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageDetailInfoRef photo = photoWithTags(c.tags);
+        BorderSettingInfo &border = photo->borderSettingInfo;
+        // Neither the panels nor the band show a unit alone.
+        for (const QString &key : {u"focalLength"_s, u"fNumber"_s, u"exposureTime"_s, u"isoSpeed"_s})
+            EXPECT_EQ(border.textOf(key).toStdString(), "") << key.toStdString();
+        for (const ShowInfoItem &item : *photo->basicEntity.showInfoList) {
+            for (const QString &unit : {u"mm"_s, u"f/"_s, u"ISO"_s})
+                EXPECT_FALSE(item.value(kShowInfoValue).contains(unit)) << item.value(kShowInfoLabel).toStdString();
+        }
+        for (auto it = c.typed.begin(); it != c.typed.end(); ++it)
+            *border.textFor(it.key()) = it.value();
+        initTemplateTextAndLogo(*photo, border.setSelectLogo(c.logo), 1000, 890, 90, border);
+        const TextWatermarkRef right =
+            getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"rightInfo"_s);
+        EXPECT_EQ((right ? right->text : QString()).toStdString(), c.rightInfo.toStdString());
+        EXPECT_EQ(photo->templateSettingInfo.lineInfoList.size(), c.divider ? 1 : 0);
+    }
+}
+
 TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
 {
     const ImageDetailInfoRef photo = photoOf(6000, 4000);

@@ -118,7 +118,8 @@ TEST(BorderSettingInfoTest, ExposureLineWithoutExposureDataLeavesOutTheEmptyPart
         {u"mm"_s, u"f/"_s, u"s"_s, u"ISO 100"_s, u"ISO 100"_s},
         {u"35mm"_s, u"f/"_s, u"s"_s, u"ISO "_s, u"35mm"_s},
         {u" mm "_s, u" f/ "_s, u" 2s "_s, u" ISO  "_s, u"2s"_s},
-        {u"35 mm"_s, u"F2"_s, u"1/8000"_s, u"100"_s, u"35 mm F2 1/8000  100"_s},
+        // Issue 26, item 17: a bare number typed into an empty field gets its unit.
+        {u"35 mm"_s, u"F2"_s, u"1/8000"_s, u"100"_s, u"35 mm F2 1/8000s  ISO 100"_s},
     };
     for (const Case &c : cases) {
         BorderSettingInfo info;

@@ -6,6 +6,8 @@
 #include "common/common_panel.h"
 #include "desktop_test_harness.h"
 #include "model/frame_texts.h"
+#include "service/frame_layout.h"
+#include "test_images.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 
@@ -150,6 +152,41 @@ TEST_F(FrameTextPanelsTest, BasicInformationLinesAreTheShowInfoItemsWithTheTable
         EXPECT_EQ(home().basicInfo()->shownLines(), expected) << language.locale.name().toStdString();
         EXPECT_FALSE(expected.join(u'\n').contains(S::current().cameraBrand()));
     }
+}
+
+// Issue 26, item 17: a photo without exposure data showed the units alone
+// ("mm", "ISO", "s", "f/") in Border Settings and Basic Information. Empty
+// values give empty fields and lines; a bare number typed into an empty
+// field is shown with its unit, in Basic Information as in the band.
+TEST_F(FrameTextPanelsTest, ValuesThatAreMissingStillShowTheirUnits)
+{
+    const QString path = dir.filePath(u"no_exif.jpg"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const testing_support::Bytes jpeg = testing_support::makeJpeg(640, 480);
+        file.write(reinterpret_cast<const char *>(jpeg.data()), qsizetype(jpeg.size()));
+    }
+    importAndWait({path});
+    const QStringList unitKeys = {u"focalLength"_s, u"exposureTime"_s, u"fNumber"_s, u"isoSpeed"_s};
+    for (const QString &key : unitKeys)
+        EXPECT_EQ(borderPanel().field(key)->text().toStdString(), "") << key.toStdString();
+    for (const QString &line : home().basicInfo()->shownLines()) {
+        for (const QString &unit : {u": mm"_s, u": s"_s, u": f/"_s, u": ISO"_s})
+            EXPECT_FALSE(line.endsWith(unit.trimmed()) && line.contains(unit)) << line.toStdString();
+    }
+    const TemplateSettingInfo &frame = service().currentItem()->templateSettingInfo;
+    EXPECT_TRUE(frame.lineInfoList.isEmpty()) << "no lone divider";
+
+    QLineEdit *aperture = borderPanel().field(u"fNumber"_s);
+    aperture->setFocus();
+    QTest::keyClicks(aperture, u"2.8"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(S::current().fNumber() + u": f/2.8"_s))
+        << home().basicInfo()->shownLines().join(u" | "_s).toStdString();
+    const TextWatermarkRef right = getTextWatermarkListByKey(frame.textWatermarkList, u"rightInfo"_s);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->text.toStdString(), "f/2.8");
 }
 
 } // namespace

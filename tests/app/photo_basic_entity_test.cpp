@@ -61,6 +61,7 @@ ShowInfoList expectedList(const QList<QPair<QString, QString>> &items)
     return list;
 }
 
+// A missing value is an empty text, without its unit (issue 26, item 17).
 TEST(PhotoBasicEntityTest, ADocumentWithoutExifGivesTheEmptyForms)
 {
     PhotoBasicEntity entity;
@@ -77,10 +78,10 @@ TEST(PhotoBasicEntityTest, ADocumentWithoutExifGivesTheEmptyForms)
                                         {u"software"_s, {}},
                                         {u"shootDateTime"_s, {}},
                                         {u"flashLight"_s, u"close"_s},
-                                        {u"focalLength"_s, u"mm"_s},
-                                        {u"exposureTime"_s, u"s"_s},
-                                        {u"fNumber"_s, u"f/"_s},
-                                        {u"isoSpeed"_s, u"ISO "_s},
+                                        {u"focalLength"_s, {}},
+                                        {u"exposureTime"_s, {}},
+                                        {u"fNumber"_s, {}},
+                                        {u"isoSpeed"_s, {}},
                                         {u"lensModel"_s, {}},
                                     }));
 }
@@ -138,15 +139,15 @@ TEST(PhotoBasicEntityTest, EachTagIsReadByItsOwnRule)
         {u"FocalLength"_s, u"50/1"_s, u"focalLength"_s, u"50mm"_s},
         {u"FocalLength"_s, u"5600/1000"_s, u"focalLength"_s, u"5.60mm"_s},
         {u"FocalLength"_s, u"100/1"_s, u"focalLength"_s, u"100mm"_s},
-        {u"FocalLength"_s, u"  "_s, u"focalLength"_s, u"mm"_s},
-        {u"FocalLength"_s, u"50"_s, u"focalLength"_s, u"mm"_s},
-        {u"FocalLength"_s, u"50/0"_s, u"focalLength"_s, u"mm"_s},
+        {u"FocalLength"_s, u"  "_s, u"focalLength"_s, u""_s},
+        {u"FocalLength"_s, u"50"_s, u"focalLength"_s, u""_s},
+        {u"FocalLength"_s, u"50/0"_s, u"focalLength"_s, u""_s},
         {u"ExposureTime"_s, u"10/25"_s, u"exposureTime"_s, u"1/2s"_s},
         {u"ExposureTime"_s, u"1/3"_s, u"exposureTime"_s, u"1/3s"_s},
         {u"ExposureTime"_s, u"10/3000"_s, u"exposureTime"_s, u"1/300s"_s},
-        {u"ExposureTime"_s, u"0/1"_s, u"exposureTime"_s, u"s"_s},
-        {u"ExposureTime"_s, u"0.004"_s, u"exposureTime"_s, u"s"_s},
-        {u"ExposureTime"_s, u"-1/250"_s, u"exposureTime"_s, u"s"_s},
+        {u"ExposureTime"_s, u"0/1"_s, u"exposureTime"_s, u""_s},
+        {u"ExposureTime"_s, u"0.004"_s, u"exposureTime"_s, u""_s},
+        {u"ExposureTime"_s, u"-1/250"_s, u"exposureTime"_s, u""_s},
         // Long exposures show their seconds rather than 1/0.
         {u"ExposureTime"_s, u"2/1"_s, u"exposureTime"_s, u"2s"_s},
         {u"ExposureTime"_s, u"15/10"_s, u"exposureTime"_s, u"1.5s"_s},
@@ -160,7 +161,7 @@ TEST(PhotoBasicEntityTest, EachTagIsReadByItsOwnRule)
         {u"FNumber"_s, u"28/10"_s, u"fNumber"_s, u"f/2.8"_s},
         {u"FNumber"_s, u"4/1"_s, u"fNumber"_s, u"f/4.0"_s},
         {u"FNumber"_s, u"f2"_s, u"fNumber"_s, u"f/f2"_s},
-        {u"FNumber"_s, u""_s, u"fNumber"_s, u"f/"_s},
+        {u"FNumber"_s, u""_s, u"fNumber"_s, u""_s},
         {u"ISOSpeedRatings"_s, u"100 100"_s, u"isoSpeed"_s, u"ISO 100 100"_s},
         {u"DateTimeOriginal"_s, u"    :  :     :  :  "_s, u"shootDateTime"_s, u""_s},
         {u"LensMake"_s, u"Canon"_s, u"lensMake"_s, u"Canon"_s},
