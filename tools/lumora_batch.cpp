@@ -251,24 +251,31 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
 }
 
 // Prints each photo whose output name is taken: by another photo's output,
-// or by a photo of the run itself.
+// by a photo of the run itself, or by a file this program did not frame.
+// A dry run says the same of the names it would use.
 void reportRenamings(const BatchTerminal &terminal, const QList<ImageDetailInfoRef> &photos, const QString &folder,
-                     const QString &namingScheme)
+                     const QString &namingScheme, bool dryRun)
 {
-    const QDate today = QDate::currentDate();
-    const QStringList paths = PhotoExport::exportPaths(photos, folder, namingScheme, today);
-    QSet<QString> earlierOutputs; // letter case aside, as exportPaths compares them
-    for (int index = 0; index < paths.size(); ++index) {
-        const ImageDetailInfo &photo = *photos[index];
-        const QString wanted =
-            PhotoExport::exportPath(folder, namingScheme, today, PhotoExport::exportFileName(photo), index + 1);
-        if (paths[index] != wanted) {
-            const QString why = earlierOutputs.contains(wanted.toCaseFolded())
-                                    ? u"another photo of this run has its name"_s
-                                    : u"that name would replace a photo of this run"_s;
-            terminal.line(u"%1: written as %2 (%3)"_s.arg(photo.file, QFileInfo(paths[index]).fileName(), why));
+    const QList<PhotoExport::ExportTarget> targets =
+        PhotoExport::exportTargets(photos, folder, namingScheme, QDate::currentDate());
+    for (int index = 0; index < targets.size(); ++index) {
+        const PhotoExport::ExportTarget &target = targets[index];
+        QString why;
+        switch (target.clash) {
+        case PhotoExport::NameClash::none:
+            continue;
+        case PhotoExport::NameClash::earlierPhoto:
+            why = u"another photo of this run has its name"_s;
+            break;
+        case PhotoExport::NameClash::listedPhoto:
+            why = u"that name would replace a photo of this run"_s;
+            break;
+        case PhotoExport::NameClash::otherFile:
+            why = u"%1 is not a file Lumora framed and is kept"_s.arg(QFileInfo(target.wantedPath).fileName());
+            break;
         }
-        earlierOutputs.insert(paths[index].toCaseFolded());
+        terminal.line(u"%1: %2 %3 (%4)"_s.arg(photos[index]->file, dryRun ? u"would be written as"_s : u"written as"_s,
+                                              QFileInfo(target.path).fileName(), why));
     }
 }
 
@@ -479,12 +486,12 @@ int main(int argc, char **argv)
     int failures = int(collected.skipped.size());
 
     const auto frameOrPlan = [&] {
+        reportRenamings(terminal, photos, folder, options->namingScheme, options->dryRun);
         if (options->dryRun) {
             failures += printDryRun(terminal, exporter, photos, folder, options->namingScheme);
             app.quit();
             return;
         }
-        reportRenamings(terminal, photos, folder, options->namingScheme);
         exporter.exportPhotos(
             photos, folder, options->namingScheme, [&] { app.quit(); },
             [&](int number, const QString &, const QString &reason) {

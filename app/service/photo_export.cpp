@@ -11,6 +11,7 @@
 #include "service/frame_job.h"
 #include "service/pool_task.h"
 #include "utils/file_access.h"
+#include "utils/photo_files.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -124,23 +125,45 @@ QString PhotoExport::exportFileName(const ImageDetailInfo &photo)
     return name;
 }
 
+QList<PhotoExport::ExportTarget> PhotoExport::exportTargets(const QList<ImageDetailInfoRef> &photos,
+                                                            const QString &folder, const QString &namingScheme,
+                                                            const QDate &exportDate)
+{
+    const ListedPhotoFiles listed(photos);
+    QList<ExportTarget> targets;
+    QSet<QString> taken;
+    const auto clash = [&](const QString &path) {
+        if (taken.contains(path.toCaseFolded()))
+            return NameClash::earlierPhoto;
+        if (listed.contains(path))
+            return NameClash::listedPhoto;
+        // Anything at the name but a framed file of ours stays: the camera's
+        // own a-1.jpg, a link, a FIFO, a folder.
+        if (fileIdentity(path, LastLink::notFollowed) && !isFramedByLumora(path))
+            return NameClash::otherFile;
+        return NameClash::none;
+    };
+    for (int index = 0; index < photos.size(); ++index) {
+        ExportTarget target;
+        target.wantedPath = exportPath(folder, namingScheme, exportDate, exportFileName(*photos[index]), index + 1);
+        target.path = target.wantedPath;
+        if (!target.path.isEmpty()) {
+            target.clash = clash(target.path);
+            for (int copy = 2; clash(target.path) != NameClash::none; ++copy)
+                target.path = withSuffixBeforeExtension(target.wantedPath, u'-' + QString::number(copy));
+        }
+        taken.insert(target.path.toCaseFolded());
+        targets.append(target);
+    }
+    return targets;
+}
+
 QStringList PhotoExport::exportPaths(const QList<ImageDetailInfoRef> &photos, const QString &folder,
                                      const QString &namingScheme, const QDate &exportDate)
 {
-    const ListedPhotoFiles listed(photos);
     QStringList paths;
-    QSet<QString> taken;
-    const auto isTaken = [&](const QString &path) {
-        return taken.contains(path.toCaseFolded()) || listed.contains(path);
-    };
-    for (int index = 0; index < photos.size(); ++index) {
-        const QString wanted = exportPath(folder, namingScheme, exportDate, exportFileName(*photos[index]), index + 1);
-        QString path = wanted;
-        for (int copy = 2; !path.isEmpty() && isTaken(path); ++copy)
-            path = withSuffixBeforeExtension(wanted, u'-' + QString::number(copy));
-        taken.insert(path.toCaseFolded());
-        paths.append(path);
-    }
+    for (const ExportTarget &target : exportTargets(photos, folder, namingScheme, exportDate))
+        paths.append(target.path);
     return paths;
 }
 

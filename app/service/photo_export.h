@@ -60,8 +60,27 @@ public:
     // "-2", "-3", ... before its extension; letter case does not make names
     // different, as on a memory card's file system. An export never replaces
     // a photo it frames.
+    // A file at an output name that is not a framed file of this program's
+    // (see isFramedByLumora: the camera's own a-1.jpg, a link, a FIFO) is
+    // never replaced either: the photo takes the next free name.
     static QStringList exportPaths(const QList<ImageDetailInfoRef> &photos, const QString &folder,
                                    const QString &namingScheme, const QDate &exportDate);
+    // Why a photo's output does not take the name its naming scheme gives.
+    enum class NameClash {
+        none,
+        earlierPhoto, // an earlier photo of the same export has it
+        listedPhoto,  // it names a photo of the export
+        otherFile,    // a file this program did not frame is there
+    };
+    struct ExportTarget {
+        QString path;       // what exportPaths gives
+        QString wantedPath; // what the naming scheme gives
+        NameClash clash = NameClash::none; // what stands at wantedPath
+    };
+    // exportPaths with, for each photo, the name it wanted and why it did
+    // not get it.
+    static QList<ExportTarget> exportTargets(const QList<ImageDetailInfoRef> &photos, const QString &folder,
+                                             const QString &namingScheme, const QDate &exportDate);
     // What stops an export from writing path before any pixel is rendered
     // ("cannot write PATH: File name too long"); empty when nothing does.
     static QString exportWriteProblem(const QString &path);

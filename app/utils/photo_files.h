@@ -34,3 +34,17 @@ enum class GivenFiles {
 // one (a name that is not UTF-8, a dangling link, a FIFO or a device) are
 // skipped with their reason.
 CollectedPhotos collectPhotos(const QStringList &paths, GivenFiles files = GivenFiles::asGiven);
+
+// How a framed file says that this program wrote it: its XMP packet declares
+// the frame namespace (lumora:Framed="True"), or, in a file without XMP, a
+// JPEG comment is exactly this text.
+inline constexpr char kFramedMarkNamespace[] = "http://ns.lumora.app/frame/1.0/";
+inline constexpr char kFramedMarkComment[] = "Framed by Lumora";
+
+// True when path names a regular file (the name itself, no link followed)
+// whose JPEG segments before the first scan carry the framed mark: an XMP
+// APP1 that names kFramedMarkNamespace or a comment that is
+// kFramedMarkComment. Only the segment headers are read, each length checked,
+// never past a bound; anything else there (a camera's photo, a link, a FIFO,
+// a damaged file) is false. Only such a file may be replaced by an export.
+bool isFramedByLumora(const QString &path);

@@ -831,9 +831,9 @@ TEST(LumoraBatchTest, AnExportNeverReplacesAPhotoOfItsOwnRun)
 }
 
 // A name in the output folder that is a symbolic link (to a file outside,
-// or to nothing) is replaced by the framed photo; the link's target is never
-// written.
-TEST(LumoraBatchTest, ALinkInTheOutputFolderIsReplacedNotWrittenThrough)
+// or to nothing) is not a framed file of this program's: it is kept as it
+// is, its target never written, and the photo takes the next free name.
+TEST(LumoraBatchTest, ALinkInTheOutputFolderIsKeptNotWrittenThrough)
 {
     for (const bool dangling : {false, true}) {
         SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
@@ -846,19 +846,88 @@ TEST(LumoraBatchTest, ALinkInTheOutputFolderIsReplacedNotWrittenThrough)
             victim.write("the user's notes");
             victim.close();
         }
-        const QString framed = dir.filePath(u"out/"_s + today() + u"-a.jpg"_s);
-        ASSERT_TRUE(QFile::link(u"../victim.txt"_s, framed));
+        const QString link = dir.filePath(u"out/"_s + today() + u"-a.jpg"_s);
+        ASSERT_TRUE(QFile::link(u"../victim.txt"_s, link));
 
         const BatchRun run = runBatch({u"--output"_s, dir.filePath(u"out"_s), dir.filePath(u"a.jpg"_s)});
 
         EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-        EXPECT_FALSE(QFileInfo(framed).isSymLink());
-        EXPECT_EQ(QImage(framed, "JPEG").width(), 320);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QImage(dir.filePath(u"out/"_s + today() + u"-a-2.jpg"_s), "JPEG").width(), 320);
         if (dangling)
             EXPECT_FALSE(QFileInfo::exists(victim.fileName()));
         else
             EXPECT_EQ(contentOf(victim.fileName()), "the user's notes");
-        EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+        EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+}
+
+// The camera's a.jpg and a-1.jpg in one folder: "--naming filename_no -o ."
+// replaced a-1.jpg without a word. A file at an output name that this
+// program did not frame (a photo, a link, a FIFO, a folder) is kept; the
+// photo takes the next free name, and the run and the dry run say which.
+TEST(LumoraBatchTest, AFileThatIsNotTheProgramsOwnIsReplaced)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &path)> make; // what stands at the output name a-1.jpg
+    };
+    const Case cases[] = {
+        {"the camera's photo", [](const QString &path) { writeBytes(path, testing_support::makeJpeg(200, 100)); }},
+        {"a FIFO", [](const QString &path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+        {"a folder", [](const QString &path) { QDir().mkdir(path); }},
+        {"a text file", [](const QString &path) { writeBytes(path, testing_support::Bytes(5, 't')); }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(320, 240));
+        const QString taken = dir.filePath(u"a-1.jpg"_s);
+        test.make(taken);
+        // Read only a regular file: opening the FIFO would wait for a writer.
+        const auto kept = [&taken] { return QFileInfo(taken).isFile() ? contentOf(taken) : QByteArray("not a file"); };
+        const QByteArray before = kept();
+        const QStringList arguments = {u"--naming"_s, u"filename_no"_s, u"-o"_s, u"."_s, u"a.jpg"_s};
+
+        const BatchRun plan = runBatch(QStringList{u"--dry-run"_s} + arguments, dir.path());
+        const BatchRun run = runBatch(arguments, dir.path());
+
+        EXPECT_EQ(plan.exitCode, 0) << plan.standardError.toStdString();
+        EXPECT_TRUE(plan.standardOutput.contains(u"/a-1-2.jpg\""_s)) << plan.standardOutput.toStdString();
+        EXPECT_TRUE(plan.standardError.contains(u"a.jpg: would be written as a-1-2.jpg (a-1.jpg is not a file"_s))
+            << plan.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(u"a.jpg: written as a-1-2.jpg (a-1.jpg is not a file"_s))
+            << run.standardError.toStdString();
+        EXPECT_EQ(kept(), before);
+        EXPECT_TRUE(QFileInfo::exists(taken));
+        EXPECT_EQ(QImage(dir.filePath(u"a-1-2.jpg"_s), "JPEG").width(), 320);
+    }
+}
+
+// A framed file this program wrote carries its mark (in XMP, or in a comment
+// under --metadata none) and is replaced by the next run under the same
+// name, whatever the metadata choice: no a-2.jpg piles up. Needs the engine
+// to mark what it frames.
+TEST(LumoraBatchTest, AFramedFileOfTheProgramsOwnIsReplacedByTheNextRun)
+{
+    for (const QString &metadata : {u"all"_s, u"no-location"_s, u"none"_s}) {
+        SCOPED_TRACE(metadata.toStdString());
+        for (const QStringList &extra : {QStringList{}, QStringList{u"--reencode"_s}}) {
+            QTemporaryDir dir;
+            writeBytes(dir.filePath(u"a.jpg"_s), testing_support::makeJpeg(320, 240, {{"exif-ifd0-Make", "Canon"}}));
+            const QStringList arguments =
+                extra + QStringList{u"--metadata"_s, metadata, u"--naming"_s, u"filename_no"_s, u"-o"_s, u"out"_s,
+                                    u"a.jpg"_s};
+
+            const BatchRun first = runBatch(arguments, dir.path());
+            const BatchRun second = runBatch(arguments, dir.path());
+
+            EXPECT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+            EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+            EXPECT_FALSE(second.standardError.contains(u"written as"_s)) << second.standardError.toStdString();
+            EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files), QStringList{u"a-1.jpg"_s});
+        }
     }
 }
 
