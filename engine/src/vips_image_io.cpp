@@ -5,6 +5,7 @@
 
 #include "c_strings.h"
 #include "exif_orientation.h"
+#include "heif_colour.h"
 #include "jpeg_integrity.h"
 #include "jpeg_segments.h"
 #include "vips_blob.h"
@@ -88,6 +89,11 @@ vips::VImage loadBorrowed(const char *loader, const std::uint8_t *data, std::int
     const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
     if (jpeg && image.get_typeof(VIPS_META_ICC_NAME) != 0 && !iccProfileReassembles(data, std::size_t(size)))
         vips_image_remove(image.get_image(), VIPS_META_ICC_NAME);
+    // libvips reads a HEIF photo's ICC profile, not its colour given as nclx.
+    if (std::strcmp(loader, "heifload_buffer") == 0 && image.get_typeof(VIPS_META_ICC_NAME) == 0) {
+        if (const auto profile = iccProfileOfNclxColour(data, std::size_t(size)))
+            vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, profile->data(), profile->size());
+    }
     return image;
 }
 

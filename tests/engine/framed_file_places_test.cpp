@@ -234,6 +234,33 @@ TEST(NoLocationLeavesThePositionInTheFile, MakerNotePlacesAreClearedInPlace) {
     }
 }
 
+// A HEIF photo is converted to JPEG with its metadata and framed from that.
+TEST(NoLocationLeavesThePositionInTheFile, HeifPhotosAreCleanedToo) {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:e=\"http://ns.adobe.com/exif/1.0/\" e:GPSLatitude=\"48,51.5N\"/>"
+        "</rdf:RDF></x:xmpmeta>";
+    const std::string exif = exifWithMakerNote("CASIO COMPUTER CO.,LTD.", std::string("QVC\0\0\0", 6), 0x3006,
+                                               "Hometown-Berlin");
+    const Bytes heif = heifFromJpeg(photoWithSegments(segment(0xE1, exif) + xmpSegment(packet)));
+    int32_t length = 0;
+    char *message = nullptr;
+    EngineAnswer converted;
+    converted.image.reset(convertHeifToJpeg(heif.data(), int32_t(heif.size()), 100, &length, &message));
+    converted.length = length;
+    std::free(message);
+    ASSERT_TRUE(converted.image);
+    const Bytes photo = converted.bytes();
+    const std::string withLocation(photo.begin(), photo.end());
+    ASSERT_TRUE(has(withLocation, "48,51.5N") && has(withLocation, kLatitudeBytes)) << "the HEIF file says where";
+    for (const FramingPath &path : kPaths) {
+        SCOPED_TRACE(path.name);
+        const std::string cleaned = framedFile(photo, path, PIXWORK_METADATA_NO_LOCATION);
+        for (const std::string &where : {std::string("48,51.5N"), kLatitudeBytes, std::string("Hometown-Berlin")})
+            EXPECT_FALSE(has(cleaned, where)) << where;
+    }
+}
+
 TEST(XmpStillSaysThePhotoIsTurned, OrientationAndSizeAreTheFramedFilesWhereverStated) {
     const std::string packet =
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
