@@ -335,9 +335,9 @@ QList<double> fairShares(const QList<double> &wants, double available)
     return rooms;
 }
 
-// The items of a white band: the model and lens on the left, the exposure
-// line and date on the right, the brand (or logo) and the divider line
-// before them.
+// The items of a white band: the model and lens on the left, the user's
+// custom texts (a place name among them) beside them, the exposure line and
+// date on the right, the brand (or logo) and the divider line before them.
 struct BandItems {
     double top = 0;
     double height = 0;
@@ -354,6 +354,10 @@ struct BandItems {
     LogoPaintInfoRef logo;
     QSizeF logoSize; // as the layout sizes it for the band
     LineInfoRef line;
+    // The custom texts the layout places (the user has not placed them), in
+    // their order; two to a column, one alone centred in the band's height.
+    QList<TextWatermarkRef> custom;
+    double emptyTextRoom = 0; // the room an empty custom text keeps for its first letters
 };
 
 // The widest of the texts the layout places, at their own size.
@@ -385,14 +389,27 @@ void placeBandItems(BandItems &band)
 {
     const double u = band.unit;
     const double dividerGap = 2 * u; // brand (or logo) to the right column, the divider in it
-    const double columnGap = 2 * u;  // the left column to the brand
+    const double columnGap = 2 * u;  // the left column to the brand, and to each column of custom texts
     const bool hasMiddle = band.brand || band.logo || band.line;
     const double logoWidth = band.logo && laidOutByFrame(*band.logo) ? band.logoSize.width() : 0;
-    const double available = band.frameWidth - 2 * band.margin - columnGap - (hasMiddle ? dividerGap : 0) - logoWidth;
-    const QList<double> rooms = fairShares(
-        {columnWant({band.model, band.lens}), columnWant({band.brand}), columnWant({band.rightInfo, band.date})},
-        available);
-    fitColumn({band.model, band.lens}, rooms[0]);
+    // The custom texts' columns, two texts each.
+    QList<QList<TextWatermarkRef>> customColumns;
+    for (qsizetype index = 0; index < band.custom.size(); index += 2)
+        customColumns.append(band.custom.mid(index, 2));
+    const auto customWant = [&](const QList<TextWatermarkRef> &column) {
+        double widest = 0;
+        for (const TextWatermarkRef &text : column)
+            widest = std::max(widest, text->text.isEmpty() ? band.emptyTextRoom : naturalWidth(*text));
+        return widest;
+    };
+    const double available = band.frameWidth - 2 * band.margin - columnGap - (hasMiddle ? dividerGap : 0) - logoWidth -
+                             columnGap * double(customColumns.size());
+    QList<double> wants = {columnWant({band.model, band.lens}), columnWant({band.brand}),
+                           columnWant({band.rightInfo, band.date})};
+    for (const QList<TextWatermarkRef> &column : std::as_const(customColumns))
+        wants.append(customWant(column));
+    const QList<double> rooms = fairShares(wants, available);
+    const double leftWidth = fitColumn({band.model, band.lens}, rooms[0]);
     const double brandWidth = fitColumn({band.brand}, rooms[1]) + logoWidth;
     const double right = band.frameWidth - band.margin - fitColumn({band.rightInfo, band.date}, rooms[2]);
 
@@ -402,6 +419,25 @@ void placeBandItems(BandItems &band)
     };
     placeItem(band.model, QPointF(band.margin, band.modelCentred ? centredY(textHeight(band.model)) : band.rows[0]));
     placeItem(band.lens, QPointF(band.margin, band.rows[1]));
+    // Each column of custom texts after the left column (or the one before
+    // it): on the rows of the texts, one alone in the middle as the model
+    // without a lens is.
+    double customLeft = band.margin + leftWidth;
+    for (qsizetype index = 0; index < customColumns.size(); ++index) {
+        const QList<TextWatermarkRef> &column = customColumns[index];
+        customLeft += (customLeft > band.margin ? columnGap : 0);
+        double width = 0;
+        for (const TextWatermarkRef &text : column)
+            width = std::max(width, text->text.isEmpty() ? std::min(band.emptyTextRoom, rooms[3 + index])
+                                                         : fitInto(*text, rooms[3 + index]));
+        if (column.size() == 1) {
+            placeItem(column[0], QPointF(customLeft, centredY(textHeight(column[0]))));
+        } else {
+            placeItem(column[0], QPointF(customLeft, band.rows[0]));
+            placeItem(column[1], QPointF(customLeft, band.rows[1]));
+        }
+        customLeft += width;
+    }
     placeItem(band.rightInfo, QPointF(right, band.rows[0]));
     placeItem(band.date, QPointF(right, band.rows[1]));
     const double middleRight = right - dividerGap;
@@ -526,6 +562,15 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     band.rightInfo = getTextWatermarkListByKey(texts, FrameTextKey::rightInfo);
     band.date = getTextWatermarkListByKey(texts, FrameTextKey::shootDateTime);
     band.modelCentred = border.lensModel.isEmpty();
+    // Custom texts (a place name among them) are laid out with the band's
+    // texts, at every layout, so that one whose text grows (a place name
+    // arriving) never runs into another item; one the user placed stays.
+    layOutCustomTexts(texts, border, smallStyle, u, [&](QSizeF) { return QPointF(margin, row1); });
+    band.emptyTextRoom = 6 * u;
+    for (const CustomTextRef &custom : border.customTextList) {
+        if (const TextWatermarkRef text = getTextWatermarkListByKey(texts, custom->key()); text && laidOutByFrame(*text))
+            band.custom.append(text);
+    }
     if (logo) {
         // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
         LogoPaintInfoRef logoItem;
@@ -548,24 +593,14 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         const auto anyText = [](std::initializer_list<TextWatermarkRef> texts) {
             return std::ranges::any_of(texts, [](const TextWatermarkRef &t) { return t && !t->text.trimmed().isEmpty(); });
         };
-        const bool leftSide = band.logo || anyText({band.brand, band.model, band.lens});
+        const bool leftSide = band.logo || anyText({band.brand, band.model, band.lens}) ||
+                              std::ranges::any_of(band.custom, [](const TextWatermarkRef &t) { return !t->text.trimmed().isEmpty(); });
         const bool rightSide = anyText({band.rightInfo, band.date});
         band.line = leftSide && rightSide ? dividerFor(settings.lineInfoList.value(0), u, d, 2 * u) : nullptr;
         settings.lineInfoList = band.line ? QList<LineInfoRef>{band.line} : QList<LineInfoRef>{};
     }
     placeBandItems(band);
 
-    // A new custom text goes into the band, on the rows of its texts, where
-    // no other item is; the band's centre when every place is taken.
-    const double emptyTextRoom = 6 * u;
-    const auto placeInBand = [&](QSizeF size) {
-        size.setWidth(std::max(size.width(), emptyTextRoom));
-        const std::optional<QPointF> free = nearestFreePlace(coveredAreas(settings, emptyTextRoom), size, {row1, row2},
-                                                             margin, margin, frameWidth - margin, 2 * u);
-        return free.value_or(
-            QPointF(std::max(0.0, (frameWidth - size.width()) / 2), bandTop + (d - size.height()) / 2));
-    };
-    layOutCustomTexts(texts, border, smallStyle, u, placeInBand);
 }
 
 void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item)

@@ -21,6 +21,7 @@
 #include "service/frame_layout.h"
 #include "service/frame_render.h"
 #include "utils/app_fonts.h"
+#include "utils/text_layout.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace frame_test;
@@ -205,6 +206,80 @@ TEST_F(FrameRenderingTest, ValuesThatAreMissingStillShowTheirUnits)
     }
 }
 
+// Issue 26, item 18: a place-name custom text printed over the logo (lumora-batch
+// --place on a Sony photo) and sat top-aligned against the model in the
+// window. Custom texts take their place in the band's layout like the other
+// texts: no two items of the band overlap, whatever the texts' lengths, also
+// when the text grows after the first layout (a place name arriving).
+TEST_F(FrameRenderingTest, APlaceNameTextPrintsOverTheLogo)
+{
+    const QString longPlace = u"Rietberg, North Rhine-Westphalia, Germany"_s;
+    struct Case {
+        const char *name;
+        QString logo;
+        QStringList customTexts;
+        int width;
+        bool lens;
+    };
+    const Case cases[] = {
+        {"a place name beside the Sony logo", u"Sony"_s, {longPlace}, 4000, true},
+        {"a place name in a narrow frame", u"Sony"_s, {longPlace}, 1000, true},
+        {"a place name without a lens", u"Canon"_s, {longPlace}, 3000, false},
+        {"a place name with the brand as text", u"Others"_s, {longPlace}, 2000, true},
+        {"three custom texts", u"Sony"_s, {longPlace, u"Holiday 2023"_s, longPlace + longPlace}, 3000, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool arrivesLater : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (arrivesLater ? ", the text set after the first layout" : ""));
+            const ImageDetailInfoRef photo =
+                photoOf(c.width, c.width * 3 / 4, c.lens ? QVariantMap{} : QVariantMap{{u"LensModel"_s, u""_s}});
+            BorderSettingInfo &border = photo->borderSettingInfo;
+            for (qsizetype i = 0; i < c.customTexts.size(); ++i) {
+                auto custom = std::make_shared<CustomText>();
+                custom->type = CustomText::kTypeAddress;
+                custom->id = 1000 + i;
+                custom->text = arrivesLater ? QString() : c.customTexts[i];
+                border.customTextList.append(custom);
+            }
+            const int band = c.width / 10;
+            const int bandBottom = c.width * 3 / 4 + band;
+            const CammeraLogoRef logo = border.setSelectLogo(c.logo);
+            initTemplateTextAndLogo(*photo, logo, c.width, bandBottom, band, border);
+            if (arrivesLater) {
+                for (qsizetype i = 0; i < c.customTexts.size(); ++i)
+                    border.customTextList[i]->text = c.customTexts[i];
+                initTemplateTextAndLogo(*photo, logo, c.width, bandBottom, band, border);
+            }
+            const TemplateSettingInfo &settings = photo->templateSettingInfo;
+            QList<std::pair<QString, QRectF>> boxes;
+            for (const TextWatermarkRef &text : settings.textWatermarkList) {
+                if (!text->text.isEmpty())
+                    boxes.append({text->key, QRectF(text->position, measureText(text->text, text->textStyle))});
+            }
+            for (const LogoPaintInfoRef &item : settings.logoPaintInfoList)
+                boxes.append({u"logo"_s, QRectF(item->position, QSizeF(item->width, item->height))});
+            for (const LineInfoRef &line : settings.lineInfoList)
+                boxes.append({u"divider"_s, QRectF(line->position, QSizeF(line->width, line->height))});
+            for (qsizetype i = 0; i < c.customTexts.size(); ++i) {
+                const TextWatermarkRef text = getTextWatermarkListByKey(settings.textWatermarkList, QString::number(1000 + i));
+                ASSERT_TRUE(text);
+                EXPECT_FALSE(text->text.isEmpty()) << "shown, shortened if need be";
+                const QRectF box(text->position, measureText(text->text, text->textStyle));
+                EXPECT_GE(box.top(), bandBottom - band) << "in the band";
+                EXPECT_LE(box.bottom(), bandBottom + 0.5);
+                EXPECT_GE(box.left(), 0);
+                EXPECT_LE(box.right(), c.width + 0.5);
+            }
+            for (qsizetype i = 0; i < boxes.size(); ++i) {
+                for (qsizetype j = i + 1; j < boxes.size(); ++j) {
+                    EXPECT_FALSE(boxes[i].second.intersects(boxes[j].second))
+                        << boxes[i].first.toStdString() << " and " << boxes[j].first.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FrameRenderingTest, ARealLogoReplacesTheBrandTextAndIsSizedForTheFrame)
 {
     const ImageDetailInfoRef photo = photoOf(6000, 4000);
@@ -337,8 +412,9 @@ TEST_F(FrameRenderingTest, CustomTextsAreLaidOutAndKeyedByTheirId)
     initTemplateTextAndLogo(*photo, nullptr, 1000, 890, 90, photo->borderSettingInfo);
     const TextWatermarkRef custom = getTextWatermarkListByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s);
     ASSERT_TRUE(custom);
-    // In the band (below y = 800), on its first row, right of the model.
-    EXPECT_DOUBLE_EQ(custom->position.y(), 821);
+    // In the band (below y = 800), right of the model; alone, centred in the
+    // band's height as the brand is (issue 26, item 18: not top-aligned).
+    EXPECT_DOUBLE_EQ(custom->position.y(), 800 + (90 - measureText(custom->text, custom->textStyle).height()) / 2);
     EXPECT_GT(custom->position.x(), 25);
     EXPECT_EQ(custom->standardFontSize, 18);
     EXPECT_EQ(removeTextWatermarkByKey(photo->templateSettingInfo.textWatermarkList, u"42"_s), custom);
