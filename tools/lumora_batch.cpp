@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -35,6 +36,7 @@
 #include "utils/photo_files.h"
 
 #include "batch_dry_run.h"
+#include "batch_interrupt.h"
 #include "batch_terminal.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -425,6 +427,7 @@ int main(int argc, char **argv)
     const BatchTerminal terminal(askedForVerbose(argc, argv), BatchTerminal::defaultLogPath());
     const WarningsOnTerminal warnings(terminal);
     QGuiApplication app(argc, argv);
+    const BatchInterrupt interrupt;
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     const std::variant<BatchOptions, int> parsed = parseOptions(app, terminal);
     if (const int *status = std::get_if<int>(&parsed))
@@ -484,6 +487,28 @@ int main(int argc, char **argv)
     const int total = int(collected.photos.size() + collected.skipped.size());
     ProgressLine progress(terminal, int(collected.photos.size()));
     int failures = int(collected.skipped.size());
+    qint64 writtenBefore = -1; // files written before the export began (the logo store's); -1 before it
+    // Ctrl-C or a stop from the system: the files being written go (never a
+    // half file left), what was written is said, and the program ends with
+    // the signal's status at once, without waiting for renders under way.
+    QObject::connect(&interrupt, &BatchInterrupt::interrupted, &app, [&](int signal) {
+        const int removed = stopWritesAndRemoveTemporaries();
+        progress.interrupt();
+        const QString name = QString::fromLatin1(BatchInterrupt::signalName(signal));
+        if (options->dryRun) {
+            terminal.line(u"interrupted by %1: nothing written"_s.arg(name));
+        } else {
+            const QString unfinished =
+                removed > 0 ? u"; %1 unfinished files removed"_s.arg(removed) : QString();
+            terminal.line(u"interrupted by %1: %2 of %3 photos framed into %4%5"_s.arg(name)
+                              .arg(writtenBefore < 0 ? 0 : wholeFileWritesCompleted() - writtenBefore)
+                              .arg(total)
+                              .arg(options->outputDir, unfinished));
+        }
+        std::fflush(terminal.out());
+        std::fflush(terminal.err());
+        std::_Exit(BatchInterrupt::exitStatus(signal));
+    });
 
     const auto frameOrPlan = [&] {
         reportRenamings(terminal, photos, folder, options->namingScheme, options->dryRun);
@@ -492,6 +517,7 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
+        writtenBefore = wholeFileWritesCompleted();
         exporter.exportPhotos(
             photos, folder, options->namingScheme, [&] { app.quit(); },
             [&](int number, const QString &, const QString &reason) {

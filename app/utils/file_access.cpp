@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,10 +186,33 @@ QString reasonAgainstReplacing(const QByteArray &target)
 
 } // namespace
 
+namespace {
+
+// The temporary files being written, so that an interrupted program can take
+// them away; once writes are stopped no temporary is made or renamed.
+struct WritesInFlight {
+    std::mutex lock;
+    std::set<QByteArray> temporaries;
+    qint64 completed = 0; // files written whole since the start
+    bool stopped = false;
+};
+
+WritesInFlight &writesInFlight()
+{
+    static WritesInFlight writes;
+    return writes;
+}
+
+const QString kWritesStopped = u"the program is stopping"_s;
+
+} // namespace
+
+// Any thread may write.
 QString writeWholeFile(const QString &path, QByteArrayView bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = folderOf(target);
+    WritesInFlight &writes = writesInFlight();
     // The temporary file stands in the same folder, so the rename below is
     // atomic; rename() replaces whatever the name is, a symbolic link
     // included, and never writes through it to its target. The temporary is
@@ -195,24 +220,55 @@ QString writeWholeFile(const QString &path, QByteArrayView bytes)
     // name, never through a link.
     QByteArray temporary;
     int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + "/.lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return systemReason(errno);
+    {
+        const std::lock_guard guard(writes.lock);
+        if (writes.stopped)
+            return kWritesStopped;
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            temporary = folder + "/.lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return systemReason(errno);
+        }
+        if (fd < 0)
+            return systemReason(EEXIST);
+        writes.temporaries.insert(temporary);
     }
-    if (fd < 0)
-        return systemReason(EEXIST);
     QString reason = writeAll(fd, bytes);
     if (reason.isEmpty() && ::fsync(fd) != 0)
         reason = systemReason(errno);
     if (::close(fd) != 0 && reason.isEmpty())
         reason = systemReason(errno);
+    const std::lock_guard guard(writes.lock);
+    if (writes.stopped)
+        return kWritesStopped; // the temporary is gone with the others
     if (reason.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0)
         reason = systemReason(errno);
     if (!reason.isEmpty())
         ::unlink(temporary.constData());
+    else
+        ++writes.completed;
+    writes.temporaries.erase(temporary);
     return reason;
+}
+
+qint64 wholeFileWritesCompleted()
+{
+    WritesInFlight &writes = writesInFlight();
+    const std::lock_guard guard(writes.lock);
+    return writes.completed;
+}
+
+int stopWritesAndRemoveTemporaries()
+{
+    WritesInFlight &writes = writesInFlight();
+    const std::lock_guard guard(writes.lock);
+    writes.stopped = true;
+    int removed = 0;
+    for (const QByteArray &temporary : writes.temporaries)
+        removed += ::unlink(temporary.constData()) == 0;
+    writes.temporaries.clear();
+    return removed;
 }
 
 QString unwritablePathReason(const QString &path)

@@ -58,6 +58,16 @@ std::optional<FileStamp> regularFileStamp(const QString &path);
 // success.
 QString writeWholeFile(const QString &path, QByteArrayView bytes);
 
+// For a program that is being stopped: removes the temporary files of the
+// writes in flight and makes every write from now on fail without touching
+// its target, so no half file is left and no file appears afterwards.
+// Files already written stay. The number of temporary files removed. Not
+// for a signal handler: it takes a lock.
+int stopWritesAndRemoveTemporaries();
+// How many files writeWholeFile has written in this process; after
+// stopWritesAndRemoveTemporaries the number no longer changes.
+qint64 wholeFileWritesCompleted();
+
 // Why writeWholeFile(path) would fail before writing a byte: a file name too
 // long for its folder's file system, a folder (or the nearest one that
 // exists, when it is still to be made) that is not a writable folder, or a

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -730,6 +732,61 @@ TEST(LumoraBatchTest, ControlsAndBackslashesPrintedRawOrAlike)
                 << printed.toStdString();
     }
     EXPECT_EQ(QJsonDocument::fromJson(run.standardOutput.toUtf8())[u"input"_s].toString(), dir.filePath(name));
+}
+
+// SIGINT during a --reencode run left hidden .lumora-* temporary files of
+// several megabytes in the output folder. On SIGINT and SIGTERM the files
+// being written are removed, every file left is whole, the run says what it
+// wrote and ends with 128 + the signal's number.
+TEST(LumoraBatchTest, InterruptedRunsLeaveHalfFiles)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(u"photos"_s);
+    for (int index = 0; index < 24; ++index)
+        writeBytes(dir.filePath(u"photos/p%1.jpg"_s.arg(index, 2, 10, QChar(u'0'))),
+                   testing_support::makeJpeg(2400 + index, 1600, {{"exif-ifd0-Make", "Canon"}}));
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case test : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        SCOPED_TRACE(test.signal);
+        const QString out = dir.filePath(u"out%1"_s.arg(test.signal));
+        QDir().mkpath(out);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, dataHome().path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LUMORA_BATCH_PROGRAM),
+                      {u"--reencode"_s, u"--jobs"_s, u"2"_s, u"--output"_s, out, dir.filePath(u"photos"_s)});
+        ASSERT_TRUE(process.waitForStarted());
+        // Signalled once the first temporary file stands in the folder (or,
+        // should one never be seen, once a file is written).
+        const auto started = [&out] {
+            return !QDir(out).entryList({u".lumora-*"_s}, QDir::Files | QDir::Hidden).isEmpty() ||
+                   !QDir(out).entryList({u"*.jpg"_s}, QDir::Files).isEmpty();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!started() && clock.elapsed() < 30'000 && process.state() == QProcess::Running)
+            QThread::msleep(1);
+        ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it could be interrupted";
+        ::kill(pid_t(process.processId()), test.signal);
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), test.status) << errors.toStdString();
+        EXPECT_EQ(QDir(out).entryList({u".lumora-*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_LT(written.size(), 24);
+        for (const QString &file : written)
+            EXPECT_FALSE(QImage(out + u'/' + file, "JPEG").isNull()) << file.toStdString() << " is not whole";
+        const QString signalName = test.signal == SIGINT ? u"SIGINT"_s : u"SIGTERM"_s;
+        EXPECT_TRUE(errors.contains(u"interrupted by %1: %2 of 24 photos framed into "_s.arg(signalName)
+                                        .arg(written.size())))
+            << errors.toStdString();
+    }
 }
 
 QByteArray contentOf(const QString &path)
