@@ -110,10 +110,11 @@ FrameRenderJob exportJob(const ImageDetailInfo &item, FrameRenderJob job, const 
     job.reencode = options.reencode;
     job.quality = options.quality;
     const FrameGeometry full = job.geometry;
-    const QSize size = photoSizeForLongEdge(full.photoWidth, full.photoHeight, full.frameTemplate, options.longEdge);
-    if (size == QSize(full.photoWidth, full.photoHeight))
+    const FrameGeometry sized =
+        frameGeometryForLongEdge(full.photoWidth, full.photoHeight, full.frameTemplate, options.longEdge);
+    if (sized.photoWidth == full.photoWidth && sized.photoHeight == full.photoHeight)
         return job;
-    job.geometry = computeFrameGeometry(size.width(), size.height(), full.frameTemplate);
+    job.geometry = sized;
     job.resized = true;
     if (job.drawItems)
         job.items = itemsForFrame(item, full, job.geometry);

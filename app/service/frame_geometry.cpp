@@ -51,3 +51,19 @@ QSize photoSizeForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameT
         --longSide;
     return photoOfLongSide(longSide);
 }
+
+FrameGeometry frameGeometryForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge)
+{
+    const QSize photo = photoSizeForLongEdge(photoWidth, photoHeight, frameTemplate, longEdge);
+    FrameGeometry g = computeFrameGeometry(photo.width(), photo.height(), frameTemplate);
+    const int shortBy = longEdge - std::max(g.frameWidth, g.frameHeight);
+    if (photo == QSize(photoWidth, photoHeight) || shortBy <= 0)
+        return g;
+    if (g.frameHeight >= g.frameWidth) {
+        g.frameHeight += shortBy;
+        (g.frameTemplate == FrameTemplate::blur ? g.blurBand : g.barHeight) += shortBy;
+    } else {
+        g.frameWidth += shortBy;
+    }
+    return g;
+}

@@ -22,3 +22,10 @@ FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, FrameTemplat
 // photo's own size when its frame is no larger than longEdge (never
 // enlarged) or longEdge is not above 0.
 QSize photoSizeForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge);
+
+// The frame of a photo exported with its frame's long edge at longEdge: laid
+// out for the photo at photoSizeForLongEdge, its band (or, for a frame wider
+// than high, its right side) then made the pixel or two longer that the
+// layout's rounding leaves short, so the long edge is exactly longEdge. The
+// photo's own frame when that is no larger or longEdge is not above 0.
+FrameGeometry frameGeometryForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge);

@@ -47,8 +47,8 @@ FramedPhotoRequest frameRequest(const FrameGeometry &g)
         request.kind = FramedPhotoRequest::Kind::blur;
         request.left = g.border;
         request.top = g.blurTop;
-        request.right = g.border;
-        request.bottom = g.blurBand;
+        request.right = g.frameWidth - g.photoX - w;
+        request.bottom = g.frameHeight - g.photoY - g.photoHeight;
         request.shadowBlur = w / 60;
         request.cornerRadius = w / 60;
         request.backgroundBlur = w / 20.0;

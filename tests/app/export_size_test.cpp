@@ -244,4 +244,34 @@ TEST(ExportSizeGeometryTest, TheLongEdgeIsTheFramedFilesAndNeverEnlarged)
     }
 }
 
+// The layout's rounding made frames a pixel or two short of the chosen long
+// edge (1429 x 2047 for a 3:4 portrait at 2048, 63 for 64 on the blur card).
+TEST(ExportSizeGeometryTest, TheLongEdgeIsOffByOneOrTwoPixels)
+{
+    const QSize photos[] = {{3120, 4160}, {4160, 3120}, {2448, 3264}, {3000, 4000}, {4000, 3000}, {4032, 3024},
+                            {6000, 4000}, {4000, 6000}, {1001, 1777}, {1777, 1001}, {2000, 2000}, {1536, 2048}};
+    for (const QSize &photo : photos) {
+        for (const FrameTemplate frameTemplate : {FrameTemplate::bottom, FrameTemplate::around, FrameTemplate::blur}) {
+            for (const int longEdge : {64, 333, 998, 1000, 1080, 2047, 2048, 3000}) {
+                SCOPED_TRACE(QStringLiteral("%1x%2 template %3 at %4")
+                                 .arg(photo.width())
+                                 .arg(photo.height())
+                                 .arg(int(frameTemplate))
+                                 .arg(longEdge)
+                                 .toStdString());
+                const FrameGeometry g =
+                    frameGeometryForLongEdge(photo.width(), photo.height(), frameTemplate, longEdge);
+                const FrameGeometry full = computeFrameGeometry(photo.width(), photo.height(), frameTemplate);
+                EXPECT_EQ(std::max(g.frameWidth, g.frameHeight),
+                          std::min(longEdge, std::max(full.frameWidth, full.frameHeight)));
+                EXPECT_LE(g.photoX + g.photoWidth, g.frameWidth);
+                EXPECT_LE(g.photoY + g.photoHeight, g.frameHeight);
+                EXPECT_EQ(g.bandTop + (frameTemplate == FrameTemplate::blur ? g.blurBand : g.barHeight),
+                          g.frameHeight)
+                    << "the band reaches the frame's foot";
+            }
+        }
+    }
+}
+
 } // namespace
