@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,7 +35,9 @@
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
 #include "host_arguments.h"
+#include "model/camera_logo_store.h"
 #include "service/user_settings.h"
+#include "utils/constant.h"
 #include "view/basic_info.h"
 #include "view/border_settings.h"
 #include "view/dialog/base_dialog.h"
@@ -1229,6 +1232,51 @@ TEST_F(DesktopTest, SettingsLostWithoutAWord)
     const LumoraApp rerun(&container, PlatformServices{});
     EXPECT_EQ(rerun.photoService().exportOptions(), ExportOptions{});
     UserSettings::forgetSaveFailure();
+}
+
+// Issue 26, item 7: started in a folder with a logo store of 10,000 entries
+// an earlier version kept there, the window appeared after 37 s (the store
+// was adopted one flushed file at a time). Adopting it and starting take
+// well under that.
+TEST_F(DesktopTest, AStoreOfTenThousandLogosDoesNotHoldTheWindowBack)
+{
+    const QString old = dir.filePath(u"old"_s);
+    ASSERT_TRUE(QDir().mkpath(old + u"/config/images"_s));
+    {
+        QFile file(old + u"/config/logo_data.json"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[");
+        for (int i = 0; i < 10'000; ++i) {
+            const QString name = u"L%1.png"_s.arg(1000 + i);
+            file.write((i ? u","_s : u""_s)
+                           .append(u"{\"id\":%1,\"assetPath\":\"config/images/%2\",\"width\":0,\"height\":0,"
+                                   u"\"label\":\"L%1\",\"value\":\"L%1\",\"isCustom\":true}"_s.arg(1000 + i)
+                                       .arg(name))
+                           .toUtf8());
+            QFile image(old + u"/config/images/"_s + name);
+            ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+            image.write("not drawn here");
+        }
+        file.write("]");
+    }
+    const QString storeFile = CameraLogoStore::resolveStoredPath(Constants::cstomLogoDataFile());
+    QFile::remove(storeFile);
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(old);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QWidget container;
+        const std::unique_ptr<LumoraApp> rerun = startLumora(&container, PlatformServices{});
+        QCoreApplication::processEvents();
+    }
+    const qint64 startMs = clock.elapsed();
+    QDir::setCurrent(previousDir);
+    EXPECT_TRUE(QFile::exists(storeFile)) << "adopted";
+    // Generous for a loaded machine; the fault took 37 s.
+    EXPECT_LT(startMs, 5000);
+    QDir(QFileInfo(storeFile).path()).removeRecursively();
+    BorderSettingInfo::loadCameraLogo();
 }
 
 TEST_F(DesktopTest, TheExportChoicesAreRememberedBetweenRuns)
