@@ -62,6 +62,25 @@ inline EngineAnswer callComposite(const testing_support::Bytes &first, const tes
     return answer;
 }
 
+// The framed photo, without an overlay.
+inline EngineAnswer callRenderFramed(const testing_support::Bytes &photo, const PixworkFrame &frame) {
+    EngineAnswer answer;
+    char *message = nullptr;
+    answer.image.reset(renderFramedPhoto(photo.empty() ? nullptr : photo.data(), int32_t(photo.size()), &frame,
+                                         nullptr, 0, &answer.length, &message));
+    takeStrings(answer, message, nullptr);
+    return answer;
+}
+
+inline EngineAnswer callConvertHeif(const testing_support::Bytes &heif, int32_t quality = 100) {
+    EngineAnswer answer;
+    char *message = nullptr;
+    answer.image.reset(convertHeifToJpeg(heif.empty() ? nullptr : heif.data(), int32_t(heif.size()), quality,
+                                         &answer.length, &message));
+    takeStrings(answer, message, nullptr);
+    return answer;
+}
+
 struct BlurCardArguments {
     int32_t left, top, right, bottom, shadowBlur, cornerRadius;
     float backgroundBlur;

@@ -159,13 +159,7 @@ protected:
             } catch (const std::exception &) {
                 continue;
             }
-            int32_t length = 0;
-            char *message = nullptr;
-            EngineAnswer answer;
-            answer.image.reset(
-                renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
-            answer.length = length;
-            std::free(message);
+            const EngineAnswer answer = callRenderFramed(photo, frame);
             if (!answer.image) continue;
             pairs.emplace_back(path, folder / (std::to_string(pairs.size()) + ".jpg"));
             writeFile(pairs.back().second, answer.bytes());

@@ -135,14 +135,8 @@ std::string framedFile(const Bytes &photo, const FramingPath &path, int metadata
     frame.canvasHeight = (path.photoHeight ? path.photoHeight : 48) + 16;
     frame.metadata = metadata;
     frame.encoding = path.encoding;
-    int32_t length = 0;
-    char *message = nullptr;
-    EngineAnswer answer;
-    answer.image.reset(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
-    answer.length = length;
-    const std::string text = message ? message : "";
-    std::free(message);
-    EXPECT_TRUE(answer.image) << text;
+    const EngineAnswer answer = callRenderFramed(photo, frame);
+    EXPECT_TRUE(answer.image) << answer.message;
     const Bytes bytes = answer.bytes();
     return std::string(bytes.begin(), bytes.end());
 }
@@ -243,12 +237,7 @@ TEST(NoLocationLeavesThePositionInTheFile, HeifPhotosAreCleanedToo) {
     const std::string exif = exifWithMakerNote("CASIO COMPUTER CO.,LTD.", std::string("QVC\0\0\0", 6), 0x3006,
                                                "Hometown-Berlin");
     const Bytes heif = heifFromJpeg(photoWithSegments(segment(0xE1, exif) + xmpSegment(packet)));
-    int32_t length = 0;
-    char *message = nullptr;
-    EngineAnswer converted;
-    converted.image.reset(convertHeifToJpeg(heif.data(), int32_t(heif.size()), 100, &length, &message));
-    converted.length = length;
-    std::free(message);
+    const EngineAnswer converted = callConvertHeif(heif);
     ASSERT_TRUE(converted.image);
     const Bytes photo = converted.bytes();
     const std::string withLocation(photo.begin(), photo.end());

@@ -70,26 +70,15 @@ Bytes heifWithNclx(heif_color_primaries primaries, heif_transfer_characteristics
 // The colour profile of the framed file of heif, converted to JPEG and
 // framed as the program does it; empty when the file has none.
 Bytes framedProfile(const Bytes &heif) {
-    int32_t length = 0;
-    char *message = nullptr;
-    EngineAnswer converted;
-    converted.image.reset(convertHeifToJpeg(heif.data(), int32_t(heif.size()), 100, &length, &message));
-    converted.length = length;
-    std::free(message);
-    EXPECT_TRUE(converted.image) << heif.size() << " bytes";
+    const EngineAnswer converted = callConvertHeif(heif);
+    EXPECT_TRUE(converted.image) << converted.message;
     if (!converted.image) return {};
-    const Bytes photo = converted.bytes();
     PixworkFrame frame{};
     frame.frameTemplate = PIXWORK_FRAME_BOTTOM;
     frame.canvasWidth = 64;
     frame.canvasHeight = 64;
-    message = nullptr;
-    EngineAnswer answer;
-    answer.image.reset(renderFramedPhoto(photo.data(), int32_t(photo.size()), &frame, nullptr, 0, &length, &message));
-    answer.length = length;
-    const std::string text = message ? message : "";
-    std::free(message);
-    EXPECT_TRUE(answer.image) << text;
+    const EngineAnswer answer = callRenderFramed(converted.bytes(), frame);
+    EXPECT_TRUE(answer.image) << answer.message;
     if (!answer.image) return {};
     const Bytes jpeg = answer.bytes();
     const vips::VImage out = vips::VImage::new_from_buffer(jpeg.data(), jpeg.size(), "");
