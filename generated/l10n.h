@@ -119,6 +119,7 @@ public:
     QString messageCustomTextCountNotValid() const;
     QString messageExportSuccess() const;
     QString messageFailed() const;
+    QString messageExportKeptFiles() const;
     QString messageFileTypeRestrict() const;
     QString messageLabelAndValueMust() const;
     QString messageOnlySupportPng() const;

@@ -79,6 +79,7 @@ const MessageLookup &messagesEn()
         {u"messageCustomTextCountNotValid"_s, Message{{u"The number of custom text fields exceeds the limit. A maximum of 5 custom text fields are allowed!"_s}}},
         {u"messageExportSuccess"_s, Message{{u"Export completed!"_s}}},
         {u"messageFailed"_s, Message{{u"Process Failed!"_s}}},
+        {u"messageExportKeptFiles"_s, Message{{u"Files already in the folder that Lumora did not frame were kept; these photos were saved under new names:"_s}}},
         {u"messageFileTypeRestrict"_s, Message{{u"Only JPEG, JPG, and JPE file formats are supported."_s}}},
         {u"messageLabelAndValueMust"_s, Message{{u"Name and display value are required fields!"_s}}},
         {u"messageOnlySupportPng"_s, Message{{u"Only 'PNG' format is supported"_s}}},

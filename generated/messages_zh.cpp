@@ -79,6 +79,7 @@ const MessageLookup &messagesZh()
         {u"messageCustomTextCountNotValid"_s, Message{{u"自定义文本字段数量超过限制，最多允许5个自定义文本！"_s}}},
         {u"messageExportSuccess"_s, Message{{u"导出完成！"_s}}},
         {u"messageFailed"_s, Message{{u"操作失败!"_s}}},
+        {u"messageExportKeptFiles"_s, Message{{u"文件夹中已有的、不是 Lumora 生成的文件已保留；以下照片以新名称保存："_s}}},
         {u"messageFileTypeRestrict"_s, Message{{u"仅支持 JPEG、JPG、JPE 格式文件。"_s}}},
         {u"messageLabelAndValueMust"_s, Message{{u"名称及显示值为必填项，请输入相关信息！"_s}}},
         {u"messageOnlySupportPng"_s, Message{{u"仅支持PNG格式"_s}}},

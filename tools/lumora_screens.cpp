@@ -178,7 +178,8 @@ int main(int argc, char **argv)
     emit service.exportEnded(
         {QStringLiteral("DSC_0412.JPG: the image engine could not frame the photo: renderFramedPhoto error, "
                         "Corrupt JPEG data: bad Huffman code"),
-         QStringLiteral("IMG_2077.JPG: changed since import: import again")});
+         QStringLiteral("IMG_2077.JPG: changed since import: import again")},
+        {QStringLiteral("2024-05-01-DSC_0413.JPG → 2024-05-01-DSC_0413-2.JPG")});
     settle(200);
     if (QWidget *notice = QApplication::activeModalWidget()) {
         notice->grab().save(output.filePath(QStringLiteral("export_refused.png")));

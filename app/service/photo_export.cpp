@@ -96,7 +96,8 @@ struct PhotoExport::Run {
     int next = 0;     // index of the next photo to lay out and render
     int inFlight = 0; // photos handed to the render pool, not yet answered
     int finished = 0;
-    QStringList failedFiles; // "name: reason"
+    QStringList failedFiles;  // "name: reason"
+    QStringList renamedFiles; // "wanted name → name written", where a file not ours was kept
     std::function<void()> onComplete;
     FailureHandler onFailure;
 };
@@ -167,6 +168,11 @@ QStringList PhotoExport::exportPaths(const QList<ImageDetailInfoRef> &photos, co
     return paths;
 }
 
+QString PhotoExport::renamingLine(const ExportTarget &target)
+{
+    return QFileInfo(target.wantedPath).fileName() + u" → "_s + QFileInfo(target.path).fileName();
+}
+
 QString PhotoExport::exportWriteProblem(const QString &path)
 {
     const QString reason = unwritablePathReason(path);
@@ -189,7 +195,11 @@ void PhotoExport::exportPhotos(const QList<ImageDetailInfoRef> &photos, const QS
     ++_running;
     auto run = std::make_shared<Run>();
     run->photos = photos;
-    run->paths = exportPaths(photos, folder, namingScheme, QDate::currentDate());
+    for (const ExportTarget &target : exportTargets(photos, folder, namingScheme, QDate::currentDate())) {
+        run->paths.append(target.path);
+        if (target.clash == NameClash::otherFile)
+            run->renamedFiles.append(renamingLine(target));
+    }
     run->startMs = QDateTime::currentMSecsSinceEpoch();
     run->onComplete = std::move(onComplete);
     run->onFailure = std::move(onFailure);
@@ -258,7 +268,7 @@ void PhotoExport::_finishPhoto(const std::shared_ptr<Run> &run, int number, cons
     --_running;
     if (run->onComplete)
         run->onComplete();
-    emit ended(run->failedFiles);
+    emit ended(run->failedFiles, run->renamedFiles);
 }
 
 void PhotoExport::resetProgress()

@@ -81,6 +81,8 @@ public:
     // not get it.
     static QList<ExportTarget> exportTargets(const QList<ImageDetailInfoRef> &photos, const QString &folder,
                                              const QString &namingScheme, const QDate &exportDate);
+    // "a-1.jpg → a-1-2.jpg": the name wanted and the name written.
+    static QString renamingLine(const ExportTarget &target);
     // What stops an export from writing path before any pixel is rendered
     // ("cannot write PATH: File name too long"); empty when nothing does.
     static QString exportWriteProblem(const QString &path);
@@ -97,8 +99,10 @@ signals:
     // The number of photos answered changed (exportNum).
     void progressChanged(int exportNum, int total);
     // An export has answered for every photo; failedFiles has a line for each
-    // photo not written: its file name, ": " and the reason.
-    void ended(const QStringList &failedFiles);
+    // photo not written: its file name, ": " and the reason; renamedFiles a
+    // line (renamingLine) for each photo written under another name because
+    // a file this program did not frame had its name.
+    void ended(const QStringList &failedFiles, const QStringList &renamedFiles);
 
 private:
     struct Run;

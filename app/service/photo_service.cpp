@@ -46,10 +46,11 @@ PhotoService::PhotoService(QObject *parent) : QObject(parent), _locale(AppLocale
         emit exportProgressChanged(exportNum, total);
         emit changed();
     });
-    connect(&_export, &PhotoExport::ended, this, [this](const QStringList &failedFiles) {
-        returnFreedMemory();
-        emit exportEnded(failedFiles);
-    });
+    connect(&_export, &PhotoExport::ended, this,
+            [this](const QStringList &failedFiles, const QStringList &renamedFiles) {
+                returnFreedMemory();
+                emit exportEnded(failedFiles, renamedFiles);
+            });
     connect(&_places, &PlaceLookup::answered, this,
             [this](qint64 customTextId, const QString &place, const QString &) { _takePlace(customTextId, place); });
 }

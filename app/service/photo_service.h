@@ -260,8 +260,10 @@ signals:
     // What can be undone or redone may have changed.
     void historyChanged();
     // An export has answered for every photo; failedFiles has a line for each
-    // photo not written: its file name, ": " and the reason.
-    void exportEnded(const QStringList &failedFiles);
+    // photo not written: its file name, ": " and the reason; renamedFiles one
+    // for each photo written under a new name beside a file kept (see
+    // PhotoExport::ended).
+    void exportEnded(const QStringList &failedFiles, const QStringList &renamedFiles);
 
 private:
     bool _requireCurrentItem(const char *operation) const;

@@ -134,21 +134,29 @@ ExportConfiguration::ExportConfiguration(PhotoService &service, FileDialogs dial
     _refresh();
 }
 
-void ExportConfiguration::_reportEnd(const QStringList &failedFiles)
+void ExportConfiguration::_reportEnd(const QStringList &failedFiles, const QStringList &renamedFiles)
 {
     PhotoService *service = &_service;
     BaseDialog *notice = nullptr;
-    if (!failedFiles.isEmpty()) {
-        // Some photos were not written: say so, naming each with its reason
-        // (the first few; the log has them all).
+    // The first few lines of a list; the log has them all.
+    const auto firstOf = [](const QStringList &lines) {
         constexpr int kListed = 5;
-        QString listed = failedFiles.mid(0, kListed).join(u"\n"_s);
-        if (failedFiles.size() > kListed)
-            listed += u"\n… (+%1)"_s.arg(failedFiles.size() - kListed);
-        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + listed, {},
-                                    IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+        QString listed = lines.mid(0, kListed).join(u"\n"_s);
+        if (lines.size() > kListed)
+            listed += u"\n… (+%1)"_s.arg(lines.size() - kListed);
+        return listed;
+    };
+    // Photos written under a new name, because a file the user had there is
+    // kept, are named with the name each got.
+    const QString renamed = renamedFiles.isEmpty() ? QString()
+                                                   : u"\n\n"_s + S::current().messageExportKeptFiles() + u"\n"_s +
+                                                         firstOf(renamedFiles);
+    if (!failedFiles.isEmpty()) {
+        // Some photos were not written: say so, naming each with its reason.
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + firstOf(failedFiles) + renamed,
+                                    {}, IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
     } else {
-        notice = BaseDialog::notify(window(), S::current().messageExportSuccess());
+        notice = BaseDialog::notify(window(), S::current().messageExportSuccess() + renamed);
     }
     // However the notice is closed (Confirm, its close mark, a click beside
     // it), the finished export's numbers go.

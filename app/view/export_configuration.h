@@ -47,7 +47,7 @@ public:
 
 private:
     void _refresh();
-    void _reportEnd(const QStringList &failedFiles);
+    void _reportEnd(const QStringList &failedFiles, const QStringList &renamedFiles);
     bool _chooseFolder();
     // Hands the options shown to the service and remembers every choice.
     void _takeOptions();

@@ -96,6 +96,7 @@ const QHash<QString, Accessor> &accessors()
          [](const S &s, const QStringList &) { return s.messageCustomTextCountNotValid(); }},
         {u"messageExportSuccess"_s, [](const S &s, const QStringList &) { return s.messageExportSuccess(); }},
         {u"messageFailed"_s, [](const S &s, const QStringList &) { return s.messageFailed(); }},
+        {u"messageExportKeptFiles"_s, [](const S &s, const QStringList &) { return s.messageExportKeptFiles(); }},
         {u"messageFileTypeRestrict"_s, [](const S &s, const QStringList &) { return s.messageFileTypeRestrict(); }},
         {u"messageLabelAndValueMust"_s, [](const S &s, const QStringList &) { return s.messageLabelAndValueMust(); }},
         {u"messageOnlySupportPng"_s, [](const S &s, const QStringList &) { return s.messageOnlySupportPng(); }},
@@ -189,7 +190,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 111);
+    ASSERT_EQ(expected.size(), 112);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
