@@ -142,15 +142,15 @@ QString writeCopy(int folder, const QString &name, const QByteArray &bytes, mode
     if (!durable) {
         // Most images land in a new folder: one create instead of a create and a rename.
         temporary = QFile::encodeName(name);
-        raw = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       permissions);
+        raw =
+            ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
         if (raw < 0 && errno != EEXIST)
             return systemText(errno);
     }
     for (int attempt = 0; raw < 0 && attempt < 100; ++attempt) {
         temporary = ".lumora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        raw = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       permissions);
+        raw =
+            ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
         if (raw < 0 && errno != EEXIST)
             return systemText(errno);
     }
@@ -260,8 +260,8 @@ bool CameraLogoStore::adoptWorkingDirectoryStore(StoreAdoption mode)
                                                    : SourceFile{{}, 0, u"the image folder is a link or missing"_s};
         QString imageError = image.error;
         if (imageError.isEmpty() && mode == StoreAdoption::copy)
-            imageError = targetImages.ok() ? writeCopy(targetImages.get(), name, image.bytes, image.permissions, false)
-                                           : error;
+            imageError =
+                targetImages.ok() ? writeCopy(targetImages.get(), name, image.bytes, image.permissions, false) : error;
         if (!imageError.isEmpty()) {
             logger.warning(u"Custom logo store: not copied: "_s + from + u": "_s + imageError);
             continue;

@@ -568,7 +568,8 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     layOutCustomTexts(texts, border, smallStyle, u, [&](QSizeF) { return QPointF(margin, row1); });
     band.emptyTextRoom = 6 * u;
     for (const CustomTextRef &custom : border.customTextList) {
-        if (const TextWatermarkRef text = getTextWatermarkListByKey(texts, custom->key()); text && laidOutByFrame(*text))
+        if (const TextWatermarkRef text = getTextWatermarkListByKey(texts, custom->key());
+            text && laidOutByFrame(*text))
             band.custom.append(text);
     }
     if (logo) {
@@ -591,16 +592,17 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
         // The divider parts the texts of the left and the right: with either
         // side empty (a photo without exposure data) it would stand alone.
         const auto anyText = [](std::initializer_list<TextWatermarkRef> texts) {
-            return std::ranges::any_of(texts, [](const TextWatermarkRef &t) { return t && !t->text.trimmed().isEmpty(); });
+            return std::ranges::any_of(texts,
+                                       [](const TextWatermarkRef &t) { return t && !t->text.trimmed().isEmpty(); });
         };
-        const bool leftSide = band.logo || anyText({band.brand, band.model, band.lens}) ||
-                              std::ranges::any_of(band.custom, [](const TextWatermarkRef &t) { return !t->text.trimmed().isEmpty(); });
+        const bool leftSide =
+            band.logo || anyText({band.brand, band.model, band.lens}) ||
+            std::ranges::any_of(band.custom, [](const TextWatermarkRef &t) { return !t->text.trimmed().isEmpty(); });
         const bool rightSide = anyText({band.rightInfo, band.date});
         band.line = leftSide && rightSide ? dividerFor(settings.lineInfoList.value(0), u, d, 2 * u) : nullptr;
         settings.lineInfoList = band.line ? QList<LineInfoRef>{band.line} : QList<LineInfoRef>{};
     }
     placeBandItems(band);
-
 }
 
 void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item)

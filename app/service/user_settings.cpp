@@ -1,6 +1,7 @@
 #include "service/user_settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -36,8 +37,8 @@ QString unreadableReason(const QString &path)
     if (!S_ISREG(info.st_mode))
         return u"it is not a regular file"_s;
     if (info.st_size > UserSettings::kMaxFileBytes)
-        return u"it is %1 bytes, more than the %2 a settings file may have"_s.arg(info.st_size).arg(
-            UserSettings::kMaxFileBytes);
+        return u"it is %1 bytes, more than the %2 a settings file may have"_s.arg(info.st_size)
+            .arg(UserSettings::kMaxFileBytes);
     return {};
 }
 
