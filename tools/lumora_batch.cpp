@@ -498,8 +498,7 @@ int main(int argc, char **argv)
         if (options->dryRun) {
             terminal.line(u"interrupted by %1: nothing written"_s.arg(name));
         } else {
-            const QString unfinished =
-                removed > 0 ? u"; %1 unfinished files removed"_s.arg(removed) : QString();
+            const QString unfinished = removed > 0 ? u"; %1 unfinished files removed"_s.arg(removed) : QString();
             terminal.line(u"interrupted by %1: %2 of %3 photos framed into %4%5"_s.arg(name)
                               .arg(writtenBefore < 0 ? 0 : wholeFileWritesCompleted() - writtenBefore)
                               .arg(total)

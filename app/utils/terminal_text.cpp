@@ -9,8 +9,7 @@ QByteArray hexCode(char16_t code, int digits)
 
 // Text with the characters that `escape` writes otherwise replaced by what
 // it gives; runs of plain characters copied whole.
-template <typename Escape>
-QByteArray escaped(QStringView text, Escape escape)
+template <typename Escape> QByteArray escaped(QStringView text, Escape escape)
 {
     QByteArray result;
     result.reserve(text.size());

@@ -148,9 +148,9 @@ void ExportConfiguration::_reportEnd(const QStringList &failedFiles, const QStri
     };
     // Photos written under a new name, because a file the user had there is
     // kept, are named with the name each got.
-    const QString renamed = renamedFiles.isEmpty() ? QString()
-                                                   : u"\n\n"_s + S::current().messageExportKeptFiles() + u"\n"_s +
-                                                         firstOf(renamedFiles);
+    const QString renamed = renamedFiles.isEmpty()
+                                ? QString()
+                                : u"\n\n"_s + S::current().messageExportKeptFiles() + u"\n"_s + firstOf(renamedFiles);
     if (!failedFiles.isEmpty()) {
         // Some photos were not written: say so, naming each with its reason.
         notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + firstOf(failedFiles) + renamed,

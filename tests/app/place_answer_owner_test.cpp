@@ -39,8 +39,8 @@ TEST(PlaceAnswerOwnerTest, PlaceNamesDroppedSilentlyWhenIdsRepeat)
     PlaceLookup places;
     int asked = 0;
     for (const PlacedPhoto &entry : placed) {
-        auto photo = std::make_shared<ImageDetailInfo>(QString::fromUtf8(entry.name), PhotoBasicEntity(),
-                                                       ImageThumbnail());
+        auto photo =
+            std::make_shared<ImageDetailInfo>(QString::fromUtf8(entry.name), PhotoBasicEntity(), ImageThumbnail());
         photo->borderSettingInfo.gpsInfo = entry.position;
         auto text = std::make_shared<CustomText>();
         text->type = CustomText::kTypeAddress;

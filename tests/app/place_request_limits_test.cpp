@@ -65,8 +65,9 @@ const QByteArray kBody = R"({"data":{"desc":"Rome, Lazio, Italy"}})";
 TEST_F(PlaceRequestLimitsTest, PlaceServiceHoldsARunForEver)
 {
     ScriptedHttpServer trickling([](QTcpSocket *socket) {
-        const QByteArray whole = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 QByteArray::number(kBody.size()) + "\r\nConnection: close\r\n\r\n" + kBody;
+        const QByteArray whole =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(kBody.size()) +
+            "\r\nConnection: close\r\n\r\n" + kBody;
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
         QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, whole, sent] {
@@ -124,8 +125,9 @@ TEST_F(PlaceRequestLimitsTest, PlaceServiceAnswerGrowsWithoutEnd)
 TEST_F(PlaceRequestLimitsTest, PlaceServiceAnswerInPiecesWithinTheLimitsIsRead)
 {
     ScriptedHttpServer slow([](QTcpSocket *socket) {
-        const QByteArray whole = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 QByteArray::number(kBody.size()) + "\r\nConnection: close\r\n\r\n" + kBody;
+        const QByteArray whole =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(kBody.size()) +
+            "\r\nConnection: close\r\n\r\n" + kBody;
         socket->write(whole.left(40));
         QTimer::singleShot(300ms, socket, [socket, whole] {
             socket->write(whole.mid(40));

@@ -23,7 +23,8 @@ TEST(TerminalTextTest, ControlsAndBackslashesPrintedRawOrAlike)
 {
     const EscapeCase cases[] = {
         {"plain", u"DSC_0001.JPG"_s, "DSC_0001.JPG"},
-        {"letters beyond ASCII kept", u"Fotos/Käse ñ 写真.jpg"_s, "Fotos/K\xc3\xa4se \xc3\xb1 \xe5\x86\x99\xe7\x9c\x9f.jpg"},
+        {"letters beyond ASCII kept", u"Fotos/Käse ñ 写真.jpg"_s,
+         "Fotos/K\xc3\xa4se \xc3\xb1 \xe5\x86\x99\xe7\x9c\x9f.jpg"},
         {"escape", u"a\x1b[2Jb"_s, "a\\x1b[2Jb"},
         {"bell and carriage return", u"\x07\r"_s, "\\x07\\x0d"},
         {"delete", u"a\x7f"_s, "a\\x7f"},
@@ -48,8 +49,8 @@ TEST(TerminalTextTest, ControlsAndBackslashesPrintedRawOrAlike)
 
 TEST(TerminalTextTest, ControlsAndBackslashesPrintedRawOrAlikeInJson)
 {
-    const QString names[] = {u"a\x7f"_s, u"a\u009bb"_s, u"x\u202Eyz"_s, u"\u2066\u200F\u061C"_s, u"\x1b"_s,
-                             u"\\x1b"_s, u"Käse 写真"_s};
+    const QString names[] = {u"a\x7f"_s, u"a\u009bb"_s, u"x\u202Eyz"_s, u"\u2066\u200F\u061C"_s,
+                             u"\x1b"_s,  u"\\x1b"_s,    u"Käse 写真"_s};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray json =
