@@ -467,6 +467,10 @@ int main(int argc, char **argv)
     // no service is reported even when no photo has a position.
     if (options->place)
         GpsService::source();
+    if (options->place && options->exportOptions.metadata == ExportMetadata::noLocation) {
+        terminal.error(u"warning: --place draws each photo's place name into its frame: --metadata no-location "
+                       "removes the position from the file's metadata, not from the picture"_s);
+    }
     registerApplicationFonts();
     S::load({u"en"_s, {}});
     CameraLogoStore::adoptWorkingDirectoryStore(options->dryRun ? CameraLogoStore::StoreAdoption::dryRun

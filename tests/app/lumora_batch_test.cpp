@@ -689,6 +689,22 @@ TEST(LumoraBatchTest, PlaceAddsTheOfflinePlaceNameOfPhotosWithAPosition)
     EXPECT_EQ(unplaced.size(), 5) << lines[1].toStdString();
 }
 
+// A place name drawn into the frame says where the photo was taken, whatever
+// the file's metadata keeps: no-location with --place is warned of.
+TEST(LumoraBatchTest, APlaceNameDrawnWithoutLocationIsWarnedOf)
+{
+    QTemporaryDir dir;
+    const QString withPosition =
+        QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Apple iPhone 4.jpg"_s;
+    const QString warning = u"--metadata no-location removes the position from the file's metadata, not from the picture"_s;
+    for (const QString &metadata : {u"no-location"_s, u"all"_s}) {
+        const BatchRun run = runBatch({u"--dry-run"_s, u"--place"_s, u"--metadata"_s, metadata, u"--output"_s,
+                                       dir.filePath(u"out"_s), withPosition});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.contains(warning), metadata == u"no-location"_s) << run.standardError.toStdString();
+    }
+}
+
 // Place texts made within one millisecond shared one id, and the lookup
 // refused all but the first: ten copies of one GPS photo, and four photos of
 // different places, each get their own place.
