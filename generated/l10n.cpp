@@ -159,6 +159,7 @@ QString S::messageCustomTextCountNotValid() const { return _message(u"messageCus
 QString S::messageExportSuccess() const { return _message(u"messageExportSuccess"_s, Message{{u"Export completed!"_s}}, {}); }
 QString S::messageFailed() const { return _message(u"messageFailed"_s, Message{{u"Process Failed!"_s}}, {}); }
 QString S::messageExportKeptFiles() const { return _message(u"messageExportKeptFiles"_s, Message{{u"Files already in the folder that Lumora did not frame were kept; these photos were saved under new names:"_s}}, {}); }
+QString S::messagePlaceDrawnWithoutLocation() const { return _message(u"messagePlaceDrawnWithoutLocation"_s, Message{{u"A place name drawn in a frame still shows where the photo was taken: removing the location leaves the picture as it is."_s}}, {}); }
 QString S::messageFileTypeRestrict() const { return _message(u"messageFileTypeRestrict"_s, Message{{u"Only JPEG, JPG, and JPE file formats are supported."_s}}, {}); }
 QString S::messageLabelAndValueMust() const { return _message(u"messageLabelAndValueMust"_s, Message{{u"Name and display value are required fields!"_s}}, {}); }
 QString S::messageOnlySupportPng() const { return _message(u"messageOnlySupportPng"_s, Message{{u"Only 'PNG' format is supported"_s}}, {}); }

@@ -120,6 +120,7 @@ public:
     QString messageExportSuccess() const;
     QString messageFailed() const;
     QString messageExportKeptFiles() const;
+    QString messagePlaceDrawnWithoutLocation() const;
     QString messageFileTypeRestrict() const;
     QString messageLabelAndValueMust() const;
     QString messageOnlySupportPng() const;

@@ -80,6 +80,7 @@ const MessageLookup &messagesEn()
         {u"messageExportSuccess"_s, Message{{u"Export completed!"_s}}},
         {u"messageFailed"_s, Message{{u"Process Failed!"_s}}},
         {u"messageExportKeptFiles"_s, Message{{u"Files already in the folder that Lumora did not frame were kept; these photos were saved under new names:"_s}}},
+        {u"messagePlaceDrawnWithoutLocation"_s, Message{{u"A place name drawn in a frame still shows where the photo was taken: removing the location leaves the picture as it is."_s}}},
         {u"messageFileTypeRestrict"_s, Message{{u"Only JPEG, JPG, and JPE file formats are supported."_s}}},
         {u"messageLabelAndValueMust"_s, Message{{u"Name and display value are required fields!"_s}}},
         {u"messageOnlySupportPng"_s, Message{{u"Only 'PNG' format is supported"_s}}},

@@ -80,6 +80,7 @@ const MessageLookup &messagesZh()
         {u"messageExportSuccess"_s, Message{{u"导出完成！"_s}}},
         {u"messageFailed"_s, Message{{u"操作失败!"_s}}},
         {u"messageExportKeptFiles"_s, Message{{u"文件夹中已有的、不是 Lumora 生成的文件已保留；以下照片以新名称保存："_s}}},
+        {u"messagePlaceDrawnWithoutLocation"_s, Message{{u"画框中的地名仍会显示照片的拍摄地点：移除位置信息不会改变画面本身。"_s}}},
         {u"messageFileTypeRestrict"_s, Message{{u"仅支持 JPEG、JPG、JPE 格式文件。"_s}}},
         {u"messageLabelAndValueMust"_s, Message{{u"名称及显示值为必填项，请输入相关信息！"_s}}},
         {u"messageOnlySupportPng"_s, Message{{u"仅支持PNG格式"_s}}},

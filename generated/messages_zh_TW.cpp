@@ -80,6 +80,7 @@ const MessageLookup &messagesZhTw()
         {u"messageExportSuccess"_s, Message{{u"匯出完成！"_s}}},
         {u"messageFailed"_s, Message{{u"操作失敗！"_s}}},
         {u"messageExportKeptFiles"_s, Message{{u"資料夾中已有的、不是 Lumora 產生的檔案已保留；以下照片以新名稱儲存："_s}}},
+        {u"messagePlaceDrawnWithoutLocation"_s, Message{{u"畫框中的地名仍會顯示照片的拍攝地點：移除位置資訊不會改變畫面本身。"_s}}},
         {u"messageFileTypeRestrict"_s, Message{{u"僅支援 JPEG、JPG、JPE 格式文件。"_s}}},
         {u"messageLabelAndValueMust"_s, Message{{u"名稱及顯示值為必填項，請輸入相關資訊！"_s}}},
         {u"messageOnlySupportPng"_s, Message{{u"僅支援PNG格式"_s}}},

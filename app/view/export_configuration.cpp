@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
@@ -148,15 +150,26 @@ void ExportConfiguration::_reportEnd(const QStringList &failedFiles, const QStri
     };
     // Photos written under a new name, because a file the user had there is
     // kept, are named with the name each got.
-    const QString renamed = renamedFiles.isEmpty()
+    QString notes = renamedFiles.isEmpty()
                                 ? QString()
                                 : u"\n\n"_s + S::current().messageExportKeptFiles() + u"\n"_s + firstOf(renamedFiles);
+    // A place name drawn into a frame says where, whatever the file keeps.
+    const bool placeDrawn =
+        _service.exportOptions().metadata == ExportMetadata::noLocation &&
+        std::any_of(_service.imageList().begin(), _service.imageList().end(), [](const ImageDetailInfoRef &photo) {
+            return std::any_of(photo->borderSettingInfo.customTextList.begin(),
+                               photo->borderSettingInfo.customTextList.end(), [](const CustomTextRef &text) {
+                                   return text->type == CustomText::kTypeAddress && !text->text.trimmed().isEmpty();
+                               });
+        });
+    if (placeDrawn)
+        notes += u"\n\n"_s + S::current().messagePlaceDrawnWithoutLocation();
     if (!failedFiles.isEmpty()) {
         // Some photos were not written: say so, naming each with its reason.
-        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + firstOf(failedFiles) + renamed,
+        notice = BaseDialog::notify(window(), S::current().messageFailed() + u"\n"_s + firstOf(failedFiles) + notes,
                                     {}, IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
     } else {
-        notice = BaseDialog::notify(window(), S::current().messageExportSuccess() + renamed);
+        notice = BaseDialog::notify(window(), S::current().messageExportSuccess() + notes);
     }
     // However the notice is closed (Confirm, its close mark, a click beside
     // it), the finished export's numbers go.

@@ -44,4 +44,30 @@ TEST_F(DesktopTest, AFileThatIsNotTheProgramsOwnIsReplacedSaysTheEndNotice)
     EXPECT_TRUE(QFile::exists(dir.filePath(u"out/"_s + today + u"-p1.jpg"_s)));
 }
 
+// A place name drawn into the frame says where the photo was taken, whatever
+// the file's metadata keeps: an export without location says so at its end.
+TEST_F(DesktopTest, APlaceNameDrawnWithoutLocationIsWarnedOf)
+{
+    importAndWait(makePhotos(1));
+    folderAnswer = dir.filePath(u"out"_s);
+    for (const ExportMetadata metadata : {ExportMetadata::noLocation, ExportMetadata::all}) {
+        service().imageList().first()->borderSettingInfo.customTextList.clear();
+        auto place = std::make_shared<CustomText>();
+        place->type = CustomText::kTypeAddress;
+        place->text = u"Rome, Lazio, Italy"_s;
+        service().imageList().first()->borderSettingInfo.customTextList.append(place);
+        ExportOptions options;
+        options.metadata = metadata;
+        service().setExportOptions(options);
+
+        DialogAnswer answer(u"confirmButton"_s);
+        home().exportConfiguration()->startExport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30'000));
+        EXPECT_EQ(answer.message().contains(S::current().messagePlaceDrawnWithoutLocation()),
+                  metadata == ExportMetadata::noLocation)
+            << answer.message().toStdString();
+    }
+    service().setExportOptions({});
+}
+
 } // namespace

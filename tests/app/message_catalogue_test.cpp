@@ -97,6 +97,7 @@ const QHash<QString, Accessor> &accessors()
         {u"messageExportSuccess"_s, [](const S &s, const QStringList &) { return s.messageExportSuccess(); }},
         {u"messageFailed"_s, [](const S &s, const QStringList &) { return s.messageFailed(); }},
         {u"messageExportKeptFiles"_s, [](const S &s, const QStringList &) { return s.messageExportKeptFiles(); }},
+        {u"messagePlaceDrawnWithoutLocation"_s, [](const S &s, const QStringList &) { return s.messagePlaceDrawnWithoutLocation(); }},
         {u"messageFileTypeRestrict"_s, [](const S &s, const QStringList &) { return s.messageFileTypeRestrict(); }},
         {u"messageLabelAndValueMust"_s, [](const S &s, const QStringList &) { return s.messageLabelAndValueMust(); }},
         {u"messageOnlySupportPng"_s, [](const S &s, const QStringList &) { return s.messageOnlySupportPng(); }},
@@ -190,7 +191,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 112);
+    ASSERT_EQ(expected.size(), 113);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
