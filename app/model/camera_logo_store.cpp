@@ -106,8 +106,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// Set by a dry run that would adopt the working directory's store: the run
+// reads that store, as the real run would read its copy, and writes nothing.
+QString &dryRunStoreFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void CameraLogoStore::readStoreInThisRunFrom(const QString &folder)
+{
+    dryRunStoreFolder() = folder;
+}
+
 QString CameraLogoStore::storeFolder()
 {
+    if (const QString &dryRun = dryRunStoreFolder(); !dryRun.isEmpty())
+        return dryRun;
     // The desktop program's application name, which lumora-batch does not share.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return data.isEmpty() ? QString() : data + u"/Lumora"_s;

@@ -15,8 +15,9 @@ public:
     // at their relative paths (Constants::cstomLogoDataFile, customLogoDir):
     // the desktop program's application-data folder (~/.local/share/Lumora
     // on Linux), the same for every program of the application whatever its
-    // own name. Never the working directory. Empty when the system names no
-    // data folder.
+    // own name. Never the working directory, but in a dry run that would
+    // adopt the store there (see adoptWorkingDirectoryStore). Empty when the
+    // system names no data folder.
     static QString storeFolder();
     // A path as the store records it ("config/images/x.png"), inside the
     // store folder; an absolute path stays as it is, and a relative one is
@@ -30,10 +31,16 @@ public:
     // size), each opened without following a link at any step of its path,
     // and each copy gets the source's permissions, never more than 0644.
     // Entries keep their relative paths, which now name the copies. A dry
-    // run checks and logs the same and writes nothing. True when it copied
-    // the store (would copy it, in a dry run).
+    // run checks and logs the same and writes nothing; the rest of the run
+    // then reads the working directory's store, so that it plans with the
+    // logos the real run would have. True when it copied the store (would
+    // copy it, in a dry run).
     enum class StoreAdoption { copy, dryRun };
     static bool adoptWorkingDirectoryStore(StoreAdoption mode = StoreAdoption::copy);
+    // Points storeFolder at folder for the rest of the process (the dry
+    // run's adoption above; single-threaded start-up only); an empty folder
+    // points it back at the application-data folder.
+    static void readStoreInThisRunFrom(const QString &folder);
 
     // The sixteen built-in logos, built once on first use.
     static const QList<CammeraLogoRef> &cameraLogoOptions();

@@ -271,6 +271,7 @@ bool CameraLogoStore::adoptWorkingDirectoryStore(StoreAdoption mode)
     if (mode == StoreAdoption::dryRun) {
         logger.info(u"Custom logo store in the working directory (%1, %2 images) would be copied to %3"_s.arg(
             source, QString::number(images), target));
+        readStoreInThisRunFrom(QDir::currentPath());
         return true;
     }
     if (const QString dataError = writeCopy(targetData.get(), dataName, data.bytes, data.permissions, true);

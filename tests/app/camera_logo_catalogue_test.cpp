@@ -599,9 +599,15 @@ TEST_F(AdoptingALogoStoreFollowsLinks, ADryRunWritesNothing)
 {
     writeFile(_old + u"/config/logo_data.json"_s, "[" + entryJson(u"Mine"_s, 1, u"config/images/Mine_1.png"_s) + "]");
     writeFile(_old + u"/config/images/Mine_1.png"_s, pngBytes());
-    QDir(CameraLogoStore::storeFolder()).removeRecursively();
+    const QString store = CameraLogoStore::storeFolder();
+    QDir(store).removeRecursively();
     EXPECT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore(CameraLogoStore::StoreAdoption::dryRun));
-    EXPECT_FALSE(QFileInfo::exists(CameraLogoStore::storeFolder())) << storeContents().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store)) << "nothing written";
+    // The rest of the dry run plans with the store it would adopt.
+    EXPECT_EQ(CameraLogoStore::storeFolder(), QDir::currentPath());
+    ASSERT_EQ(CameraLogoStore::loadLogoList().size(), 1);
+    CameraLogoStore::readStoreInThisRunFrom({});
+    EXPECT_EQ(CameraLogoStore::storeFolder(), store);
     EXPECT_TRUE(CameraLogoStore::adoptWorkingDirectoryStore());
     EXPECT_TRUE(QFile::exists(stored(u"config/images/Mine_1.png"_s)));
 }

@@ -355,10 +355,15 @@ TEST(LumoraBatchTest, ALogoStoreInTheWorkingDirectoryIsCopiedOnceAndNeverReadThe
     writeBytes(first.filePath(u"config/images/Zeiss_1.png"_s), png);
     writeBytes(first.filePath(u"zeiss.jpg"_s), testing_support::makeJpeg(640, 480, {{"exif-ifd0-Make", "Zeiss"}}));
 
-    const BatchRun adopted = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, first.path());
+    // A dry run plans with the store it would adopt and copies nothing
+    // (issue 26, item 7); the real run copies it.
+    const BatchRun planned = runBatch({u"--dry-run"_s, u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, first.path());
+    EXPECT_EQ(planned.exitCode, 0) << planned.standardError.toStdString();
+    EXPECT_EQ(plannedLogo(planned), u"Zeiss"_s) << planned.standardOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(logoStoreFolder())) << "nothing written by a dry run";
+    const BatchRun adopted = runBatch({u"--output"_s, u"out"_s, u"zeiss.jpg"_s}, first.path());
 
     EXPECT_EQ(adopted.exitCode, 0) << adopted.standardError.toStdString();
-    EXPECT_EQ(plannedLogo(adopted), u"Zeiss"_s) << adopted.standardOutput.toStdString();
     QFile copied(logoStoreFolder() + u"/config/logo_data.json"_s);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), '[' + logoEntry("Zeiss", "config/images/Zeiss_1.png") + ']');
