@@ -701,6 +701,26 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
         return free.value_or(QPointF(centred, y));
     };
     layOutCustomTexts(texts, border, smallStyle, u, placeBelowTexts);
+
+    // A custom text the layout placed is placed again at every layout, at
+    // the size of its text now (a place name arriving makes it longer),
+    // fitted into the card's width. While one is placed, it and the ones
+    // after it are out of the list: they are neither the lowest texts nor in
+    // the way.
+    QList<std::pair<qsizetype, TextWatermarkRef>> replaced;
+    for (const CustomTextRef &custom : border.customTextList) {
+        const TextWatermarkRef text = getTextWatermarkListByKey(texts, custom->key());
+        if (text && laidOutByFrame(*text))
+            replaced.append({texts.indexOf(text), text});
+    }
+    std::ranges::sort(replaced, {}, &std::pair<qsizetype, TextWatermarkRef>::first);
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+        texts.removeAt(it->first);
+    for (const auto &[index, text] : std::as_const(replaced)) {
+        fitInto(*text, room);
+        placeItem(text, placeBelowTexts(measureText(text->text, text->textStyle)));
+        texts.insert(index, text);
+    }
 }
 
 LogoPaintInfoRef getLogoPaintInfo(const CammeraLogoRef &logo, int frameWidth, int barHeight)

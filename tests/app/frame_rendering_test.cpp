@@ -374,6 +374,36 @@ TEST_F(FrameRenderingTest, OtherTemplatesLeaveTheBottomLayoutAlone)
     }
 }
 
+// Issue 26, item 18 on the blurred card: a place name that arrives after the
+// first layout is placed at its own size, centred below the card's texts and
+// inside the frame, as a text that was there from the start.
+TEST_F(FrameRenderingTest, APlaceNameTextOnTheBlurredCardIsCentredAtItsOwnSize)
+{
+    for (const QString &place : {u"Rietberg, North Rhine-Westphalia, Germany"_s,
+                                 u"Rietberg, North Rhine-Westphalia, Germany, Europe, Earth, Solar System"_s}) {
+        const ImageDetailInfoRef photo = photoOf(1000, 800);
+        photo->templateSettingInfo.setSelectTemplateValue(u"templateGaussianBlur"_s);
+        auto custom = std::make_shared<CustomText>(CustomText{CustomText::kTypeAddress, QString(), 42});
+        photo->borderSettingInfo.customTextList.append(custom);
+        createImageWithTextForBlurBackgroud(1160, 98, 943, *photo);
+        custom->text = place;
+        createImageWithTextForBlurBackgroud(1160, 98, 943, *photo);
+        const auto &texts = photo->templateSettingInfo.textWatermarkList;
+        const TextWatermarkRef text = getTextWatermarkListByKey(texts, u"42"_s);
+        ASSERT_TRUE(text);
+        const QRectF box(text->position, measureText(text->text, text->textStyle));
+        EXPECT_NEAR(box.center().x(), 1160 / 2.0, 1.0) << place.toStdString();
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), 1160);
+        for (const TextWatermarkRef &other : texts) {
+            if (other == text || other->text.isEmpty())
+                continue;
+            EXPECT_FALSE(box.intersects(QRectF(other->position, measureText(other->text, other->textStyle))))
+                << other->key.toStdString();
+        }
+    }
+}
+
 TEST_F(FrameRenderingTest, BlurLayoutRowsFollowTheLensAndDateOptions)
 {
     struct Case {
