@@ -108,8 +108,11 @@ std::string photoshopResource(std::uint16_t id, const std::string &data) {
 // A 64 x 48 JPEG with the given segments after its start.
 Bytes photoWithSegments(const std::string &segments) {
     const Bytes plain = makeJpeg(64, 48);
-    Bytes photo(plain.begin(), plain.begin() + 2);
-    photo.insert(photo.end(), segments.begin(), segments.end());
+    Bytes photo;
+    photo.reserve(plain.size() + segments.size());
+    photo.push_back(plain[0]);
+    photo.push_back(plain[1]);
+    for (const char byte : segments) photo.push_back(std::uint8_t(byte));
     photo.insert(photo.end(), plain.begin() + 2, plain.end());
     return photo;
 }
