@@ -120,8 +120,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         u"N"_s);
     const QCommandLineOption metadataOption(
         u"metadata"_s,
-        u"What the framed files keep of the photo's metadata: all (the default), no-location (all but the GPS "
-        "data and the location fields of XMP and IPTC) or none (no EXIF, XMP or IPTC). The colour profile is "
+        u"What the framed files keep of the photo's metadata: all (the default), no-location (all but where the "
+        "photo was taken: the GPS data and the places of maker notes, XMP and IPTC) or none (no EXIF, XMP or IPTC). The colour profile is "
         "always kept."_s,
         u"choice"_s, kMetadataChoices[0].name);
     const QCommandLineOption outputOption({u"o"_s, u"output"_s},

@@ -7,7 +7,7 @@
 // in every case: without it the colours change.
 enum class ExportMetadata {
     all,        // everything
-    noLocation, // all but the GPS data and the location fields of XMP and IPTC
+    noLocation, // all but where the photo was taken: GPS data, the places of maker notes, XMP and IPTC
     none,       // no EXIF, XMP or IPTC
 };
 

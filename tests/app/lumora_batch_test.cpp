@@ -612,8 +612,9 @@ TEST(LumoraBatchTest, APhotoFileNearTheSizeCapIsHeldOnce)
         rusage children{};
         ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
         const qint64 peakBytes = qint64(children.ru_maxrss) * 1024;
-        if (kPeaksAreTheProgramsOwn)
+        if (kPeaksAreTheProgramsOwn) {
             EXPECT_LT(peakBytes, kFileBytes + kProgramBytes) << "peak of " << (peakBytes >> 20) << " MB";
+        }
     }
 }
 
@@ -1331,8 +1332,9 @@ TEST(LumoraBatchTest, TheLayoutAndTheEngineReadOneOrientation)
             ASSERT_EQ(plan.exitCode, 0) << plan.standardError.toStdString() << plan.standardOutput.toStdString();
             const QJsonObject planned = QJsonDocument::fromJson(plan.standardOutput.trimmed().toUtf8()).object();
             EXPECT_EQ(planned[u"width"_s].toInt(), c.turned ? 48 : 64);
-            if (!reencode)
+            if (!reencode) {
                 EXPECT_EQ(planned[u"path"_s].toString(), c.turned ? u"lossless-turned"_s : u"lossless"_s);
+            }
 
             const BatchRun run = runBatch(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
@@ -1366,7 +1368,8 @@ TEST(LumoraBatchTest, AFrameBeyondTheEnginesLimitIsRefusedBeforeItsBandIsDrawn)
     EXPECT_TRUE(run.standardError.contains(u"exceeds the limit"_s)) << run.standardError.toStdString();
     rusage children{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
-    if (kPeaksAreTheProgramsOwn)
+    if (kPeaksAreTheProgramsOwn) {
         EXPECT_LT(qint64(children.ru_maxrss) * 1024, qint64(400) << 20)
             << "peak of " << children.ru_maxrss / 1024 << " MB";
+    }
 }
