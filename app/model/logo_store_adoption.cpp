@@ -254,19 +254,27 @@ bool CameraLogoStore::adoptWorkingDirectoryStore(StoreAdoption mode)
     // The images first: a copy that stops half-way leaves no data file, and
     // the next start tries again.
     int images = 0;
+    // An image refused at its source is left out; one that could not be written stops the copy.
+    bool writesFailed = false;
     for (const QString &name : std::as_const(imageNames)) {
         const QString from = source.left(source.size() - dataFile.size()) + imageFolder + u'/' + name;
         const SourceFile image = sourceImages.ok() ? readSourceFile(sourceImages.get(), name, kMaxLogoFileBytes)
                                                    : SourceFile{{}, 0, u"the image folder is a link or missing"_s};
         QString imageError = image.error;
-        if (imageError.isEmpty() && mode == StoreAdoption::copy)
+        if (imageError.isEmpty() && mode == StoreAdoption::copy) {
             imageError =
                 targetImages.ok() ? writeCopy(targetImages.get(), name, image.bytes, image.permissions, false) : error;
+            writesFailed = writesFailed || !imageError.isEmpty();
+        }
         if (!imageError.isEmpty()) {
             logger.warning(u"Custom logo store: not copied: "_s + from + u": "_s + imageError);
             continue;
         }
         ++images;
+    }
+    if (writesFailed) {
+        logger.warning(u"Custom logo store not copied to "_s + target + u": images could not be written"_s);
+        return false;
     }
     if (mode == StoreAdoption::dryRun) {
         logger.info(u"Custom logo store in the working directory (%1, %2 images) would be copied to %3"_s.arg(

@@ -77,7 +77,8 @@ QString renderAndWrite(const FrameRenderJob &job, const QString &path)
         return failureReason(std::current_exception());
     }
     try {
-        if (const QString error = writeWholeFile(path, rendered); !error.isEmpty())
+        // Checked again as the file lands: the camera's file may have been put there meanwhile.
+        if (const QString error = writeWholeFile(path, rendered, isFramedByLumora); !error.isEmpty())
             return u"cannot write "_s + path + u": "_s + error;
     } catch (...) {
         return u"cannot write "_s + path + u": "_s + failureReason(std::current_exception());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -205,10 +206,36 @@ WritesInFlight &writesInFlight()
 
 const QString kWritesStopped = u"the program is stopping"_s;
 
+// Renames the temporary file to target: over what is there, or, with a
+// check, over what the check allows and never over a file that appears
+// between the check and the rename.
+QString renamedInPlace(const QByteArray &temporary, const QByteArray &target, const QString &path,
+                       ReplaceCheck mayReplace)
+{
+    if (!mayReplace)
+        return ::rename(temporary.constData(), target.constData()) == 0 ? QString() : systemReason(errno);
+    struct stat there {};
+    if (::lstat(target.constData(), &there) == 0) {
+        if (!mayReplace(path))
+            return kKeptFileReason;
+        return ::rename(temporary.constData(), target.constData()) == 0 ? QString() : systemReason(errno);
+    }
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    return errno == EEXIST ? kKeptFileReason : systemReason(errno);
+}
+
 } // namespace
 
-// Any thread may write.
+const QString kKeptFileReason = u"a file that Lumora did not frame appeared at this name and is kept"_s;
+
 QString writeWholeFile(const QString &path, QByteArrayView bytes)
+{
+    return writeWholeFile(path, bytes, nullptr);
+}
+
+// Any thread may write.
+QString writeWholeFile(const QString &path, QByteArrayView bytes, ReplaceCheck mayReplace)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = folderOf(target);
@@ -242,8 +269,8 @@ QString writeWholeFile(const QString &path, QByteArrayView bytes)
     const std::lock_guard guard(writes.lock);
     if (writes.stopped)
         return kWritesStopped; // the temporary is gone with the others
-    if (reason.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0)
-        reason = systemReason(errno);
+    if (reason.isEmpty())
+        reason = renamedInPlace(temporary, target, path, mayReplace);
     if (!reason.isEmpty())
         ::unlink(temporary.constData());
     else
@@ -303,8 +330,9 @@ QString resolvedFolderPath(const QString &path)
     QByteArray resolved = "/";
     if (!given.startsWith('/')) {
         char *workingFolder = ::getcwd(nullptr, 0); // freed with free() below
-        if (workingFolder)
-            resolved = workingFolder;
+        if (!workingFolder) // a working folder that is gone: the name stays relative, and fails as written
+            return path;
+        resolved = workingFolder;
         std::free(workingFolder);
     }
     const auto realPath = [](const QByteArray &name) -> std::optional<QByteArray> {

@@ -58,6 +58,14 @@ std::optional<FileStamp> regularFileStamp(const QString &path);
 // success.
 QString writeWholeFile(const QString &path, QByteArrayView bytes);
 
+// Whether a file found at a write's name may be replaced (given its path).
+using ReplaceCheck = bool (*)(const QString &path);
+// As above, but a file at path is replaced only when mayReplace says so, as
+// the rename happens: a file that appeared there since the name was chosen
+// is kept, and the write fails with kKeptFileReason.
+QString writeWholeFile(const QString &path, QByteArrayView bytes, ReplaceCheck mayReplace);
+extern const QString kKeptFileReason;
+
 // For a program that is being stopped: removes the temporary files of the
 // writes in flight and makes every write from now on fail without touching
 // its target, so no half file is left and no file appears afterwards.

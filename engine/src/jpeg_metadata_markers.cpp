@@ -57,15 +57,17 @@ std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, 
 
     std::vector<std::uint8_t> xmp = blobOf(carrier, VIPS_META_XMP_NAME);
     const std::string_view packet(reinterpret_cast<const char *>(xmp.data()), xmp.size());
-    if (packet.find(kFramedMarkNamespace) == std::string_view::npos) {
-        addMarker(markers, JPEG_COM, {kFramedMarkComment, kFramedMarkComment + std::strlen(kFramedMarkComment)});
-    }
+    bool markedInXmp = false;
     if (!xmp.empty()) {
         std::vector<std::uint8_t> payload;
         append(payload, kXmpNamespace);
         payload.insert(payload.end(), xmp.begin(), xmp.end());
+        // A packet too large for its segment is left out, and its mark with it.
+        markedInXmp = payload.size() <= kMaxMarkerPayload && packet.find(kFramedMarkNamespace) != std::string_view::npos;
         addMarker(markers, JPEG_APP0 + 1, std::move(payload));
     }
+    if (!markedInXmp)
+        addMarker(markers, JPEG_COM, {kFramedMarkComment, kFramedMarkComment + std::strlen(kFramedMarkComment)});
 
     addMarker(markers, JPEG_APP0 + 13, blobOf(carrier, VIPS_META_IPTC_NAME));
 

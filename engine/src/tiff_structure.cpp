@@ -151,8 +151,10 @@ void TiffStructure::setInteger(TiffEntry &entry, std::uint32_t value) {
 void TiffStructure::removeEntry(TiffIfd &ifd, std::uint16_t tag) {
     const auto found = std::find_if(ifd.entries.begin(), ifd.entries.end(),
                                     [tag](const TiffEntry &entry) { return entry.tag == tag; });
-    if (found == ifd.entries.end()) return;
-    if (found->valueAt != found->at + 8 && found->valueLength > 0)
+    // An IFD read before the block was cut shorter is no longer there to edit.
+    if (found == ifd.entries.end() || !fits(ifd.at, ifd.nextPointerAt + 4 - ifd.at, _block.size())) return;
+    if (found->valueAt != found->at + 8 && found->valueLength > 0 &&
+        fits(found->valueAt, found->valueLength, _block.size()))
         std::fill_n(_block.begin() + std::ptrdiff_t(found->valueAt), found->valueLength, 0);
     // The entries after it and the next pointer move up by one entry.
     const std::size_t from = found->at + kEntryBytes, end = ifd.nextPointerAt + 4;
@@ -169,10 +171,11 @@ void TiffStructure::removeEntry(TiffIfd &ifd, std::uint16_t tag) {
 
 void TiffStructure::zeroIfd(const TiffIfd &ifd) {
     for (const TiffEntry &entry : ifd.entries) {
-        if (entry.valueLength > 0)
+        if (entry.valueLength > 0 && fits(entry.valueAt, entry.valueLength, _block.size()))
             std::fill_n(_block.begin() + std::ptrdiff_t(entry.valueAt), entry.valueLength, 0);
     }
-    std::fill(_block.begin() + std::ptrdiff_t(ifd.at), _block.begin() + std::ptrdiff_t(ifd.nextPointerAt + 4), 0);
+    if (fits(ifd.at, ifd.nextPointerAt + 4 - ifd.at, _block.size()))
+        std::fill(_block.begin() + std::ptrdiff_t(ifd.at), _block.begin() + std::ptrdiff_t(ifd.nextPointerAt + 4), 0);
 }
 
 const TiffEntry *findEntry(const TiffIfd &ifd, std::uint16_t tag) {

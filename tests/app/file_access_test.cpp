@@ -87,6 +87,30 @@ TEST(FileAccessTest, AFailedWriteSaysWhyAndLeavesTheOldFile)
     EXPECT_EQ(readRegularFile(path, 100).bytes, "old");
 }
 
+// A file that appears at an export's name after the name was chosen (the
+// camera's own a-1.jpg copied in during the run) is kept: the check that a
+// file there may be replaced is made again as the file lands.
+TEST(FileAccessTest, AFileThatAppearsAtTheNameDuringTheExportIsReplaced)
+{
+    QTemporaryDir dir;
+    const auto onlyMarked = [](const QString &path) { return path.endsWith(u"marked.jpg"_s); };
+    const struct {
+        const char *name;
+        bool present;
+        bool written;
+    } cases[] = {{"free.jpg", false, true}, {"camera.jpg", true, false}, {"marked.jpg", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.present)
+            ASSERT_TRUE(writeWholeFile(path, "there before").isEmpty());
+        const QString error = writeWholeFile(path, "framed", onlyMarked);
+        EXPECT_EQ(error.isEmpty(), c.written) << error.toStdString();
+        EXPECT_EQ(readRegularFile(path, 100).bytes, c.written ? "framed" : "there before");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
+}
+
 // An export into a folder where its name is a symbolic link (planted, or
 // left over) replaces the link with the file; the link's target, wherever it
 // is, stays as it was, and no temporary file is left behind.

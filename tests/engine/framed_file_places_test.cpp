@@ -294,4 +294,16 @@ TEST(AFileThatIsNotTheProgramsOwn, EveryFramedFileCarriesTheMark) {
     }
 }
 
+// A packet too large for its segment once marked is left out; the comment marks the file.
+TEST(AFileThatIsNotTheProgramsOwn, AFileWhoseXmpIsTooLargeToKeepIsMarkedByItsComment) {
+    const std::string padding(65400, ' ');
+    const Bytes photo = photoWithSegments(xmpSegment(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>" + padding));
+    for (const FramingPath &path : kPaths) {
+        SCOPED_TRACE(path.name);
+        EXPECT_TRUE(has(framedFile(photo, path, PIXWORK_METADATA_ALL), segment(0xFE, "Framed by Lumora")));
+    }
+}
+
 }  // namespace
