@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 #include <regex>
 #include <set>
 #include <string>
@@ -76,8 +77,8 @@ void writeFile(const fs::path &path, const Bytes &bytes) {
 
 // exiftool's lines ("[Family0:Family1] Tag : value") for each of files, read in one run.
 std::map<std::string, std::vector<std::string>> exiftoolLines(const std::vector<fs::path> &files,
-                                                              const std::string &options) {
-    fs::path list = fs::temp_directory_path() / "lumora-exiftool-list.txt";
+                                                              const std::string &options, const fs::path &folder) {
+    const fs::path list = folder / "exiftool-list.txt";
     {
         std::ofstream out(list);
         for (const fs::path &file : files) out << file.string() << '\n';
@@ -141,7 +142,11 @@ bool saysWhere(const std::string &line) {
 class EveryCameraPhoto : public testing::TestWithParam<FramingPath> {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("lumora-camera-metadata-" + std::string(GetParam().name));
+        // A folder of this test's own: ctest runs the cases side by side.
+        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = fs::temp_directory_path() / ("lumora-camera-metadata-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -185,7 +190,8 @@ protected:
 TEST_P(EveryCameraPhoto, MakerNotesAndExifAreKeptWholeUnderAll) {
     const auto pairs = framedFiles(PIXWORK_METADATA_ALL);
     const std::string options = "-G0:1 -validate -warning -EXIF:all -MakerNotes:all";
-    auto before = exiftoolLines(photosOf(pairs), options), after = exiftoolLines(framedOf(pairs), options);
+    auto before = exiftoolLines(photosOf(pairs), options, folder);
+    auto after = exiftoolLines(framedOf(pairs), options, folder);
     for (const auto &[photo, framed] : pairs) {
         SCOPED_TRACE(photo.filename().string());
         const std::vector<std::string> &photoLines = before[photo.string()], &framedLines = after[framed.string()];
@@ -199,7 +205,7 @@ TEST_P(EveryCameraPhoto, MakerNotesAndExifAreKeptWholeUnderAll) {
 
 TEST_P(EveryCameraPhoto, NoTagSaysWhereThePhotoWasTakenUnderNoLocation) {
     const auto pairs = framedFiles(PIXWORK_METADATA_NO_LOCATION);
-    auto after = exiftoolLines(framedOf(pairs), "-G1");
+    auto after = exiftoolLines(framedOf(pairs), "-G1", folder);
     for (const auto &[photo, framed] : pairs) {
         ASSERT_FALSE(after[framed.string()].empty()) << photo;
         for (const std::string &line : after[framed.string()])
