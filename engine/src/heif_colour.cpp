@@ -6,16 +6,12 @@
 #include <array>
 #include <memory>
 
+#include "heif_handles.h"
+
 namespace pixwork {
 
 namespace {
 
-struct ContextFree {
-    void operator()(heif_context *context) const { heif_context_free(context); }
-};
-struct HandleFree {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
-};
 struct NclxFree {
     void operator()(heif_color_profile_nclx *nclx) const { heif_nclx_color_profile_free(nclx); }
 };
@@ -31,12 +27,12 @@ struct MluFree {
 
 // The nclx colour of the primary image, when it has one and no ICC profile.
 std::unique_ptr<heif_color_profile_nclx, NclxFree> nclxColour(const std::uint8_t *data, std::size_t size) {
-    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    HeifContextRef context(heif_context_alloc());
     if (!context || heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code != heif_error_Ok)
         return nullptr;
     heif_image_handle *primary = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return nullptr;
-    std::unique_ptr<heif_image_handle, HandleFree> handle(primary);
+    HeifHandleRef handle(primary);
     if (heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_nclx) return nullptr;
     heif_color_profile_nclx *nclx = nullptr;
     if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code != heif_error_Ok) return nullptr;

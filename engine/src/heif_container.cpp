@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_error.h"
+#include "heif_handles.h"
 
 namespace pixwork {
 
@@ -183,12 +184,6 @@ void checkDerivedImages(const std::uint8_t *data, std::size_t size) {
     }
 }
 
-struct ContextFree {
-    void operator()(heif_context *context) const { heif_context_free(context); }
-};
-struct HandleFree {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
-};
 
 // True when the "meta" box holds a rotation ("irot") or mirroring ("imir") property.
 bool hasContainerTransform(const std::uint8_t *data, std::size_t size) {
@@ -222,14 +217,14 @@ bool isHeif(const std::uint8_t *data, std::int32_t size) {
 HeifHeader checkedHeifHeader(const std::uint8_t *data, std::int32_t size) {
     if (!isHeif(data, size)) refuse("not a HEIF image");
     checkDerivedImages(data, std::size_t(size));
-    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    HeifContextRef context(heif_context_alloc());
     if (!context) throw std::bad_alloc();
     heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), data, std::size_t(size), nullptr);
     if (error.code != heif_error_Ok) refuse(std::string("the HEIF container cannot be read: ") + error.message);
     heif_image_handle *primary = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &primary);
-    std::unique_ptr<heif_image_handle, HandleFree> handle(primary);
+    HeifHandleRef handle(primary);
     if (error.code != heif_error_Ok || !handle) {
         refuse(std::string("the HEIF photo has no readable primary image: ") + error.message);
     }
