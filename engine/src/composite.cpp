@@ -191,7 +191,7 @@ EncodedBytes encodeFramedPhoto(const VImage &composite, const VImage &carrier, i
     EncodedBytes jpeg = saveToMemory(composite, ImageFormat::Jpeg, frameJpegOptions(quality, true), FailureStep::Encode);
     try {
         removeJfifSegment(jpeg);
-        std::vector<JpegMarker> markers = metadataMarkers(carrier, composite.width(), composite.height());
+        std::vector<JpegMarker> markers = metadataMarkers(carrier);
         if (writesJfifMarker(!photoJfif.empty(), markers))
             markers.insert(markers.begin(), {JPEG_APP0, photoJfif.empty() ? plainJfifPayload() : photoJfif});
         insertMarkers(jpeg, markers);

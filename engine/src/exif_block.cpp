@@ -149,7 +149,7 @@ std::optional<ByteBlock> editedExif(const std::uint8_t *exif, std::size_t length
     if (!ifd0) return std::nullopt;
     setWhereStated(*tiff, *ifd0, kOrientation, 1);
     setPixelSize(*tiff, *ifd0, edit.pixelWidth, edit.pixelHeight);
-    if (edit.thumbnailChange == ThumbnailChange::Replace) replaceThumbnail(*tiff, *ifd0, edit.thumbnail);
+    replaceThumbnail(*tiff, *ifd0, edit.thumbnail);
     if (edit.removeLocation) {
         // Read again: a thumbnail that ended the block may have been cut off,
         // and with it an IFD a crafted block put inside it.

@@ -12,13 +12,10 @@ namespace pixwork {
 
 using ByteBlock = std::vector<std::uint8_t>;
 
-enum class ThumbnailChange { Keep, Replace };
-
 struct ExifEdit {
     bool removeLocation = false;          // the GPS IFD and the maker notes' places go
     int pixelWidth = 0, pixelHeight = 0;  // the framed image's size, written where the block states a size
-    ThumbnailChange thumbnailChange = ThumbnailChange::Replace;
-    // With Replace: the new IFD1 thumbnail (a JPEG); none removes the block's thumbnail.
+    // The new IFD1 thumbnail (a JPEG); none removes the block's thumbnail.
     std::optional<ByteBlock> thumbnail;
 };
 

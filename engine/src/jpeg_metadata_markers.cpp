@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "exif_block.h"
 #include "xmp_packet.h"
 
 namespace pixwork {
@@ -32,15 +31,6 @@ void append(std::vector<std::uint8_t> &to, std::string_view text) { to.insert(to
 
 }  // namespace
 
-std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height) {
-    ExifEdit edit;
-    edit.pixelWidth = width;
-    edit.pixelHeight = height;
-    edit.thumbnailChange = ThumbnailChange::Keep;
-    std::optional<ByteBlock> framed = editedExif(exifBlock.data(), exifBlock.size(), edit);
-    return framed ? *framed : exifBlock;
-}
-
 namespace {
 
 void addMarker(std::vector<JpegMarker> &markers, int code, std::vector<std::uint8_t> payload) {
@@ -50,10 +40,10 @@ void addMarker(std::vector<JpegMarker> &markers, int code, std::vector<std::uint
 
 }  // namespace
 
-std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, int height) {
+std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier) {
     std::vector<JpegMarker> markers;
     std::vector<std::uint8_t> exif = blobOf(carrier, VIPS_META_EXIF_NAME);
-    if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, framedExif(exif, width, height));
+    if (!exif.empty()) addMarker(markers, JPEG_APP0 + 1, std::move(exif));
 
     std::vector<std::uint8_t> xmp = blobOf(carrier, VIPS_META_XMP_NAME);
     const std::string_view packet(reinterpret_cast<const char *>(xmp.data()), xmp.size());

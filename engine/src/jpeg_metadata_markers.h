@@ -14,21 +14,15 @@ struct JpegMarker {
     std::vector<std::uint8_t> payload;
 };
 
-// The photo's Exif block (with its "Exif\0\0" prefix) as a framed file
-// carries it: orientation 1 and the pixel size width x height where the block
-// states them, every other byte in place. A block whose TIFF structure cannot
-// be read is kept as it is.
-std::vector<std::uint8_t> framedExif(const std::vector<std::uint8_t> &exifBlock, int width, int height);
-
-// APP1 Exif (orientation 1, pixel dimensions width x height), APP1 XMP,
-// APP13 IPTC and APP2 ICC profile markers from the carrier's "exif-data",
-// "xmp-data", "iptc-data" and "icc-profile-data" fields. A block too large
+// APP1 Exif, APP1 XMP, APP13 IPTC and APP2 ICC profile markers from the
+// carrier's "exif-data", "xmp-data", "iptc-data" and "icc-profile-data"
+// fields, as framedFileMetadata made them for the framed file. A block too large
 // for a marker is left out, as libvips leaves it out of the files it writes.
 //
 // A framed file carries a mark of its own: in its XMP (the carrier's packet
 // holds it, see framedFileMetadata), or, when the file has no XMP or XMP
 // without it, in a comment segment saying kFramedMarkComment.
-std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier, int width, int height);
+std::vector<JpegMarker> metadataMarkers(const vips::VImage &carrier);
 
 constexpr const char *kFramedMarkComment = "Framed by Lumora";
 

@@ -923,7 +923,7 @@ std::optional<EncodedBytes> renderLosslessFrame(const std::uint8_t *data, std::i
             fallbackReason = "texts or logo over the photo";
             return std::nullopt;
         }
-        std::vector<JpegMarker> markers = metadataMarkers(carrier, frame.canvasWidth, frame.canvasHeight);
+        std::vector<JpegMarker> markers = metadataMarkers(carrier);
         std::optional<FramedJpeg> copied =
             copiedEntropyFrame(photo.info, data, std::size_t(size), *layout, frame, overlay, markers);
         FramedJpeg framed{};

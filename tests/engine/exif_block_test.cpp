@@ -37,7 +37,6 @@ TEST(ACraftedExifBlock, AnIfdInsideTheThumbnailIsNotEditedAfterTheThumbnailIsCut
     ASSERT_EQ(block.size(), 6u + 86u);
     pixwork::ExifEdit edit;
     edit.removeLocation = true;  // edits IFD0 after the thumbnail went
-    edit.thumbnailChange = pixwork::ThumbnailChange::Replace;
     const std::optional<pixwork::ByteBlock> edited = pixwork::editedExif(block.data(), block.size(), edit);
     if (edited) EXPECT_LE(edited->size(), block.size());
 }
