@@ -110,10 +110,10 @@ const QList<FrameText> &frameTexts()
         // The brand starts as the maker's name; the user may write another.
         // The maker's line already shows it, so Basic Information leaves it out.
         row(
-            K::cameraBrand, &S::cameraBrand, [](const E &e) { return e.cameraMake; }, kAsItIs, &B::cameraBrand, 1, {},
+            K::cameraBrand, &S::cameraBrand, [](const E &e) { return e.shown.brand ? e.shown.brand : e.cameraMake; }, kAsItIs, &B::cameraBrand, 1, {},
             false),
         row(
-            K::cameraModel, &S::cameraModel, [](const E &e) { return e.cameraModel; }, kAsItIs, &B::cameraModel, 2),
+            K::cameraModel, &S::cameraModel, [](const E &e) { return e.shown.model ? e.shown.model : e.cameraModel; }, kAsItIs, &B::cameraModel, 2),
         row(
             K::software, &S::software, [](const E &e) { return e.software; }, kAsItIs),
         row(
@@ -124,20 +124,21 @@ const QList<FrameText> &frameTexts()
             [](const E &e) { return e.flash ? std::optional(*e.flash ? u"open"_s : u"close"_s) : std::nullopt; },
             kAsItIs),
         row(
-            K::focalLength, &S::focalLength, [](const E &e) { return e.focalLength; }, unitAfter(u"mm"_s),
+            K::focalLength, &S::focalLength, [](const E &e) { return e.shown.focalLength ? e.shown.focalLength : e.focalLength; }, unitAfter(u"mm"_s),
             &B::focalLength, 3, u" (mm)"_s),
         row(
             K::exposureTime, &S::exposureTime, [](const E &e) { return e.exposureTime; }, unitAfter(u"s"_s),
             &B::exposureTime, 6),
         row(
-            K::fNumber, &S::fNumber, [](const E &e) { return e.fNumber; }, unitBefore(u"f/"_s), &B::fNumber, 7),
+            K::fNumber, &S::fNumber, [](const E &e) { return e.shown.fNumber ? e.shown.fNumber : e.fNumber; }, unitBefore(u"f/"_s),
+            &B::fNumber, 7),
         row(
             K::isoSpeed, &S::isoSpeed, [](const E &e) { return e.isoSpeedRatings; }, unitBefore(u"ISO "_s),
             &B::isoSpeed, 5),
         row(
             K::lensMake, &S::lensMake, [](const E &e) { return e.lensMake; }, kWhenSet),
         row(
-            K::lensModel, &S::lensModel, [](const E &e) { return e.lensModel; }, kAsItIs, &B::lensModel, 4),
+            K::lensModel, &S::lensModel, [](const E &e) { return e.shown.lens ? e.shown.lens : e.lensModel; }, kAsItIs, &B::lensModel, 4),
         row(
             K::gpsInfo, &S::gpsInfo, [](const E &e) { return e.gpsInfo; }, kWhenSet, &B::gpsInfo),
     };

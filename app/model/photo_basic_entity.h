@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "model/photo_reading.h"
+
 // One show-info item: "Label" (a fixed item key) and "Value" (the display text).
 using ShowInfoItem = QMap<QString, QString>;
 inline const QString kShowInfoLabel = QStringLiteral("Label");
@@ -44,6 +46,29 @@ public:
     std::optional<QString> latitude;
     std::optional<QString> longitude;
     std::optional<QString> gpsInfo;
+    // The 35 mm-equivalent focal length, a number text ("29"): as the photo
+    // states it, else from the focal length and the sensor size; unset when
+    // neither is known.
+    std::optional<QString> focalLength35mm;
+
+    // What the frame shows in place of a recorded value: the maker's brand as
+    // photographers write it, and the names the photographer's own gear
+    // gives. Unset where the recorded value is shown. Basic Information
+    // always shows the recorded values.
+    struct ShownNames {
+        std::optional<QString> brand;
+        std::optional<QString> model;
+        std::optional<QString> lens;
+        std::optional<QString> focalLength;
+        std::optional<QString> fNumber;
+
+        bool operator==(const ShownNames &) const = default;
+    };
+    ShownNames shown;
+    // The focal length and date forms the texts are made with; set before
+    // initExifData, kept for setAndGetOriginShowInfo.
+    MetadataDisplay display;
+
     ShowInfoListRef showInfoList = std::make_shared<ShowInfoList>();
 
     // Fills the fields from the engine's metadata document and the file's facts,

@@ -42,7 +42,9 @@ void PhotoImport::importPhotos(const QList<ImageDetailInfoRef> &photos, ImageUti
         const PhotoBasicEntity entity = photo->basicEntity;
         runInPool(
             _pool, this,
-            [file, entity, thumbnails] { return ImageUtils::processImageThumbnailBytes(file, entity, thumbnails); },
+            [file, entity, thumbnails, reading = _reading] {
+                return ImageUtils::processImageThumbnailBytes(file, entity, thumbnails, reading);
+            },
             [this, generation = _generation, photo](const ThumbnailResult &answer) {
                 _takeAnswer(generation, photo, answer);
             });

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "model/image_detail_info.h"
+#include "model/photo_reading.h"
 #include "utils/app_logging.h"
 #include "utils/image_utils.h"
 
@@ -36,6 +37,10 @@ public:
     // Workers running at once: max(2, processors / 3), at most the limit.
     static int poolSize(int processors);
     void setWorkerLimit(int count) { _workerLimit = std::max(1, count); }
+    // How the photos imported from now on make their texts (an import
+    // already running keeps what it started with).
+    void setReading(PhotoReading reading) { _reading = std::move(reading); }
+    const PhotoReading &reading() const { return _reading; }
 
     // Stops accepting work, drops queued reads and waits up to timeoutMs
     // for running ones; true when none is left running.
@@ -60,5 +65,6 @@ private:
     int _generation = 0; // answers of an abandoned import carry an older one
     std::optional<int> _workerLimit;
     qint64 _startMs = 0;
+    PhotoReading _reading;
     bool _shutDown = false;
 };

@@ -11,6 +11,7 @@
 #include "extra/native.h"
 #include "model/camera_logo_entity.h"
 #include "model/camera_logo_store.h"
+#include "model/my_gear.h"
 #include "utils/app_logging.h"
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
@@ -170,10 +171,10 @@ FileContent ImageUtils::readPhoto(const QString &path)
 }
 
 ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
-                                                       ThumbnailKind thumbnail)
+                                                       ThumbnailKind thumbnail, const PhotoReading &reading)
 {
     try {
-        return _readThumbnailAndMetadata(filePath, std::move(entity), thumbnail);
+        return _readThumbnailAndMetadata(filePath, std::move(entity), thumbnail, reading);
     } catch (const std::exception &error) {
         return {{}, {}, QString::fromUtf8(error.what()), {}};
     } catch (...) {
@@ -182,7 +183,7 @@ ThumbnailResult ImageUtils::processImageThumbnailBytes(const QString &filePath, 
 }
 
 ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity,
-                                                      ThumbnailKind thumbnail)
+                                                      ThumbnailKind thumbnail, const PhotoReading &reading)
 {
     ThumbnailResult result;
     // Only a thumbnail needs the pixels; the metadata of either format comes from its header.
@@ -224,7 +225,12 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
         result.thumbnail = uprightThumbnail(shrunk.imageBytes, turn);
     }
     // The size of the file itself, as it lies on the disk (a HEIF photo's too).
+    entity.display = reading.display;
     entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);
+    if (reading.gear) {
+        reading.gear->applyTo(entity);
+        entity.setAndGetOriginShowInfo();
+    }
     result.entity = std::move(entity);
     result.stamp = file.stamp;
     result.turn = turn;

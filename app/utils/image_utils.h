@@ -10,6 +10,7 @@
 #include "utils/file_access.h"
 #include "utils/image_decoding.h"
 #include "model/photo_basic_entity.h"
+#include "model/photo_reading.h"
 
 class CammeraLogo;
 
@@ -49,15 +50,17 @@ public:
     // it, with the size of the photo file.
     // ThumbnailKind::none skips the thumbnail for callers that show none and
     // then decodes nothing: a HEIF photo's metadata comes from its container.
-    // Never throws.
+    // The texts are made as reading says (focal length and date forms, the
+    // photographer's gear). Never throws.
     enum class ThumbnailKind { shown, none };
     static ThumbnailResult processImageThumbnailBytes(const QString &filePath, PhotoBasicEntity entity,
-                                                      ThumbnailKind thumbnail = ThumbnailKind::shown);
+                                                      ThumbnailKind thumbnail = ThumbnailKind::shown,
+                                                      const PhotoReading &reading = {});
 
     // A fully transparent PNG; note the order: height first.
     static QByteArray createEmptyPng(int height, int width);
 
 private:
     static ThumbnailResult _readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity,
-                                                     ThumbnailKind thumbnail);
+                                                     ThumbnailKind thumbnail, const PhotoReading &reading);
 };
