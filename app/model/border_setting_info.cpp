@@ -1,6 +1,7 @@
 #include "model/border_setting_info.h"
 
 #include "l10n.h"
+#include "model/camera_brands.h"
 #include "model/camera_logo_store.h"
 #include "model/frame_texts.h"
 
@@ -109,13 +110,28 @@ void BorderSettingInfo::loadCameraLogo()
     cameraLogoOptions = options;
 }
 
+namespace {
+
+// The form a brand and a logo's value are compared in: lower case, without
+// blanks ("Phase One" finds the logo "PhaseOne").
+QString logoMatchingForm(const QString &text)
+{
+    QString form = text.toLower();
+    form.removeIf([](QChar c) { return c.isSpace(); });
+    return form;
+}
+
+} // namespace
+
 QString BorderSettingInfo::_getMatchLogo(const std::optional<QString> &cameraMake)
 {
     if (!cameraMake || cameraLogoOptions.isEmpty())
         return kNoLogo;
-    const QString maker = cameraMake->toLower();
+    // The brand, not the maker's legal name: "FUJI PHOTO FILM CO., LTD." is
+    // Fujifilm. A logo value the user chose stands for itself.
+    const QString brand = logoMatchingForm(brandOfMaker(*cameraMake).value_or(*cameraMake));
     for (const CammeraLogoRef &logo : cameraLogoOptions) {
-        if (maker.contains(logo->value.toLower()))
+        if (brand.contains(logoMatchingForm(logo->value)))
             return logo->value;
     }
     return kNoLogo;

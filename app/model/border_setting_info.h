@@ -79,7 +79,8 @@ public:
     static void loadCameraLogo();
 
 private:
-    // The value of the first option the maker text contains (ignoring case);
+    // The value of the first option the maker's brand contains (ignoring case
+    // and blanks; a maker the brand table does not know stands for itself);
     // "Others" when there is no maker, no option or no match.
     static QString _getMatchLogo(const std::optional<QString> &cameraMake);
 };

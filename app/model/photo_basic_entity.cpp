@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/camera_brands.h"
 #include "model/frame_texts.h"
 #include "utils/common_utils.h"
 
@@ -116,6 +117,7 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()),
                   _tag(u"GPSLatitudeRef"_s).value_or(QString()), _tag(u"GPSLongitudeRef"_s).value_or(QString()));
 
+    shown.brand = cameraMake ? brandOfMaker(*cameraMake) : std::nullopt;
     showInfoList = _getShowInfo();
 }
 

@@ -184,7 +184,8 @@ TEST_F(LogoCatalogueTest, MakersMatchTheFirstOptionTheyContain)
         {u"RICOH IMAGING COMPANY, LTD."_s, u"Ricoh"_s},
         {u"Panasonic"_s, u"Panasonic"_s},
         {u"PanasonicE"_s, u"PanasonicE"_s},
-        {u"Phase One"_s, u"Others"_s},
+        // Matched by its brand, blanks aside.
+        {u"Phase One"_s, u"PhaseOne"_s},
         {u""_s, u"Others"_s},
         {std::nullopt, u"Others"_s},
         {u"CanonR"_s, u"Canon"_s},

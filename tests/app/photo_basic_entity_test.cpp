@@ -109,7 +109,7 @@ TEST(PhotoBasicEntityTest, AFullDocumentGivesEveryItemInOrder)
                                         {u"lastModified"_s, u"2024-03-09 08:07:06"_s},
                                         {u"imageSize"_s, u"6000x4000"_s},
                                         {u"cameraMake"_s, u"NIKON CORPORATION"_s},
-                                        {u"cameraBrand"_s, u"NIKON CORPORATION"_s},
+                                        {u"cameraBrand"_s, u"Nikon"_s}, // the brand, not the legal name
                                         {u"cameraModel"_s, u"NIKON D750"_s},
                                         {u"software"_s, u"Ver.1.10"_s},
                                         {u"shootDateTime"_s, u"2023-05-01 12:34:56"_s},

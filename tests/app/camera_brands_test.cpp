@@ -1,0 +1,206 @@
+// Brand names as photographers write them: the brand table over every maker
+// the fixtures record, the frame's brand text and the logo chosen by it.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <set>
+
+#include "data_home.h"
+#include "l10n.h"
+#include "model/border_setting_info.h"
+#include "model/camera_brands.h"
+#include "model/photo_basic_entity.h"
+#include "test_images.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every maker the fixtures record (MANIFEST.tsv, column 2): the brand the
+// frame shows, and the logo chosen before brands were known (the maker's
+// recorded name had to contain the logo's value) and now.
+struct MakerCase {
+    QString maker;
+    QString brand;
+    QString logoBefore;
+    QString logoNow;
+};
+
+const MakerCase kFixtureMakers[] = {
+    {u"Apple"_s, u"Apple"_s, u"Others"_s, u"Others"_s},
+    {u"BlackBerry"_s, u"BlackBerry"_s, u"Others"_s, u"Others"_s},
+    {u"Canon"_s, u"Canon"_s, u"Canon"_s, u"Canon"_s},
+    {u"CASIO COMPUTER CO.,LTD."_s, u"Casio"_s, u"Others"_s, u"Others"_s},
+    {u"CASIO COMPUTER CO.,LTD"_s, u"Casio"_s, u"Others"_s, u"Others"_s},
+    {u"FLIR Systems AB"_s, u"FLIR"_s, u"Others"_s, u"Others"_s},
+    {u"FUJIFILM"_s, u"Fujifilm"_s, u"Fujifilm"_s, u"Fujifilm"_s},
+    {u"FUJI PHOTO FILM CO., LTD."_s, u"Fujifilm"_s, u"Others"_s, u"Fujifilm"_s},
+    {u"Hewlett-Packard"_s, u"HP"_s, u"Others"_s, u"Others"_s},
+    {u"HTC"_s, u"HTC"_s, u"Others"_s, u"Others"_s},
+    // Not a maker anyone knows: shown as recorded.
+    {u"456"_s, u"456"_s, u"Others"_s, u"Others"_s},
+    {u"OLYMPUS IMAGING CORP."_s, u"Olympus"_s, u"Olympus"_s, u"Olympus"_s},
+    {u"samsung"_s, u"Samsung"_s, u"Others"_s, u"Others"_s},
+    {u"EASTMAN KODAK COMPANY"_s, u"Kodak"_s, u"Others"_s, u"Others"_s},
+    {u"JK Imaging, Ltd."_s, u"Kodak"_s, u"Others"_s, u"Others"_s},
+    {u"Kodak"_s, u"Kodak"_s, u"Others"_s, u"Others"_s},
+    {u"KONICA CORPORATION"_s, u"Konica"_s, u"Others"_s, u"Others"_s},
+    {u"LEICA CAMERA AG"_s, u"Leica"_s, u"Leica"_s, u"Leica"_s},
+    {u"MINOLTA CO.,LTD"_s, u"Minolta"_s, u"Others"_s, u"Others"_s},
+    {u"LGE"_s, u"LG"_s, u"Others"_s, u"Others"_s},
+    {u"NIKON CORPORATION"_s, u"Nikon"_s, u"Nikon"_s, u"Nikon"_s},
+    {u"NIKON"_s, u"Nikon"_s, u"Nikon"_s, u"Nikon"_s},
+    {u"Nokia"_s, u"Nokia"_s, u"Others"_s, u"Others"_s},
+    {u"OLYMPUS OPTICAL CO.,LTD"_s, u"Olympus"_s, u"Olympus"_s, u"Olympus"_s},
+    // The Olympus mu Digital 800 records Make "Digital": a word, not a
+    // maker. Nothing says whose camera it is, so it stays as the camera says.
+    {u"Digital"_s, u"Digital"_s, u"Others"_s, u"Others"_s},
+    {u"OPPO"_s, u"OPPO"_s, u"Others"_s, u"Others"_s},
+    {u"Panasonic"_s, u"Panasonic"_s, u"Panasonic"_s, u"Panasonic"_s},
+    {u"Asahi Optical Co.,Ltd"_s, u"Pentax"_s, u"Others"_s, u"Pentax"_s},
+    {u"PENTAX Corporation"_s, u"Pentax"_s, u"Pentax"_s, u"Pentax"_s},
+    {u"RICOH"_s, u"Ricoh"_s, u"Ricoh"_s, u"Ricoh"_s},
+    {u"SAMSUNG"_s, u"Samsung"_s, u"Others"_s, u"Others"_s},
+    {u"SANYO Electric Co.,Ltd."_s, u"Sanyo"_s, u"Others"_s, u"Others"_s},
+    {u"SIGMA"_s, u"Sigma"_s, u"Sigma"_s, u"Sigma"_s},
+    {u"SONY"_s, u"Sony"_s, u"Sony"_s, u"Sony"_s},
+    {u"Trust."_s, u"Trust"_s, u"Others"_s, u"Others"_s},
+    {u"Sony"_s, u"Sony"_s, u"Sony"_s, u"Sony"_s},
+};
+
+// The logo rule before brands: the first option whose value the maker's
+// recorded name contains, ignoring case.
+QString logoByRecordedName(const QString &maker)
+{
+    for (const CammeraLogoRef &logo : BorderSettingInfo::cameraLogoOptions) {
+        if (maker.toLower().contains(logo->value.toLower()))
+            return logo->value;
+    }
+    return BorderSettingInfo::kNoLogo;
+}
+
+PhotoBasicEntity entityMadeBy(const std::optional<QString> &maker)
+{
+    QVariantMap exif{{u"Model"_s, u"Some Camera"_s}};
+    if (maker)
+        exif.insert(u"Make"_s, *maker);
+    PhotoBasicEntity entity;
+    entity.initExifData({{u"width"_s, 640}, {u"height"_s, 480}, {u"exif"_s, exif}}, QDateTime(), 1000,
+                        u"/photos/a.jpg"_s);
+    return entity;
+}
+
+QString showValue(const PhotoBasicEntity &entity, const QString &key)
+{
+    for (const ShowInfoItem &item : *entity.showInfoList) {
+        if (item.value(kShowInfoLabel) == key)
+            return item.value(kShowInfoValue);
+    }
+    return u"<absent>"_s;
+}
+
+class BrandNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_home.isValid());
+        _dataHome = std::make_unique<ScopedDataHome>(_home.path());
+        S::load({u"en"_s, {}});
+        BorderSettingInfo::loadCameraLogo(); // the built-in logos alone
+    }
+    void TearDown() override { _dataHome.reset(); }
+
+    QTemporaryDir _home;
+    std::unique_ptr<ScopedDataHome> _dataHome;
+};
+
+TEST_F(BrandNamesTest, EveryFixtureMakerHasARowHere)
+{
+    std::set<QString> listed;
+    for (const MakerCase &c : kFixtureMakers)
+        listed.insert(c.maker);
+    for (const auto &row : testing_support::readManifest()) {
+        const QString maker = QString::fromStdString(row.make).trimmed();
+        if (!maker.isEmpty()) {
+            EXPECT_TRUE(listed.contains(maker)) << "no case for the fixture maker " << row.make;
+        }
+    }
+}
+
+TEST_F(BrandNamesTest, BrandNamesAsPhotographersWriteThem)
+{
+    for (const MakerCase &c : kFixtureMakers) {
+        SCOPED_TRACE(c.maker.toStdString());
+        const PhotoBasicEntity entity = entityMadeBy(c.maker);
+        EXPECT_EQ(showValue(entity, u"cameraBrand"_s), c.brand) << "the frame's brand";
+        EXPECT_EQ(showValue(entity, u"cameraMake"_s), c.maker) << "Basic Information keeps the recorded maker";
+        BorderSettingInfo border;
+        border.initData(entity.showInfoList);
+        EXPECT_EQ(border.cameraBrand, c.brand);
+    }
+}
+
+TEST_F(BrandNamesTest, MakersMatchWholeIgnoringCaseAndEndBlanks)
+{
+    struct Case {
+        QString maker;
+        std::optional<QString> brand;
+    };
+    const Case cases[] = {
+        {u"  NIKON CORPORATION "_s, u"Nikon"_s},
+        {u"nikon corporation"_s, u"Nikon"_s},
+        {u"OM Digital Solutions"_s, u"OM System"_s},
+        {u"OLYMPUS CORPORATION"_s, u"Olympus"_s},
+        {u"RICOH IMAGING COMPANY, LTD."_s, u"Ricoh"_s},
+        {u"Konica Minolta Camera, Inc."_s, u"Konica Minolta"_s},
+        {u"HUAWEI"_s, u"Huawei"_s},
+        {u"Phase One"_s, u"Phase One"_s},
+        // Part of a name is not the name.
+        {u"NIKON CORPORATION JAPAN"_s, std::nullopt},
+        {u"Digital"_s, std::nullopt},
+        {u""_s, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(brandOfMaker(c.maker), c.brand) << c.maker.toStdString();
+}
+
+TEST_F(BrandNamesTest, APhotoWithoutMakerHasNoBrand)
+{
+    const PhotoBasicEntity entity = entityMadeBy(std::nullopt);
+    EXPECT_EQ(showValue(entity, u"cameraBrand"_s), QString());
+    EXPECT_FALSE(entity.shown.brand);
+}
+
+TEST_F(BrandNamesTest, TheLogoIsChosenByTheBrand)
+{
+    for (const MakerCase &c : kFixtureMakers) {
+        SCOPED_TRACE(c.maker.toStdString());
+        EXPECT_EQ(logoByRecordedName(c.maker), c.logoBefore) << "the table's record of the old choice";
+        BorderSettingInfo border;
+        border.initData(entityMadeBy(c.maker).showInfoList);
+        EXPECT_EQ(border.selectLogo, c.logoNow);
+    }
+    // Makers beyond the fixtures whose brand finds a logo their legal name
+    // did not; and a logo the user chose (its value takes the maker's place
+    // in the list) stays chosen.
+    struct Case {
+        QString maker;
+        QString logo;
+    };
+    const Case cases[] = {
+        {u"Phase One"_s, u"PhaseOne"_s},
+        {u"Asahi Optical Co., Ltd."_s, u"Pentax"_s},
+        {u"PanasonicE"_s, u"PanasonicE"_s},
+        {u"Others"_s, u"Others"_s},
+        {u"OM Digital Solutions"_s, u"Others"_s},
+    };
+    for (const Case &c : cases) {
+        BorderSettingInfo border;
+        border.initData(entityMadeBy(c.maker).showInfoList);
+        EXPECT_EQ(border.selectLogo, c.logo) << c.maker.toStdString();
+    }
+}
+
+} // namespace
