@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
-  libvips-dev libvips-tools libglib2.0-dev liblcms2-dev libexif-dev libheif-dev libjpeg-dev libxml2-dev
+  libvips-dev libvips-tools libglib2.0-dev liblcms2-dev libexif-dev libheif-dev libjpeg-dev libxml2-dev libexiv2-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n libqt6svg6
   libgl-dev libxkbcommon-dev

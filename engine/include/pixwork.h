@@ -95,6 +95,18 @@ PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
  * *outMessage. */
 PIXWORK_EXPORT char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **outMessage);
 
+/* What a JPEG or HEIF photo says about how it was shot beyond the metadata
+ * document's EXIF tags, read from its metadata blocks: a JSON object with
+ * "lens" (named in the maker notes, else in XMP), "shotAt" ({"dateTime":
+ * "YYYY:MM:DD HH:MM:SS", "subSeconds", "offset": "+HH:MM", "source": "exif",
+ * "xmp" or "flir"}, the photo's own local time) and "imageWidthAsShot" /
+ * "imageHeightAsShot" (the picture's size at the shot, as maker notes record
+ * it), each member only when found: "{}" for a photo that says none of it
+ * or content that is no photo. Returns a malloc()ed string (free() it);
+ * null only when memory runs out, with the reason in a malloc()ed
+ * *outMessage. */
+PIXWORK_EXPORT char *readCameraDetails(const uint8_t *imageData, int32_t imageSize, char **outMessage);
+
 /* The image turned upright by its EXIF orientation: a JPEG re-encoded at
  * quality 80 (orientation 1, metadata kept), any other format as PNG.
  * Returns a malloc()ed image (free() it) and its length in *outLength.

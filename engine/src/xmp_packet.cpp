@@ -169,17 +169,62 @@ std::optional<std::string> serialized(xmlDoc *doc) {
     return result;
 }
 
-}  // namespace
-
-std::optional<std::string> editedXmp(const std::string &packet, const XmpEdit &edit) {
-    if (packet.size() > INT_MAX) return std::nullopt;
+// Parses a packet without the network, entity substitution or DTD loading.
+DocRef parsedPacket(const std::string &packet) {
+    if (packet.size() > INT_MAX) return nullptr;
     // libxml2 sets up its globals once, before any thread parses.
     static std::once_flag started;
     std::call_once(started, xmlInitParser);
-    // No network, no entity substitution, no DTD loading; errors kept quiet.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     DocRef doc(xmlReadMemory(packet.data(), int(packet.size()), nullptr, "UTF-8", options));
-    if (!doc || doc->intSubset || !xmlDocGetRootElement(doc.get())) return std::nullopt;
+    if (!doc || doc->intSubset || !xmlDocGetRootElement(doc.get())) return nullptr;
+    return doc;
+}
+
+std::string contentOf(const xmlNode *node) {
+    xmlChar *content = xmlNodeGetContent(node);
+    std::string result(text(content));
+    xmlFree(content);  // matches the allocation in xmlNodeGetContent()
+    return result;
+}
+
+// An element property's value: its own text, or the first item of an array in it.
+std::optional<std::string> elementValue(const xmlNode *property) {
+    for (const xmlNode *child = property->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || namespaceOf(child->ns) != kRdf) continue;
+        for (const xmlNode *item = child->children; item; item = item->next) {
+            if (item->type == XML_ELEMENT_NODE && text(item->name) == "li") return contentOf(item);
+        }
+        return std::nullopt;
+    }
+    return contentOf(property);
+}
+
+std::optional<std::string> findProperty(const xmlNode *node, std::string_view ns, std::string_view name, int depth) {
+    // A packet nests a handful of levels; a deeper one is not worth the stack.
+    if (depth > 64) return std::nullopt;
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        for (const xmlAttr *attribute = node->properties; attribute; attribute = attribute->next) {
+            if (namespaceOf(attribute->ns) == ns && text(attribute->name) == name) return contentOf(reinterpret_cast<const xmlNode *>(attribute));
+        }
+        if (namespaceOf(node->ns) == ns && text(node->name) == name) return elementValue(node);
+        if (auto found = findProperty(node->children, ns, name, depth + 1)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> xmpPropertyText(const std::string &packet, const char *ns, const char *name) {
+    DocRef doc = parsedPacket(packet);
+    if (!doc) return std::nullopt;
+    return findProperty(xmlDocGetRootElement(doc.get()), ns, name, 0);
+}
+
+std::optional<std::string> editedXmp(const std::string &packet, const XmpEdit &edit) {
+    DocRef doc = parsedPacket(packet);
+    if (!doc) return std::nullopt;
     const Edit editing{edit};
     xmlNode *root = xmlDocGetRootElement(doc.get());
     editAttributes(root, editing);

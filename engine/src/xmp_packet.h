@@ -21,6 +21,12 @@ struct XmpEdit {
 // well-formed XML or declares a DTD.
 std::optional<std::string> editedXmp(const std::string &packet, const XmpEdit &edit);
 
+// The text of a simple property (ns, name) of the packet: an attribute of a
+// description, an element's text, or the first item of an rdf:Alt, Seq or
+// Bag; the first found in document order. nullopt when the packet is not
+// well-formed XML, declares a DTD or has no such property.
+std::optional<std::string> xmpPropertyText(const std::string &packet, const char *ns, const char *name);
+
 // A packet that holds the framed mark alone, for a framed file whose photo had no XMP.
 std::string markOnlyXmp();
 

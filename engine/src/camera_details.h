@@ -1,0 +1,39 @@
+#pragma once
+// What a photo says about how it was shot beyond the EXIF tags the metadata
+// document lists: the lens named in maker notes or XMP, the date with its
+// time zone and fraction of a second wherever the camera wrote it, and the
+// image size the camera recorded when it took the picture.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixwork {
+
+// The metadata blocks of a photo file, as it stores them.
+struct PhotoMetadataBlocks {
+    std::vector<std::uint8_t> exif;  // the TIFF structure, from its byte-order mark on
+    std::string xmp;                 // the main packet
+    std::vector<std::uint8_t> flir;  // a thermal camera's own record, its segments joined
+};
+
+// The blocks of a JPEG or HEIF file; empty ones for anything else.
+PhotoMetadataBlocks metadataBlocksOf(const std::uint8_t *data, std::size_t size);
+
+// The details, a JSON object whose members are present only when found:
+// - "lens": the lens name from the maker notes (the camera's own text, else
+//   the lens tables' name for its id), else from XMP;
+// - "shotAt": {"dateTime": "YYYY:MM:DD HH:MM:SS", "subSeconds": digits,
+//   "offset": "+HH:MM", "source": "exif" | "xmp" | "flir"}: the first of
+//   EXIF's DateTimeOriginal (with OffsetTimeOriginal and
+//   SubSecTimeOriginal), XMP's date of creation and the thermal record;
+//   the local time of the photo, never converted;
+// - "imageWidthAsShot", "imageHeightAsShot": the picture's size as the
+//   maker notes record it at the shot (a later copy may be smaller).
+// Never throws for any content of the blocks.
+nlohmann::json cameraDetails(const PhotoMetadataBlocks &blocks);
+
+}  // namespace pixwork
