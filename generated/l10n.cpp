@@ -207,6 +207,27 @@ QString S::messageExportProcessInfo(const QString &percent, const QString &progr
 }
 QString S::messageNoPhotos() const { return _message(u"messageNoPhotos"_s, Message{{u"Choose Select Photo or drop photos here"_s}}, {}); }
 QString S::messageSettingsNotSaved() const { return _message(u"messageSettingsNotSaved"_s, Message{{u"Settings cannot be saved: your choices will be forgotten when Lumora closes."_s}}, {}); }
+QString S::myGear() const { return _message(u"myGear"_s, Message{{u"My Gear"_s}}, {}); }
+QString S::myGearCameras() const { return _message(u"myGearCameras"_s, Message{{u"Cameras"_s}}, {}); }
+QString S::myGearLenses() const { return _message(u"myGearLenses"_s, Message{{u"Lenses"_s}}, {}); }
+QString S::gearRecordedMaker() const { return _message(u"gearRecordedMaker"_s, Message{{u"Recorded maker"_s}}, {}); }
+QString S::gearRecordedModel() const { return _message(u"gearRecordedModel"_s, Message{{u"Recorded model"_s}}, {}); }
+QString S::gearSerialNumber() const { return _message(u"gearSerialNumber"_s, Message{{u"Serial number"_s}}, {}); }
+QString S::gearShownBrand() const { return _message(u"gearShownBrand"_s, Message{{u"Brand shown"_s}}, {}); }
+QString S::gearShownModel() const { return _message(u"gearShownModel"_s, Message{{u"Model shown"_s}}, {}); }
+QString S::gearRecordedLens() const { return _message(u"gearRecordedLens"_s, Message{{u"Recorded lens"_s}}, {}); }
+QString S::gearCameraMaker() const { return _message(u"gearCameraMaker"_s, Message{{u"On camera: maker"_s}}, {}); }
+QString S::gearCameraModel() const { return _message(u"gearCameraModel"_s, Message{{u"On camera: model"_s}}, {}); }
+QString S::gearShownLens() const { return _message(u"gearShownLens"_s, Message{{u"Lens shown"_s}}, {}); }
+QString S::gearShownFocalLength() const { return _message(u"gearShownFocalLength"_s, Message{{u"Focal length shown (mm)"_s}}, {}); }
+QString S::gearShownFNumber() const { return _message(u"gearShownFNumber"_s, Message{{u"Aperture shown (f/)"_s}}, {}); }
+QString S::gearHint() const { return _message(u"gearHint"_s, Message{{u"The frame shows these names in place of what the camera records; an empty cell shows the recorded value. Add takes the selected photo's camera and lens. A manual lens: leave the recorded lens empty and name the camera it is used on. The serial number is for one body among several of a model."_s}}, {}); }
+QString S::save() const { return _message(u"save"_s, Message{{u"Save"_s}}, {}); }
+QString S::messageGearCameraNeedsModel() const { return _message(u"messageGearCameraNeedsModel"_s, Message{{u"A camera needs its model as the camera records it."_s}}, {}); }
+QString S::messageGearLensNeedsKey() const { return _message(u"messageGearLensNeedsKey"_s, Message{{u"A lens needs the name the camera records or the camera it is used on."_s}}, {}); }
+QString S::messageGearNotNumber() const { return _message(u"messageGearNotNumber"_s, Message{{u"Focal length and aperture are numbers, such as 50 and 1.4."_s}}, {}); }
+QString S::messageGearNotRead(const QString &reason) const { return _message(u"messageGearNotRead"_s, Message{{u"Your gear file cannot be read; photos show their own camera data. "_s, u""_s}}, {reason}); }
+QString S::messageGearNotSaved(const QString &reason) const { return _message(u"messageGearNotSaved"_s, Message{{u"Your gear cannot be saved; it applies until Lumora closes. "_s, u""_s}}, {reason}); }
 
 QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size"_s}}, {}); }
 QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }

@@ -159,6 +159,27 @@ public:
     QString messageConfirmClearList() const;
     QString messageNoPhotos() const;
     QString messageSettingsNotSaved() const;
+    QString myGear() const;
+    QString myGearCameras() const;
+    QString myGearLenses() const;
+    QString gearRecordedMaker() const;
+    QString gearRecordedModel() const;
+    QString gearSerialNumber() const;
+    QString gearShownBrand() const;
+    QString gearShownModel() const;
+    QString gearRecordedLens() const;
+    QString gearCameraMaker() const;
+    QString gearCameraModel() const;
+    QString gearShownLens() const;
+    QString gearShownFocalLength() const;
+    QString gearShownFNumber() const;
+    QString gearHint() const;
+    QString save() const;
+    QString messageGearCameraNeedsModel() const;
+    QString messageGearLensNeedsKey() const;
+    QString messageGearNotNumber() const;
+    QString messageGearNotRead(const QString &reason) const;
+    QString messageGearNotSaved(const QString &reason) const;
 
 private:
     static QString _message(const QString &key, const Message &englishFallback, const QStringList &args);

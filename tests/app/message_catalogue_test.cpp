@@ -140,6 +140,27 @@ const QHash<QString, Accessor> &accessors()
         {u"messageConfirmClearList"_s, [](const S &s, const QStringList &) { return s.messageConfirmClearList(); }},
         {u"messageNoPhotos"_s, [](const S &s, const QStringList &) { return s.messageNoPhotos(); }},
         {u"messageSettingsNotSaved"_s, [](const S &s, const QStringList &) { return s.messageSettingsNotSaved(); }},
+        {u"myGear"_s, [](const S &s, const QStringList &) { return s.myGear(); }},
+        {u"myGearCameras"_s, [](const S &s, const QStringList &) { return s.myGearCameras(); }},
+        {u"myGearLenses"_s, [](const S &s, const QStringList &) { return s.myGearLenses(); }},
+        {u"gearRecordedMaker"_s, [](const S &s, const QStringList &) { return s.gearRecordedMaker(); }},
+        {u"gearRecordedModel"_s, [](const S &s, const QStringList &) { return s.gearRecordedModel(); }},
+        {u"gearSerialNumber"_s, [](const S &s, const QStringList &) { return s.gearSerialNumber(); }},
+        {u"gearShownBrand"_s, [](const S &s, const QStringList &) { return s.gearShownBrand(); }},
+        {u"gearShownModel"_s, [](const S &s, const QStringList &) { return s.gearShownModel(); }},
+        {u"gearRecordedLens"_s, [](const S &s, const QStringList &) { return s.gearRecordedLens(); }},
+        {u"gearCameraMaker"_s, [](const S &s, const QStringList &) { return s.gearCameraMaker(); }},
+        {u"gearCameraModel"_s, [](const S &s, const QStringList &) { return s.gearCameraModel(); }},
+        {u"gearShownLens"_s, [](const S &s, const QStringList &) { return s.gearShownLens(); }},
+        {u"gearShownFocalLength"_s, [](const S &s, const QStringList &) { return s.gearShownFocalLength(); }},
+        {u"gearShownFNumber"_s, [](const S &s, const QStringList &) { return s.gearShownFNumber(); }},
+        {u"gearHint"_s, [](const S &s, const QStringList &) { return s.gearHint(); }},
+        {u"save"_s, [](const S &s, const QStringList &) { return s.save(); }},
+        {u"messageGearCameraNeedsModel"_s, [](const S &s, const QStringList &) { return s.messageGearCameraNeedsModel(); }},
+        {u"messageGearLensNeedsKey"_s, [](const S &s, const QStringList &) { return s.messageGearLensNeedsKey(); }},
+        {u"messageGearNotNumber"_s, [](const S &s, const QStringList &) { return s.messageGearNotNumber(); }},
+        {u"messageGearNotRead"_s, [](const S &s, const QStringList &a) { return s.messageGearNotRead(a[0]); }},
+        {u"messageGearNotSaved"_s, [](const S &s, const QStringList &a) { return s.messageGearNotSaved(a[0]); }},
     };
     return table;
 }
@@ -191,7 +212,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 113);
+    ASSERT_EQ(expected.size(), 134);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
