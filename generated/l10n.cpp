@@ -125,6 +125,17 @@ QString S::labelCustomTextType() const { return _message(u"labelCustomTextType"_
 QString S::labelFontFamily() const { return _message(u"labelFontFamily"_s, Message{{u"Font Family"_s}}, {}); }
 QString S::labelFontStyle() const { return _message(u"labelFontStyle"_s, Message{{u"Font style"_s}}, {}); }
 QString S::labelInterfaceLanguage() const { return _message(u"labelInterfaceLanguage"_s, Message{{u"Interface Language"_s}}, {}); }
+QString S::labelFocalLengthShown() const { return _message(u"labelFocalLengthShown"_s, Message{{u"Focal Length Shown"_s}}, {}); }
+QString S::focalLengthRecorded() const { return _message(u"focalLengthRecorded"_s, Message{{u"As recorded"_s}}, {}); }
+QString S::focalLengthEquivalent() const { return _message(u"focalLengthEquivalent"_s, Message{{u"35 mm equivalent"_s}}, {}); }
+QString S::focalLengthBoth() const { return _message(u"focalLengthBoth"_s, Message{{u"Both"_s}}, {}); }
+QString S::labelDateFormat() const { return _message(u"labelDateFormat"_s, Message{{u"Date Format"_s}}, {}); }
+QString S::dateStyleStandard() const { return _message(u"dateStyleStandard"_s, Message{{u"Standard"_s}}, {}); }
+QString S::dateStyleIso() const { return _message(u"dateStyleIso"_s, Message{{u"ISO"_s}}, {}); }
+QString S::dateStyleDayFirst() const { return _message(u"dateStyleDayFirst"_s, Message{{u"Day first"_s}}, {}); }
+QString S::dateStyleWrittenMonth() const { return _message(u"dateStyleWrittenMonth"_s, Message{{u"Written month"_s}}, {}); }
+QString S::dateStyleDateOnly() const { return _message(u"dateStyleDateOnly"_s, Message{{u"Date only"_s}}, {}); }
+QString S::writtenMonthDateFormat() const { return _message(u"writtenMonthDateFormat"_s, Message{{u"d MMM yyyy HH:mm"_s}}, {}); }
 QString S::labelLetterSpacing() const { return _message(u"labelLetterSpacing"_s, Message{{u"Letter spacing"_s}}, {}); }
 QString S::labelLog() const { return _message(u"labelLog"_s, Message{{u"Log"_s}}, {}); }
 QString S::labelLogoImageSelection() const { return _message(u"labelLogoImageSelection"_s, Message{{u"Logo Image Selection"_s}}, {}); }

@@ -86,6 +86,17 @@ public:
     QString labelFontFamily() const;
     QString labelFontStyle() const;
     QString labelInterfaceLanguage() const;
+    QString labelFocalLengthShown() const;
+    QString focalLengthRecorded() const;
+    QString focalLengthEquivalent() const;
+    QString focalLengthBoth() const;
+    QString labelDateFormat() const;
+    QString dateStyleStandard() const;
+    QString dateStyleIso() const;
+    QString dateStyleDayFirst() const;
+    QString dateStyleWrittenMonth() const;
+    QString dateStyleDateOnly() const;
+    QString writtenMonthDateFormat() const;
     QString labelLetterSpacing() const;
     QString labelLog() const;
     QString labelLogoImageSelection() const;

@@ -7,6 +7,7 @@
 #include "l10n.h"
 #include "model/border_setting_info.h"
 #include "model/photo_basic_entity.h"
+#include "model/text_forms.h"
 #include "utils/byte_counts.h"
 #include "utils/constant.h"
 
@@ -21,6 +22,12 @@ std::optional<QString> dateText(const std::optional<QDateTime> &date)
     if (!date)
         return std::nullopt;
     return date->toString(Constants::dateFormat());
+}
+
+bool isBareNumber(const QString &text)
+{
+    static const QRegularExpression bareNumber(u"^[0-9]+([.,/][0-9]+)?$"_s);
+    return bareNumber.match(text).hasMatch();
 }
 
 QString numberOrEmpty(const std::optional<int> &number)
@@ -60,6 +67,8 @@ std::optional<QString> FrameTextFormat::format(const std::optional<QString> &val
     // A missing value is an empty text: a unit alone ("mm", "f/") says nothing.
     if (!value || value->trimmed().isEmpty())
         return QString();
+    if (unitOnNumbersOnly && !isBareNumber(value->trimmed()))
+        return *value;
     return prefix + *value + suffix;
 }
 
@@ -78,8 +87,7 @@ QString FrameTextFormat::withUnit(const QString &text) const
         return QString();
     // A bare number gets its unit; anything else the user wrote ("F2",
     // "35 mm") stays as written.
-    static const QRegularExpression bareNumber(u"^[0-9]+([.,/][0-9]+)?$"_s);
-    return bareNumber.match(written).hasMatch() ? prefix + written + suffix : written;
+    return isBareNumber(written) ? prefix + written + suffix : written;
 }
 
 QString FrameText::localizedLabel() const
@@ -117,14 +125,25 @@ const QList<FrameText> &frameTexts()
         row(
             K::software, &S::software, [](const E &e) { return e.software; }, kAsItIs),
         row(
-            K::shootDateTime, &S::shootingDate, [](const E &e) { return dateText(e.shootDateTime); }, kAsItIs,
+            K::shootDateTime, &S::shootingDate,
+            [](const E &e) {
+                return e.shootDateTime
+                           ? std::optional(shootingDateText(*e.shootDateTime, e.display.date, e.display.language))
+                           : std::nullopt;
+            },
+            kAsItIs,
             &B::shootDateTime, 8),
         row(
             K::flashLight, &S::flashLight,
             [](const E &e) { return e.flash ? std::optional(*e.flash ? u"open"_s : u"close"_s) : std::nullopt; },
             kAsItIs),
         row(
-            K::focalLength, &S::focalLength, [](const E &e) { return e.shown.focalLength ? e.shown.focalLength : e.focalLength; }, unitAfter(u"mm"_s),
+            K::focalLength, &S::focalLength,
+            [](const E &e) {
+                return focalLengthText(e.shown.focalLength ? e.shown.focalLength : e.focalLength, e.focalLength35mm,
+                                       e.display.focalLength);
+            },
+            {{}, u"mm"_s, Presence::always, true},
             &B::focalLength, 3, u" (mm)"_s),
         row(
             K::exposureTime, &S::exposureTime, [](const E &e) { return e.exposureTime; }, unitAfter(u"s"_s),

@@ -45,6 +45,9 @@ struct FrameTextFormat {
     QString prefix;
     QString suffix;
     Presence presence = Presence::always;
+    // Only a bare number gets the unit: a value made of several numbers
+    // ("4.15mm (29mm)") carries its units already.
+    bool unitOnNumbersOnly = false;
 
     // The display text of value; none when the item is left out.
     std::optional<QString> format(const std::optional<QString> &value) const;
@@ -58,8 +61,10 @@ struct FrameText {
     QString key;
     // The catalogue label shown beside the text.
     QString (S::*label)() const;
-    // The metadata field the text is read from, as text (dates in the
-    // application's date format); none when the photo does not have it.
+    // The metadata field the text is read from, as text (the shooting date
+    // and the focal length in the forms the entity's display names, other
+    // dates in the application's date format); none when the photo does not
+    // have it.
     std::optional<QString> (*field)(const PhotoBasicEntity &entity);
     FrameTextFormat formatter;
     // The frame settings' copy of the text, edited in the Border Settings

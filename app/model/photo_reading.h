@@ -3,6 +3,8 @@
 // which focal length and which form of date the photographer chose, and the
 // names their own gear gives the camera and lens.
 
+#include <QString>
+
 #include <memory>
 
 class MyGear;
@@ -27,6 +29,10 @@ enum class DateStyle {
 struct MetadataDisplay {
     FocalLengthShown focalLength = FocalLengthShown::recorded;
     DateStyle date = DateStyle::standard;
+    // The interface language a written month is made in ("en", "zh_CN",
+    // "zh_TW"); empty is English. Carried here because the texts are made on
+    // workers, which never ask the interface.
+    QString language;
 
     bool operator==(const MetadataDisplay &) const = default;
 };

@@ -61,6 +61,17 @@ const QHash<QString, Accessor> &accessors()
         {u"labelFontFamily"_s, [](const S &s, const QStringList &) { return s.labelFontFamily(); }},
         {u"labelFontStyle"_s, [](const S &s, const QStringList &) { return s.labelFontStyle(); }},
         {u"labelInterfaceLanguage"_s, [](const S &s, const QStringList &) { return s.labelInterfaceLanguage(); }},
+        {u"labelFocalLengthShown"_s, [](const S &s, const QStringList &) { return s.labelFocalLengthShown(); }},
+        {u"focalLengthRecorded"_s, [](const S &s, const QStringList &) { return s.focalLengthRecorded(); }},
+        {u"focalLengthEquivalent"_s, [](const S &s, const QStringList &) { return s.focalLengthEquivalent(); }},
+        {u"focalLengthBoth"_s, [](const S &s, const QStringList &) { return s.focalLengthBoth(); }},
+        {u"labelDateFormat"_s, [](const S &s, const QStringList &) { return s.labelDateFormat(); }},
+        {u"dateStyleStandard"_s, [](const S &s, const QStringList &) { return s.dateStyleStandard(); }},
+        {u"dateStyleIso"_s, [](const S &s, const QStringList &) { return s.dateStyleIso(); }},
+        {u"dateStyleDayFirst"_s, [](const S &s, const QStringList &) { return s.dateStyleDayFirst(); }},
+        {u"dateStyleWrittenMonth"_s, [](const S &s, const QStringList &) { return s.dateStyleWrittenMonth(); }},
+        {u"dateStyleDateOnly"_s, [](const S &s, const QStringList &) { return s.dateStyleDateOnly(); }},
+        {u"writtenMonthDateFormat"_s, [](const S &s, const QStringList &) { return s.writtenMonthDateFormat(); }},
         {u"labelLetterSpacing"_s, [](const S &s, const QStringList &) { return s.labelLetterSpacing(); }},
         {u"labelLog"_s, [](const S &s, const QStringList &) { return s.labelLog(); }},
         {u"labelLogoImageSelection"_s, [](const S &s, const QStringList &) { return s.labelLogoImageSelection(); }},
@@ -212,7 +223,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 134);
+    ASSERT_EQ(expected.size(), 145);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
