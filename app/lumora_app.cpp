@@ -4,12 +4,14 @@
 #include <QLibraryInfo>
 #include <QVBoxLayout>
 
+#include "model/my_gear_file.h"
 #include "service/export_settings.h"
 #include "service/interface_language.h"
 #include "service/photo_service.h"
 #include "utils/app_fonts.h"
 #include "utils/app_logging.h"
 #include "utils/photo_files.h"
+#include "view/dialog/base_dialog.h"
 #include "view/home.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +30,12 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     const ExportSettings saved = ExportSettings::load();
     _exportChoice = {saved.folder, saved.namingScheme};
     _service->setExportOptions(saved.options);
+    // The photographer's gear, shared with lumora-batch; a file that cannot
+    // be read applies no entry and is reported once the window shows.
+    const MyGearFile::Loaded gear = MyGearFile::load(MyGearFile::path());
+    _service->setGear(gear.gear);
+    if (!gear.error.isEmpty())
+        logger.warning(u"The gear file is not used: "_s + gear.error);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         app->setFont(QFont(u"SourceHanSans"_s, 9));
         app->setStyleSheet(styleSheet());
@@ -45,6 +53,9 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     _startLocale = remembered.value_or(AppLocale::fromQLocale(QLocale::system()));
     connect(_service.get(), &PhotoService::localeChanged, this, &LumoraApp::_build);
     _build();
+    if (!gear.error.isEmpty() && _home)
+        BaseDialog::notify(_home->window(), S::current().messageGearNotRead(gear.error), {},
+                           IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
 }
 
 AppHomePage *LumoraApp::homePage() const

@@ -24,6 +24,7 @@
 
 #include "l10n.h"
 #include "model/camera_logo_store.h"
+#include "model/my_gear_file.h"
 #include "service/frame_job.h"
 #include "service/gps_service.h"
 #include "service/photo_export.h"
@@ -476,11 +477,21 @@ int main(int argc, char **argv)
     CameraLogoStore::adoptWorkingDirectoryStore(options->dryRun ? CameraLogoStore::StoreAdoption::dryRun
                                                                 : CameraLogoStore::StoreAdoption::copy);
 
+    // The photographer's gear, as the desktop program keeps it.
+    const MyGearFile::Loaded gear = MyGearFile::load(MyGearFile::path());
+    if (!gear.error.isEmpty())
+        terminal.error(u"warning: "_s + S::current().messageGearNotRead(gear.error));
+
     limitMallocArenas(options->jobs > 0 ? options->jobs : QThread::idealThreadCount());
     QList<ImageDetailInfoRef> photos;
     for (const QString &path : collected.photos)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     PhotoImport import;
+    if (!gear.gear->isEmpty()) {
+        PhotoReading reading = import.reading();
+        reading.gear = gear.gear;
+        import.setReading(reading);
+    }
     PhotoExport exporter;
     PlaceLookup places;
     exporter.setOptions(options->exportOptions);

@@ -95,6 +95,15 @@ QString FrameText::localizedLabel() const
     return (S::current().*label)();
 }
 
+std::optional<QString> FrameText::recordedField(const PhotoBasicEntity &entity) const
+{
+    if (entity.shown == PhotoBasicEntity::ShownNames())
+        return field(entity);
+    PhotoBasicEntity recorded = entity;
+    recorded.shown = {};
+    return field(recorded);
+}
+
 const QList<FrameText> &frameTexts()
 {
     using E = PhotoBasicEntity;

@@ -79,6 +79,10 @@ struct FrameText {
     bool basicInfoLine = true;
 
     QString localizedLabel() const;
+    // The text as the photo records it: the field without the names the
+    // frame shows in place of recorded ones (the maker's brand, the
+    // photographer's gear).
+    std::optional<QString> recordedField(const PhotoBasicEntity &entity) const;
 };
 
 // Every text, in the order of the show-info list.

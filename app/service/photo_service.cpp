@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "extra/native.h"
+#include "model/my_gear.h"
 #include "service/frame_job.h"
 #include "service/listed_photo_paths.h"
 #include "utils/image_utils.h"
@@ -342,6 +343,7 @@ void PhotoService::clearList()
 {
     _import.abandon(); // answers still on their way are for records that are gone
     _importFirst = nullptr;
+    _gearOfPhotosInFlight.clear();
     _imageList.clear();
     _currentItem = nullptr;
     resetSelectFileIndex();
@@ -368,12 +370,62 @@ bool PhotoService::hasEditedPhotos() const
 
 void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
 {
+    // Read with a gear that has been replaced since.
+    if (const auto readWith = _gearOfPhotosInFlight.constFind(photo.get()); readWith != _gearOfPhotosInFlight.cend()) {
+        const std::shared_ptr<const MyGear> before = *readWith;
+        _gearOfPhotosInFlight.erase(readWith);
+        if (photo->loadError.isEmpty())
+            _regear(photo, before.get(), gear().get());
+    }
     // The first photo added is shown as soon as it can be.
     if (photo != _importFirst)
         return;
     _importFirst = nullptr;
     if (const qsizetype index = _imageList.indexOf(photo); index >= 0)
         setSelectFileIndex(int(index));
+}
+
+// ---------------------------------------------------------------- the photographer's gear
+
+void PhotoService::setGear(std::shared_ptr<const MyGear> gear)
+{
+    PhotoReading reading = _import.reading();
+    const std::shared_ptr<const MyGear> before = reading.gear;
+    if (gear && gear->isEmpty())
+        gear = nullptr; // nothing to apply to each photo read
+    reading.gear = gear;
+    _import.setReading(reading);
+    QList<ImageDetailInfoRef> renamed;
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList)) {
+        if (!photo->loadError.isEmpty())
+            continue;
+        if (photo->basicEntity.fileName.isEmpty()) {
+            // Still being read, with the gear its import started with.
+            if (_import.isRunning() && !_gearOfPhotosInFlight.contains(photo.get()))
+                _gearOfPhotosInFlight.insert(photo.get(), before);
+            continue;
+        }
+        if (_regear(photo, before.get(), gear.get()))
+            renamed.append(photo);
+    }
+    _logger.fine(u"Gear set: %1 cameras, %2 lenses; %3 photos renamed"_s.arg(gear ? gear->cameras().size() : 0)
+                     .arg(gear ? gear->lenses().size() : 0)
+                     .arg(renamed.size()));
+    for (const ImageDetailInfoRef &photo : std::as_const(renamed)) {
+        if (photo == _currentItem)
+            resetWatermarkData(*this);
+        emit photoChanged(photo);
+    }
+    if (!renamed.isEmpty())
+        emit changed();
+}
+
+bool PhotoService::_regear(const ImageDetailInfoRef &photo, const MyGear *before, const MyGear *now)
+{
+    if (!MyGear::regear(photo->basicEntity, before, now))
+        return false;
+    photo->borderSettingInfo.initData(photo->basicEntity.showInfoList);
+    return true;
 }
 
 // ---------------------------------------------------------------- export

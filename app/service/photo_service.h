@@ -6,6 +6,7 @@
 // Screens listen to the signals that say what changed.
 
 #include <QByteArray>
+#include <QHash>
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -137,6 +138,14 @@ public:
     const QList<ImageDetailInfoRef> &lastImport() const { return _import.photos(); }
     // An import has photos not yet read.
     bool isLoading() const { return _import.isRunning(); }
+
+    // --- the photographer's gear ---
+    // The names the photographer's gear gives cameras and lenses (null: no
+    // gear). Photos imported from now on are named with it, and so are the
+    // photos of the list, those still being read among them, except the
+    // texts the user edited: the frames follow the gear just saved.
+    void setGear(std::shared_ptr<const MyGear> gear);
+    std::shared_ptr<const MyGear> gear() const { return _import.reading().gear; }
 
     // --- export ---
     using ExportFailureHandler = PhotoExport::FailureHandler;
@@ -277,6 +286,9 @@ private:
     // Announces an edit of the current photo.
     void _announceEdit();
     void _takeImportedPhoto(const ImageDetailInfoRef &photo);
+    // Names an imported photo with the gear `now` in place of `before`;
+    // true when its texts changed.
+    bool _regear(const ImageDetailInfoRef &photo, const MyGear *before, const MyGear *now);
     void _takePlace(qint64 customTextId, const QString &place);
     bool _stepHistory(bool forward);
 
@@ -294,5 +306,7 @@ private:
     QThreadPool _renderPool; // previews
     std::unique_ptr<PhotoPreview> _preview = std::make_unique<PhotoPreview>(_renderPool);
     ImageDetailInfoRef _importFirst; // selected when it has been read
+    // Photos being read when the gear changed, with the gear they are read with.
+    QHash<const ImageDetailInfo *, std::shared_ptr<const MyGear>> _gearOfPhotosInFlight;
     bool _shutDown = false;
 };

@@ -58,6 +58,14 @@ QString BasicInfo::localizedValue(const QString &itemKey, const QString &value)
     return value;
 }
 
+QString BasicInfo::recordedValue(const QString &itemKey, const QString &value, const PhotoBasicEntity &entity)
+{
+    const FrameText *text = findFrameText(itemKey);
+    if (!text || text->formatter.format(text->field(entity)) != value)
+        return value; // a text the user wrote
+    return text->formatter.format(text->recordedField(entity)).value_or(value);
+}
+
 void BasicInfo::_refresh()
 {
     const auto item = _service.selectedPhoto();
@@ -91,7 +99,8 @@ void BasicInfo::_refresh()
         label->setObjectName(u"infoLabel"_s);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setMinimumWidth(100);
-        auto *value = new QLabel(localizedValue(key, line.value(kShowInfoValue)), _lines);
+        auto *value =
+            new QLabel(localizedValue(key, recordedValue(key, line.value(kShowInfoValue), item->basicEntity)), _lines);
         value->setObjectName(u"infoValue"_s);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class PhotoBasicEntity;
 class PhotoService;
 class QGridLayout;
 class QLabel;
@@ -19,6 +20,10 @@ public:
     // The value shown for an item: the flash's "open" and "close" in the
     // interface language, every other value as the list holds it.
     static QString localizedValue(const QString &itemKey, const QString &value);
+    // The value shown for an item the user has not edited: what the photo
+    // records, also where the frame shows another name (the maker's brand,
+    // the photographer's gear); an edited text as the user wrote it.
+    static QString recordedValue(const QString &itemKey, const QString &value, const PhotoBasicEntity &entity);
     // The lines shown now, as "label: value".
     QStringList shownLines() const;
 

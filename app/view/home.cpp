@@ -17,6 +17,7 @@
 #include "view/border_settings.h"
 #include "view/dialog/base_dialog.h"
 #include "view/dialog/basic_setting_dialog.h"
+#include "view/dialog/my_gear_dialog.h"
 #include "view/export_configuration.h"
 #include "view/photo_editor.h"
 #include "view/photo_list.h"
@@ -66,7 +67,11 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     _photoList = new PhotoList(service);
     auto *border = new ScrollWidget(Qt::Vertical, new BorderSettings(service, platform.fileDialogs));
 
-    auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {gear}, Qt::AlignJustify);
+    // The photographer's own names for the camera data the panel lists.
+    auto *myGearButton = new CommonButton(
+        s.myGear(), [this] { openMyGear(); }, 80);
+    myGearButton->setObjectName(u"myGearButton"_s);
+    auto *infoPanel = new CommonPanel(_basicInfo, s.basicInfoTitle(), 1, {myGearButton, gear}, Qt::AlignJustify);
     // Clearing the list sits with Select Photo, which adds to it.
     auto *clearButton = new CommonButton(
         s.clearList(), [this] { clearList(); }, 80);
@@ -225,7 +230,16 @@ void AppHomePage::toggleShowFrame()
 
 void AppHomePage::openSettings()
 {
-    auto *dialog = new BasicSettingDialog(_service, window());
+    _openDimmed(new BasicSettingDialog(_service, window()));
+}
+
+void AppHomePage::openMyGear()
+{
+    _openDimmed(new MyGearDialog(_service, window()));
+}
+
+void AppHomePage::_openDimmed(QDialog *dialog)
+{
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The window is dimmed behind the dialog, as behind every prompt.
     auto *shade = new QWidget(window());

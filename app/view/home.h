@@ -13,6 +13,7 @@ class PhotoEditor;
 class TemplateSettings;
 class BasicInfo;
 class PhotoList;
+class QDialog;
 class QKeyEvent;
 
 class AppHomePage : public QWidget {
@@ -38,6 +39,8 @@ public:
     void clearList();
     void toggleShowFrame();
     void openSettings();
+    // The My Gear dialog: the names shown for the photographer's cameras and lenses.
+    void openMyGear();
 
     PhotoEditor *photoEditor() const { return _editor; }
     ExportConfiguration *exportConfiguration() const { return _export; }
@@ -54,6 +57,8 @@ protected:
 
 private:
     void _refresh();
+    // Opens dialog (deleted when closed) over the dimmed window.
+    void _openDimmed(QDialog *dialog);
     // Names the photos of the import just ended that could not be read.
     void _reportFailedImports();
 

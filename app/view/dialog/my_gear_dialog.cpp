@@ -1,0 +1,247 @@
+#include "view/dialog/my_gear_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "common/common_widget.h"
+#include "l10n.h"
+#include "model/my_gear_file.h"
+#include "service/photo_service.h"
+#include "view/dialog/base_dialog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger logger{u"MyGearDialog"_s};
+
+enum CameraColumn { cameraMaker, cameraModel, cameraSerial, cameraBrand, cameraName, cameraColumns };
+enum LensColumn { lensRecorded, lensCameraMaker, lensCameraModel, lensName, lensFocalLength, lensFNumber, lensColumns };
+
+QTableWidget *gearTable(const QString &objectName, const QStringList &headers)
+{
+    auto *table = new QTableWidget(0, int(headers.size()));
+    table->setObjectName(objectName);
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setStyleSheet(u"QTableWidget { background: #1E1E1E; color: #E0E0E0; gridline-color: #5A5A5A; "
+                         "border: 1px solid #5A5A5A; } QHeaderView::section { background: #2E2E2E; color: #D2D2D2; "
+                         "border: 1px solid #5A5A5A; }"_s);
+    return table;
+}
+
+void appendRow(QTableWidget &table, const QStringList &texts)
+{
+    const int row = table.rowCount();
+    table.insertRow(row);
+    for (int column = 0; column < table.columnCount(); ++column)
+        table.setItem(row, column, new QTableWidgetItem(texts.value(column)));
+    table.setCurrentCell(row, 0);
+}
+
+QString cellText(const QTableWidget &table, int row, int column)
+{
+    const QTableWidgetItem *item = table.item(row, column);
+    return item ? item->text().trimmed().left(MyGearFile::kMaxTextLength) : QString();
+}
+
+bool isEmptyRow(const QTableWidget &table, int row)
+{
+    for (int column = 0; column < table.columnCount(); ++column) {
+        if (!cellText(table, row, column).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void removeCurrentRow(QTableWidget &table)
+{
+    if (const int row = table.currentRow(); row >= 0)
+        table.removeRow(row);
+}
+
+// The side of the tables: Add and Delete above the table.
+QWidget *tableSection(const QString &title, QTableWidget *table, std::function<void()> add,
+                      std::function<void()> remove, const QString &name)
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    auto *label = new QLabel(title);
+    label->setObjectName(u"dialogTitle"_s);
+    auto *addButton = new CommonButton(S::current().add(), std::move(add), 80);
+    addButton->setObjectName(name + u"AddButton"_s);
+    addButton->setIcon(glyphIcon(IconWithHoverEffect::Glyph::add, Qt::white, 14));
+    auto *removeButton = new CommonButton(S::current().delete_(), std::move(remove), 80);
+    removeButton->setObjectName(name + u"DeleteButton"_s);
+    removeButton->setIcon(glyphIcon(IconWithHoverEffect::Glyph::remove, Qt::white, 14));
+    buttons->addWidget(label);
+    buttons->addStretch();
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    layout->addLayout(buttons);
+    layout->addWidget(table, 1);
+    return section;
+}
+
+} // namespace
+
+MyGearDialog::MyGearDialog(PhotoService &service, QWidget *parent)
+    : FramedDialog(parent), _service(service),
+      _cameras(gearTable(u"gearCameras"_s, {S::current().gearRecordedMaker(), S::current().gearRecordedModel(),
+                                            S::current().gearSerialNumber(), S::current().gearShownBrand(),
+                                            S::current().gearShownModel()})),
+      _lenses(gearTable(u"gearLenses"_s, {S::current().gearRecordedLens(), S::current().gearCameraMaker(),
+                                          S::current().gearCameraModel(), S::current().gearShownLens(),
+                                          S::current().gearShownFocalLength(), S::current().gearShownFNumber()})),
+      _problem(new QLabel)
+{
+    setObjectName(u"MyGearDialog"_s);
+    setFixedSize(900, 600);
+    const S &s = S::current();
+    if (const std::shared_ptr<const MyGear> gear = _service.gear()) {
+        for (const GearCamera &camera : gear->cameras())
+            appendRow(*_cameras, {camera.maker, camera.model, camera.serial, camera.brand, camera.name});
+        for (const GearLens &lens : gear->lenses())
+            appendRow(*_lenses, {lens.recordedName, lens.cameraMaker, lens.cameraModel, lens.name, lens.focalLength,
+                                 lens.fNumber});
+    }
+    // A file that cannot be read applies no entry; saving keeps it aside.
+    const QString problem = MyGearFile::load(MyGearFile::path()).error;
+    _problem->setObjectName(u"gearFileProblem"_s);
+    _problem->setWordWrap(true);
+    _problem->setStyleSheet(u"color: #FA6C6C;"_s);
+    _problem->setText(problem.isEmpty() ? QString() : s.messageGearNotRead(problem));
+    _problem->setVisible(!problem.isEmpty());
+    auto *hint = new QLabel(s.gearHint());
+    hint->setObjectName(u"gearHint"_s);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(u"color: #9E9E9E; font-size: 11px;"_s);
+
+    auto *saveButton = new CommonButton(s.save(), [this] { save(); }, 80);
+    saveButton->setObjectName(u"saveButton"_s);
+    auto *cancelButton = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    cancelButton->setObjectName(u"cancelButton"_s);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(10, 4, 10, 0);
+    body->addWidget(_problem);
+    body->addWidget(hint);
+    body->addWidget(tableSection(s.myGearCameras(), _cameras, [this] { addCamera(); }, [this] { removeCamera(); },
+                                 u"camera"_s),
+                    1);
+    body->addWidget(
+        tableSection(s.myGearLenses(), _lenses, [this] { addLens(); }, [this] { removeLens(); }, u"lens"_s), 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(dialogTitleBar(*this, s.myGear(), Qt::white));
+    layout->addLayout(body, 1);
+    layout->addWidget(dialogButtonRow({saveButton, cancelButton}));
+}
+
+QString MyGearDialog::fileProblem() const
+{
+    return _problem->text();
+}
+
+void MyGearDialog::addCamera()
+{
+    QStringList texts;
+    if (const auto photo = _service.selectedPhoto()) {
+        const PhotoBasicEntity &entity = photo->basicEntity;
+        texts = {entity.cameraMake.value_or(QString()), entity.cameraModel.value_or(QString()),
+                 MyGear::serialNumberOf(entity)};
+    }
+    appendRow(*_cameras, texts);
+}
+
+void MyGearDialog::addLens()
+{
+    QStringList texts;
+    if (const auto photo = _service.selectedPhoto()) {
+        const PhotoBasicEntity &entity = photo->basicEntity;
+        const QString lens = entity.lensModel.value_or(QString()).trimmed();
+        if (!lens.isEmpty())
+            texts = {lens};
+        else
+            texts = {QString(), entity.cameraMake.value_or(QString()), entity.cameraModel.value_or(QString())};
+    }
+    appendRow(*_lenses, texts);
+}
+
+void MyGearDialog::removeCamera()
+{
+    removeCurrentRow(*_cameras);
+}
+
+void MyGearDialog::removeLens()
+{
+    removeCurrentRow(*_lenses);
+}
+
+std::optional<MyGear> MyGearDialog::gearInTables()
+{
+    const auto refuse = [this](QTableWidget &table, int row, int column, const QString &why) {
+        table.setCurrentCell(row, column);
+        logger.warning(u"Gear not saved: "_s + why);
+        BaseDialog::notify(this, why, {}, IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+        return std::nullopt;
+    };
+    const S &s = S::current();
+    QList<GearCamera> cameras;
+    for (int row = 0; row < _cameras->rowCount(); ++row) {
+        if (isEmptyRow(*_cameras, row))
+            continue;
+        const auto text = [&](int column) { return cellText(*_cameras, row, column); };
+        const GearCamera camera{text(cameraMaker), text(cameraModel), text(cameraSerial), text(cameraBrand),
+                                text(cameraName)};
+        if (camera.model.isEmpty())
+            return refuse(*_cameras, row, cameraModel, s.messageGearCameraNeedsModel());
+        cameras.append(camera);
+    }
+    QList<GearLens> lenses;
+    for (int row = 0; row < _lenses->rowCount(); ++row) {
+        if (isEmptyRow(*_lenses, row))
+            continue;
+        const auto text = [&](int column) { return cellText(*_lenses, row, column); };
+        GearLens lens{text(lensRecorded), text(lensCameraMaker), text(lensCameraModel),
+                      text(lensName),     text(lensFocalLength), text(lensFNumber)};
+        if (lens.recordedName.isEmpty() && lens.cameraModel.isEmpty())
+            return refuse(*_lenses, row, lensRecorded, s.messageGearLensNeedsKey());
+        const std::optional<QString> focalLength = MyGear::focalLengthNumber(lens.focalLength);
+        if (!focalLength)
+            return refuse(*_lenses, row, lensFocalLength, s.messageGearNotNumber());
+        const std::optional<QString> fNumber = MyGear::fNumberNumber(lens.fNumber);
+        if (!fNumber)
+            return refuse(*_lenses, row, lensFNumber, s.messageGearNotNumber());
+        lens.focalLength = *focalLength;
+        lens.fNumber = *fNumber;
+        lenses.append(lens);
+    }
+    if (cameras.size() + lenses.size() > MyGearFile::kMaxEntries)
+        return refuse(*_lenses, 0, 0, s.messageGearNotSaved(u"%1 > %2"_s.arg(cameras.size() + lenses.size())
+                                                                 .arg(MyGearFile::kMaxEntries)));
+    return MyGear(cameras, lenses);
+}
+
+void MyGearDialog::save()
+{
+    const std::optional<MyGear> gear = gearInTables();
+    if (!gear)
+        return;
+    const QString error = MyGearFile::save(MyGearFile::path(), *gear);
+    if (error.isEmpty())
+        logger.fine(u"Gear saved: %1 cameras, %2 lenses"_s.arg(gear->cameras().size()).arg(gear->lenses().size()));
+    _service.setGear(std::make_shared<const MyGear>(*gear));
+    QWidget *owner = parentWidget();
+    accept();
+    if (!error.isEmpty())
+        BaseDialog::notify(owner, S::current().messageGearNotSaved(error), {}, IconWithHoverEffect::Glyph::warning,
+                           QColor::fromRgba(theme::kWarning));
+}
