@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/my_gear_file.h"
+#include "service/display_settings.h"
 #include "service/export_settings.h"
 #include "service/interface_language.h"
 #include "service/photo_service.h"
@@ -30,6 +31,8 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     const ExportSettings saved = ExportSettings::load();
     _exportChoice = {saved.folder, saved.namingScheme};
     _service->setExportOptions(saved.options);
+    // The forms of the focal length and the shooting date chosen last time.
+    _service->setMetadataDisplay(DisplaySettings::load());
     // The photographer's gear, shared with lumora-batch; a file that cannot
     // be read applies no entry and is reported once the window shows.
     const MyGearFile::Loaded gear = MyGearFile::load(MyGearFile::path());
@@ -72,6 +75,10 @@ void LumoraApp::_loadLanguage(const AppLocale &locale)
 {
     _shownLocale = locale;
     S::load(locale);
+    // A written month is made in the interface language.
+    MetadataDisplay display = _service->metadataDisplay();
+    display.language = S::localeNameOf(locale);
+    _service->setMetadataDisplay(display);
     // The toolkit's own texts (standard dialogs, context menus) where Qt ships them.
     if (_qtTranslator)
         QCoreApplication::removeTranslator(_qtTranslator.get());

@@ -24,6 +24,7 @@
 
 #include "l10n.h"
 #include "model/camera_logo_store.h"
+#include "model/text_forms.h"
 #include "model/my_gear_file.h"
 #include "service/frame_job.h"
 #include "service/gps_service.h"
@@ -71,6 +72,7 @@ struct BatchOptions {
     bool dryRun = false;
     bool place = false;
     ExportOptions exportOptions;
+    MetadataDisplay display;
     int jobs = 0;
     QString outputDir;
     QStringList paths;
@@ -113,6 +115,18 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption dateOption(u"shooting-date"_s, u"Blur template: show the shooting date."_s);
     const QCommandLineOption noLensOption(u"no-lens-parameters"_s,
                                           u"Blur template: leave out the line of exposure values."_s);
+    const QCommandLineOption focalLengthOption(
+        u"focal-length"_s,
+        u"The focal length of the line of exposure values: recorded (as the camera recorded it, \"4.15mm\"; the "
+        "default), equivalent (its 35 mm equivalent, \"29mm\": the photo's FocalLengthIn35mmFilm, else computed from "
+        "the focal length and the sensor size; the recorded one when neither is known) or both (\"4.15mm (29mm)\")."_s,
+        u"choice"_s, focalLengthShownName(FocalLengthShown::recorded));
+    const QCommandLineOption dateFormatOption(
+        u"date-format"_s,
+        u"The form of the shooting date, in the photo's own time (a date recorded with its time zone is never "
+        "converted): standard (2026-12-18 14:05:00, the default), iso (2026-12-18 14:05), day-first "
+        "(18.12.2026 14:05), written-month (18 Dec 2026 14:05) or date-only (2026-12-18)."_s,
+        u"format"_s, dateStyleName(DateStyle::standard));
     const QCommandLineOption jobsOption(
         {u"j"_s, u"jobs"_s},
         u"Photos read and framed at once (default: the number of cores; at most %1 per core, here %2: more "
@@ -154,7 +168,8 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption placeOption(
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
-    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, jobsOption, metadataOption,
+    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, focalLengthOption,
+                       dateFormatOption, jobsOption, metadataOption,
                        outputOption, dryRunOption, placeOption, reencodeOption, longEdgeOption, qualityOption,
                        verboseOption});
     parser.addPositionalArgument(u"PATH"_s, u"Photos, or folders of photos."_s, u"PATH..."_s);
@@ -199,6 +214,19 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         ok = false;
     } else {
         options.exportOptions.metadata = metadata->metadata;
+    }
+    if (const auto focalLength = focalLengthShownNamed(parser.value(focalLengthOption))) {
+        options.display.focalLength = *focalLength;
+    } else {
+        terminal.error(u"--focal-length needs recorded, equivalent or both, not "_s + parser.value(focalLengthOption));
+        ok = false;
+    }
+    if (const auto date = dateStyleNamed(parser.value(dateFormatOption))) {
+        options.display.date = *date;
+    } else {
+        terminal.error(u"--date-format needs standard, iso, day-first, written-month or date-only, not "_s +
+                       parser.value(dateFormatOption));
+        ok = false;
     }
     if (parser.isSet(longEdgeOption)) {
         bool isNumber = false;
@@ -487,6 +515,13 @@ int main(int argc, char **argv)
     for (const QString &path : collected.photos)
         photos.append(std::make_shared<ImageDetailInfo>(path, PhotoBasicEntity(), ImageThumbnail()));
     PhotoImport import;
+    {
+        // The texts are English: a written month is too.
+        PhotoReading reading = import.reading();
+        reading.display = options->display;
+        reading.display.language = S::localeNameOf({u"en"_s, {}});
+        import.setReading(reading);
+    }
     if (!gear.gear->isEmpty()) {
         PhotoReading reading = import.reading();
         reading.gear = gear.gear;

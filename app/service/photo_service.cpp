@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "extra/native.h"
+#include "model/display_change.h"
 #include "model/my_gear.h"
 #include "service/frame_job.h"
 #include "service/listed_photo_paths.h"
@@ -370,6 +371,9 @@ bool PhotoService::hasEditedPhotos() const
 
 void PhotoService::_takeImportedPhoto(const ImageDetailInfoRef &photo)
 {
+    // Read with the forms of before a change made while it was on its way.
+    if (photo->loadError.isEmpty() && applyMetadataDisplay(*photo, metadataDisplay()))
+        emit photoChanged(photo);
     // Read with a gear that has been replaced since.
     if (const auto readWith = _gearOfPhotosInFlight.constFind(photo.get()); readWith != _gearOfPhotosInFlight.cend()) {
         const std::shared_ptr<const MyGear> before = *readWith;
@@ -426,6 +430,29 @@ bool PhotoService::_regear(const ImageDetailInfoRef &photo, const MyGear *before
         return false;
     photo->borderSettingInfo.initData(photo->basicEntity.showInfoList);
     return true;
+}
+
+// ---------------------------------------------------------------- how texts are shown
+
+void PhotoService::setMetadataDisplay(const MetadataDisplay &display)
+{
+    if (display == metadataDisplay())
+        return;
+    PhotoReading reading = _import.reading();
+    reading.display = display;
+    _import.setReading(reading);
+    QList<ImageDetailInfoRef> changedPhotos;
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList)) {
+        if (photo->loadError.isEmpty() && applyMetadataDisplay(*photo, display))
+            changedPhotos.append(photo);
+    }
+    for (const ImageDetailInfoRef &photo : std::as_const(changedPhotos)) {
+        if (photo == _currentItem)
+            resetWatermarkData(*this);
+        emit photoChanged(photo);
+    }
+    if (!changedPhotos.isEmpty())
+        emit changed();
 }
 
 // ---------------------------------------------------------------- export

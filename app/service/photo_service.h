@@ -147,6 +147,14 @@ public:
     void setGear(std::shared_ptr<const MyGear> gear);
     std::shared_ptr<const MyGear> gear() const { return _import.reading().gear; }
 
+    // --- how the focal length and the shooting date are shown ---
+    // The forms the photographer chose, and the interface language a written
+    // month is made in. Photos imported from now on are read with them; the
+    // photos of the list take them too (those still being read as they
+    // arrive), except the texts the user typed. Not an edit: no undo step.
+    void setMetadataDisplay(const MetadataDisplay &display);
+    const MetadataDisplay &metadataDisplay() const { return _import.reading().display; }
+
     // --- export ---
     using ExportFailureHandler = PhotoExport::FailureHandler;
     // Frames every photo of the list into folder (see PhotoExport::exportPhotos).

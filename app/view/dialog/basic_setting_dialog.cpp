@@ -8,6 +8,8 @@
 #include "common/common_panel.h"
 #include "common/common_widget.h"
 #include "l10n.h"
+#include "model/text_forms.h"
+#include "service/display_settings.h"
 #include "service/interface_language.h"
 #include "service/photo_service.h"
 #include "view/settings_notice.h"
@@ -18,15 +20,59 @@ namespace {
 
 const Logger logger{u"BasicSettingDialog"_s};
 
+// What each form looks like, on the photo of a phone shot on 18 December 2026.
+QString withExample(const QString &label, const QString &example)
+{
+    return label + u" \u2014 "_s + example;
+}
+
+QList<DropdownOption> focalLengthOptions()
+{
+    const S &s = S::current();
+    const QHash<FocalLengthShown, QString> labels = {
+        {FocalLengthShown::recorded, s.focalLengthRecorded()},
+        {FocalLengthShown::equivalent, s.focalLengthEquivalent()},
+        {FocalLengthShown::both, s.focalLengthBoth()},
+    };
+    QList<DropdownOption> options;
+    for (const FocalLengthChoice &choice : focalLengthChoices()) {
+        const QString example = focalLengthText(u"4.15"_s, u"29"_s, choice.value).value_or(QString());
+        options.append({withExample(labels.value(choice.value), example.endsWith(u')') ? example : example + u"mm"_s),
+                        choice.name});
+    }
+    return options;
+}
+
+QList<DropdownOption> dateFormatOptions(const QString &language)
+{
+    const S &s = S::current();
+    const QHash<DateStyle, QString> labels = {
+        {DateStyle::standard, s.dateStyleStandard()},   {DateStyle::iso, s.dateStyleIso()},
+        {DateStyle::dayFirst, s.dateStyleDayFirst()},   {DateStyle::writtenMonth, s.dateStyleWrittenMonth()},
+        {DateStyle::dateOnly, s.dateStyleDateOnly()},
+    };
+    const QDateTime sample(QDate(2026, 12, 18), QTime(14, 5));
+    QList<DropdownOption> options;
+    for (const DateStyleChoice &choice : dateStyleChoices())
+        options.append({withExample(labels.value(choice.value), shootingDateText(sample, choice.value, language)),
+                        choice.name});
+    return options;
+}
+
 } // namespace
 
 BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
-    : FramedDialog(parent), _service(service), _dropdown(new CommonDropdown(320))
+    : FramedDialog(parent), _service(service), _dropdown(new CommonDropdown(320)),
+      _focalLengthDropdown(new CommonDropdown(320)), _dateFormatDropdown(new CommonDropdown(320))
 {
     setObjectName(u"BasicSettingDialog"_s);
-    setFixedSize(600, 360);
+    setFixedSize(600, 420);
     const S &s = S::current();
     connect(_dropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::choose);
+    _focalLengthDropdown->setObjectName(u"focalLengthDropdown"_s);
+    _dateFormatDropdown->setObjectName(u"dateFormatDropdown"_s);
+    connect(_focalLengthDropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::chooseFocalLength);
+    connect(_dateFormatDropdown, &CommonDropdown::valueChosen, this, &BasicSettingDialog::chooseDateFormat);
     auto *confirmButton = new CommonButton(
         s.confirm(), [this] { confirm(); }, 80);
     confirmButton->setObjectName(u"confirmButton"_s);
@@ -37,6 +83,8 @@ BasicSettingDialog::BasicSettingDialog(PhotoService &service, QWidget *parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(dialogTitleBar(*this, s.labelSystemSettings(), Qt::white));
     layout->addWidget(new CommonTwoCellRow(120, {_dropdown}, s.labelInterfaceLanguage() + u':'));
+    layout->addWidget(new CommonTwoCellRow(120, {_focalLengthDropdown}, s.labelFocalLengthShown() + u':'));
+    layout->addWidget(new CommonTwoCellRow(120, {_dateFormatDropdown}, s.labelDateFormat() + u':'));
     layout->addStretch();
     // Where the program's log is, for a report of a problem.
     const QString logPath = attachedLogFile();
@@ -71,6 +119,19 @@ void BasicSettingDialog::_refresh()
 {
     _selectValue = preselectedValue(_service);
     _dropdown->setOptions(_service.getLanguageOptions(), _selectValue);
+    const MetadataDisplay &display = _service.metadataDisplay();
+    _focalLengthDropdown->setOptions(focalLengthOptions(), focalLengthShownName(display.focalLength));
+    _dateFormatDropdown->setOptions(dateFormatOptions(display.language), dateStyleName(display.date));
+}
+
+void BasicSettingDialog::chooseFocalLength(const QString &name)
+{
+    _focalLengthDropdown->setValue(name);
+}
+
+void BasicSettingDialog::chooseDateFormat(const QString &name)
+{
+    _dateFormatDropdown->setValue(name);
 }
 
 void BasicSettingDialog::choose(const QString &value)
@@ -83,8 +144,16 @@ void BasicSettingDialog::confirm()
 {
     logger.fine(u"Language chosen: "_s + _selectValue);
     const AppLocale chosen = AppLocale::fromOptionValue(_selectValue);
-    if (!InterfaceLanguage::remember(chosen))
+    MetadataDisplay display = _service.metadataDisplay();
+    display.focalLength = focalLengthShownNamed(_focalLengthDropdown->value()).value_or(display.focalLength);
+    display.date = dateStyleNamed(_dateFormatDropdown->value()).value_or(display.date);
+    // One notice when either cannot be kept.
+    const bool languageKept = InterfaceLanguage::remember(chosen);
+    if (!(DisplaySettings::save(display) && languageKept))
         tellSettingsNotSaved(parentWidget());
+    // Before the language: a language change rebuilds the window (this
+    // dialog's parent among it) and remakes written months.
+    _service.setMetadataDisplay(display);
     _service.setSystemLocale(chosen);
     accept();
 }
