@@ -164,6 +164,7 @@ ImageExTool::ImageExTool()
         _applyBlurShadow = bind<ApplyBlurShadowFn>(_engineLibrary, "applyBlurShadow");
         bind<void *>(_engineLibrary, "getExif");
         _readMetadataDocument = bind<ReadMetadataDocumentFn>(_engineLibrary, "readMetadataDocument");
+        _readCameraDetails = bind<ReadMetadataDocumentFn>(_engineLibrary, "readCameraDetails");
         _autoRotateImage = bind<AutoRotateImageFn>(_engineLibrary, "autoRotateImage");
         _convertHeifToJpeg = bind<ConvertHeifToJpegFn>(_engineLibrary, "convertHeifToJpeg");
         _renderFramedPhoto = bind<RenderFramedPhotoFn>(_engineLibrary, "renderFramedPhoto");
@@ -219,6 +220,16 @@ QVariantMap ImageExTool::readMetadataDocument(QByteArrayView bytes, QString *err
         *error = metadata.isEmpty() ? readableEngineReason(message)
                                     : QStringLiteral("the engine's metadata is not a JSON object");
     return {};
+}
+
+QVariantMap ImageExTool::readCameraDetails(QByteArrayView bytes)
+{
+    ImageExTool &tool = instance();
+    OutSlots out;
+    const QString details = takeString(tool._readCameraDetails(nativeInput(bytes), nativeLength(bytes), out.message.get()));
+    takeString(*out.message);
+    const QJsonDocument document = QJsonDocument::fromJson(details.toUtf8());
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
 }
 
 ImageBytes ImageExTool::compositeImages(QByteArrayView baseImage, int x, int y, QByteArrayView overlayImage,

@@ -83,6 +83,11 @@ public:
     // pixels not decoded. Empty with the engine's reason in error when the
     // content is not a readable JPEG or PNG.
     static QVariantMap readMetadataDocument(QByteArrayView bytes, QString *error = nullptr);
+    // What the photo says about the shot beyond the document's EXIF tags:
+    // "lens", "shotAt" ({"dateTime", "subSeconds", "offset", "source"}),
+    // "imageWidthAsShot" and "imageHeightAsShot", each only when found (see
+    // the engine's readCameraDetails). Empty for content that says none of it.
+    static QVariantMap readCameraDetails(QByteArrayView bytes);
     // Note the order: x, y before the overlay; canvas height before width.
     // The overlay's top-left corner lands at overlayPosition (the origin
     // unless a smaller overlay covers only part of the canvas).
@@ -137,6 +142,7 @@ private:
     CompositeImagesFn _compositeImages = nullptr;
     ApplyBlurShadowFn _applyBlurShadow = nullptr;
     ReadMetadataDocumentFn _readMetadataDocument = nullptr;
+    ReadMetadataDocumentFn _readCameraDetails = nullptr;
     AutoRotateImageFn _autoRotateImage = nullptr;
     ConvertHeifToJpegFn _convertHeifToJpeg = nullptr;
     RenderFramedPhotoFn _renderFramedPhoto = nullptr;

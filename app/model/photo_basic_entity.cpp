@@ -1,10 +1,13 @@
 #include "model/photo_basic_entity.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSize>
 
 #include <cmath>
 
 #include "model/camera_brands.h"
+#include "model/focal_length_equivalent.h"
 #include "model/frame_texts.h"
 #include "utils/common_utils.h"
 
@@ -94,7 +97,8 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     cameraMake = _tag(u"Make"_s);
     cameraModel = _tag(u"Model"_s);
     software = _tag(u"Software"_s);
-    shootDateTime = convertToDateTime(_tag(u"DateTimeOriginal"_s));
+    const QVariantMap camera = document.value(u"camera"_s).toMap();
+    shootDateTime = _readShootDateTime(camera.value(u"shotAt"_s).toMap());
     flash = parseInteger(_tag(u"Flash"_s).value_or(u"0"_s)).value_or(0) > 0;
 
     const QString focalLengthTag = _tag(u"FocalLength"_s).value_or(QString());
@@ -113,6 +117,15 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     isoSpeedRatings = _tag(u"ISOSpeedRatings"_s);
     lensMake = _tag(u"LensMake"_s);
     lensModel = _tag(u"LensModel"_s);
+    // The camera's EXIF first; maker notes and XMP fill what it leaves out.
+    if ((!lensModel || lensModel->trimmed().isEmpty()) && !camera.value(u"lens"_s).toString().trimmed().isEmpty())
+        lensModel = camera.value(u"lens"_s).toString().trimmed();
+
+    std::optional<QSize> sizeAsShot;
+    if (const int w = camera.value(u"imageWidthAsShot"_s).toInt(), h = camera.value(u"imageHeightAsShot"_s).toInt(); w > 0 && h > 0)
+        sizeAsShot = QSize(w, h);
+    if (const auto equivalent = equivalentFocalLength(exif.value_or(QMap<QString, QString>()), focal, sizeAsShot))
+        focalLength35mm = QString::number(*equivalent);
 
     _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()),
                   _tag(u"GPSLatitudeRef"_s).value_or(QString()), _tag(u"GPSLongitudeRef"_s).value_or(QString()));
@@ -171,6 +184,30 @@ void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &
     latitude = CommonUtils::toFixed(sign(latitudeRef, u'S') * *latitudeDegrees, 9);
     longitude = CommonUtils::toFixed(sign(longitudeRef, u'W') * *longitudeDegrees, 9);
     gpsInfo = *longitude + u", "_s + *latitude;
+}
+
+std::optional<QDateTime> PhotoBasicEntity::_readShootDateTime(const QVariantMap &shotAt) const
+{
+    const QString dateTime = shotAt.value(u"dateTime"_s).toString();
+    if (dateTime.isEmpty())
+        return convertToDateTime(_tag(u"DateTimeOriginal"_s));
+    std::optional<QDateTime> shot = convertToDateTime(dateTime);
+    if (!shot)
+        return convertToDateTime(_tag(u"DateTimeOriginal"_s));
+    // A fraction of a second: its first three digits are milliseconds.
+    const QString fraction = shotAt.value(u"subSeconds"_s).toString().left(3).leftJustified(3, u'0');
+    if (const auto milliseconds = parseInteger(fraction); milliseconds && *milliseconds > 0)
+        *shot = shot->addMSecs(*milliseconds);
+    // The photo's own zone: its clock time stays as the camera showed it.
+    static const QRegularExpression zone(u"^([+-])([0-9]{2}):([0-9]{2})$"_s);
+    if (const QRegularExpressionMatch match = zone.match(shotAt.value(u"offset"_s).toString()); match.hasMatch()) {
+        const int seconds = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60;
+        if (seconds <= 14 * 3600) {
+            const QDateTime local = *shot;
+            shot = QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, match.captured(1) == u"-"_s ? -seconds : seconds);
+        }
+    }
+    return shot;
 }
 
 std::optional<QDateTime> PhotoBasicEntity::convertToDateTime(const std::optional<QString> &text)

@@ -91,6 +91,10 @@ private:
     ShowInfoListRef _getShowInfo() const;
 
     void _readExposure(const QString &tag);
+    // The date as shot: the camera details' (EXIF with its zone and fraction
+    // of a second, else XMP's, else a maker's own record), in the photo's
+    // own zone when it names one; else EXIF's DateTimeOriginal.
+    std::optional<QDateTime> _readShootDateTime(const QVariantMap &shotAt) const;
     // The coordinates' sizes come from the tags, their signs from the
     // references alone (GPSLatitudeRef "S", GPSLongitudeRef "W" make them
     // negative; any other or no reference leaves them positive). A latitude

@@ -226,6 +226,8 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     }
     // The size of the file itself, as it lies on the disk (a HEIF photo's too).
     entity.display = reading.display;
+    // Maker notes, XMP and a thermal camera's record fill what the EXIF tags leave out.
+    document.insert(u"camera"_s, ImageExTool::readCameraDetails(file.bytes));
     entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);
     if (reading.gear) {
         reading.gear->applyTo(entity);

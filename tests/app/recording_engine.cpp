@@ -88,6 +88,12 @@ char *readMetadataDocument(const uint8_t *data, int32_t size, char **outMessage)
     return copy("{\"exif\":{},\"format\":\".jpeg\",\"height\":1,\"width\":1}");
 }
 
+char *readCameraDetails(const uint8_t *data, int32_t size, char **)
+{
+    lastCall = {"readCameraDetails", size, data ? data[0] : -1};
+    return copy("{}");
+}
+
 uint8_t *autoRotateImage(const uint8_t *data, int32_t size, int32_t *outLength)
 {
     lastCall = {"autoRotateImage", size, data ? data[0] : -1};

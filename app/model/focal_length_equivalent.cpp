@@ -1,0 +1,82 @@
+#include "model/focal_length_equivalent.h"
+
+#include <cmath>
+
+#include "utils/common_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The 36 x 24 mm frame's diagonal.
+constexpr double kFullFrameDiagonalMm = 43.2666;
+// The smallest sensors that record a focal-plane resolution (1/3.2 inch
+// type, 5.7 mm) and the largest of medium-format backs (54 x 40 mm, 67 mm),
+// with a margin.
+constexpr double kSmallestSensorDiagonalMm = 5.0;
+constexpr double kLargestSensorDiagonalMm = 70.0;
+
+// A tag's number, written as a fraction (a rational) or a plain number (an integer).
+std::optional<double> positiveNumber(const QMap<QString, QString> &exif, const QString &tag)
+{
+    const QString text = exif.value(tag).trimmed();
+    bool plain = false;
+    const double number = text.toDouble(&plain);
+    const auto value = plain ? std::optional(number) : CommonUtils::evelSimpleDivisionExpression(text);
+    if (!value || !std::isfinite(*value) || *value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// Millimetres per unit of the focal-plane resolution: inches when the tag
+// is absent, as EXIF defines.
+std::optional<double> millimetresPerUnit(const QMap<QString, QString> &exif)
+{
+    const QString unit = exif.value(u"FocalPlaneResolutionUnit"_s, u"2"_s).trimmed();
+    if (unit == u"2"_s)
+        return 25.4;
+    if (unit == u"3"_s)
+        return 10.0;
+    if (unit == u"4"_s)
+        return 1.0;
+    if (unit == u"5"_s)
+        return 0.001;
+    return std::nullopt;
+}
+
+std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::optional<QSize> sizeAsShot)
+{
+    const auto xResolution = positiveNumber(exif, u"FocalPlaneXResolution"_s);
+    const auto yResolution = positiveNumber(exif, u"FocalPlaneYResolution"_s).value_or(xResolution.value_or(0));
+    const auto perUnit = millimetresPerUnit(exif);
+    if (!xResolution || yResolution <= 0 || !perUnit)
+        return std::nullopt;
+    QSize pixels;
+    if (sizeAsShot && !sizeAsShot->isEmpty()) {
+        pixels = *sizeAsShot;
+    } else {
+        const auto width = positiveNumber(exif, u"PixelXDimension"_s);
+        const auto height = positiveNumber(exif, u"PixelYDimension"_s);
+        if (!width || !height)
+            return std::nullopt;
+        pixels = QSize(int(*width), int(*height));
+    }
+    const double widthMm = pixels.width() / *xResolution * *perUnit;
+    const double heightMm = pixels.height() / yResolution * *perUnit;
+    return std::hypot(widthMm, heightMm);
+}
+
+} // namespace
+
+std::optional<int> equivalentFocalLength(const QMap<QString, QString> &exif, std::optional<double> focalLengthMm,
+                                         std::optional<QSize> sizeAsShot)
+{
+    if (const auto stated = positiveNumber(exif, u"FocalLengthIn35mmFilm"_s); stated && *stated < 10000)
+        return int(std::lround(*stated));
+    if (!focalLengthMm || !std::isfinite(*focalLengthMm) || *focalLengthMm <= 0)
+        return std::nullopt;
+    const auto diagonal = sensorDiagonalMm(exif, sizeAsShot);
+    if (!diagonal || *diagonal < kSmallestSensorDiagonalMm || *diagonal > kLargestSensorDiagonalMm)
+        return std::nullopt;
+    return int(std::lround(*focalLengthMm * kFullFrameDiagonalMm / *diagonal));
+}

@@ -1,0 +1,160 @@
+// What the frame says of the camera, read from every shared camera photo
+// the way the import reads it: the lens wherever the camera wrote it, the
+// date with its zone, the 35 mm-equivalent focal length.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include "model/frame_texts.h"
+#include "model/photo_basic_entity.h"
+#include "test_images.h"
+#include "utils/image_utils.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct ManifestRow {
+    QString file;
+    QString make;
+    QString model;
+    QString lens;
+    QString date;
+};
+
+QList<ManifestRow> manifestRows()
+{
+    QList<ManifestRow> rows;
+    QFile manifest(QString::fromStdString(testing_support::fixturesDir()) + u"/MANIFEST.tsv"_s);
+    if (!manifest.open(QIODevice::ReadOnly))
+        return rows;
+    bool header = true;
+    while (!manifest.atEnd()) {
+        const QStringList fields = QString::fromUtf8(manifest.readLine()).chopped(1).split(u'\t');
+        if (std::exchange(header, false) || fields.size() < 7 || !fields[0].startsWith(u"photos/"_s))
+            continue;
+        rows.append({fields[0], fields[1], fields[2], fields[5].trimmed(), fields[6].trimmed()});
+    }
+    return rows;
+}
+
+ThumbnailResult importedAnswer(const QString &fixture)
+{
+    const QString path = QString::fromStdString(testing_support::fixturesDir()) + u'/' + fixture;
+    return ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), ImageUtils::ThumbnailKind::none);
+}
+
+PhotoBasicEntity imported(const QString &fixture)
+{
+    const ThumbnailResult result = importedAnswer(fixture);
+    EXPECT_TRUE(result.error.isEmpty()) << fixture.toStdString() << ": " << result.error.toStdString();
+    return result.entity;
+}
+
+// A date the manifest gives as "YYYY:MM:DD HH:MM:SS" with digits (blanks mean none).
+bool namesADate(const QString &date)
+{
+    return date.size() >= 19 && date[0].isDigit() && date[18].isDigit();
+}
+
+} // namespace
+
+TEST(EveryCameraPhoto, TheFrameNamesTheLensAndTheDateWhereverThePhotoHasThem)
+{
+    const QList<ManifestRow> rows = manifestRows();
+    ASSERT_GT(rows.size(), 50) << "the shared fixtures' manifest";
+    for (const ManifestRow &row : rows) {
+        SCOPED_TRACE(row.file.toStdString());
+        const ThumbnailResult answer = importedAnswer(row.file);
+        // A photo the engine cannot read (one fixture's image data is damaged) has no frame.
+        if (!answer.error.isEmpty())
+            continue;
+        const PhotoBasicEntity &entity = answer.entity;
+        if (!row.lens.isEmpty())
+            EXPECT_FALSE(entity.lensModel.value_or(QString()).trimmed().isEmpty()) << "manifest: " << row.lens.toStdString();
+        if (namesADate(row.date)) {
+            ASSERT_TRUE(entity.shootDateTime.has_value()) << "manifest: " << row.date.toStdString();
+            EXPECT_EQ(entity.shootDateTime->toString(u"yyyy:MM:dd HH:mm:ss"_s), row.date.left(19));
+        }
+    }
+}
+
+TEST(EveryCameraPhoto, LensesTheMetadataNamesOutsideExif)
+{
+    struct Case {
+        const char *fixture;
+        const char *lens;
+    };
+    // Maker notes (Nikon ids through the lens tables, Olympus and Canon texts,
+    // two of them in notes a program moved or left in the camera's byte
+    // order), then XMP.
+    const Case cases[] = {
+        {"photos/Nikon D40.jpg", "Nikon AF-S DX Zoom-Nikkor 18-55mm f/3.5-5.6G ED II"},
+        {"photos/Olympus PEN E-P3.jpg", "OLYMPUS M.17mm F1.8"},
+        {"photos/Issue 339.jpg", "OLYMPUS 14-42mm Lens"},
+        {"photos/Canon EOS REBEL T3i.jpg", "EF-S18-55mm f/3.5-5.6 IS II"},
+        {"photos/Canon EOS 1000D.jpg", "EF-S18-55mm f/3.5-5.6 IS"},
+        {"photos/Pentax ist D.jpg", "smc PENTAX-FA 77mm F1.8 Limited"},
+        {"photos/Issue 525.jpg", "Samsung Galaxy S9+ Rear Camera"},
+        {"photos/Nikon D5000.jpg", "18.0-55.0 mm f/3.5-5.6"},
+        // The camera's own EXIF text stays first.
+        {"photos/Apple iPhone 6.jpg", "iPhone 6 back camera 4.15mm f/2.2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_EQ(imported(QString::fromUtf8(c.fixture)).lensModel.value_or(QString()), QString::fromUtf8(c.lens));
+    }
+}
+
+TEST(EveryCameraPhoto, ADateWithAZoneIsShownInThePhotosOwnLocalTime)
+{
+    // Only the thermal camera's own record has this photo's date: 12:27:36.107 at UTC-7.
+    const PhotoBasicEntity flir = imported(u"photos/FLIR iPhone device.jpg"_s);
+    ASSERT_TRUE(flir.shootDateTime.has_value());
+    EXPECT_EQ(flir.shootDateTime->toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s), u"2021-05-16 12:27:36.107"_s);
+    EXPECT_EQ(flir.shootDateTime->offsetFromUtc(), -7 * 3600);
+    // EXIF's date without a zone takes the zone XMP gives the same moment.
+    const PhotoBasicEntity canon = imported(u"photos/Canon EOS 7D.jpg"_s);
+    ASSERT_TRUE(canon.shootDateTime.has_value());
+    EXPECT_EQ(canon.shootDateTime->toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2010-12-12 12:41:35"_s);
+    EXPECT_EQ(canon.shootDateTime->offsetFromUtc(), 3600);
+    // Only XMP has this one's date.
+    const PhotoBasicEntity edited = imported(u"photos/issue 121.jpg"_s);
+    ASSERT_TRUE(edited.shootDateTime.has_value());
+    EXPECT_EQ(edited.shootDateTime->toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2011-06-14 15:47:00"_s);
+}
+
+TEST(EveryCameraPhoto, TheThirtyFiveMillimetreEquivalent)
+{
+    struct Case {
+        const char *fixture;
+        const char *equivalent; // "" when it cannot be known
+    };
+    const Case cases[] = {
+        // Stated by the camera: three phones and two compacts.
+        {"photos/Apple iPhone 6.jpg", "29"},
+        {"photos/Samsung SM-G935L (Galaxy S7 Edge).jpg", "26"},
+        {"photos/Issue 508.jpg", "26"},
+        {"photos/Casio EX-Z3.jpg", "35"},
+        {"photos/Panasonic LZ2.jpg", "37"},
+        // From the sensor: focal-plane resolution and the camera's pixels.
+        {"photos/Canon EOS 1000D.jpg", "55"},
+        {"photos/Issue 266.jpg", "35"},
+        {"photos/FujiFilm FinePix F40fd.jpg", "36"},
+        // A downsized copy whose pixel size the maker notes give (5184 x 3456).
+        {"photos/Canon EOS REBEL T3i.jpg", "52"},
+        // Downsized copies that rewrote the pixel size, without a maker note
+        // to tell the camera's: no equivalent rather than 510 mm.
+        {"photos/Canon EOS 7D.jpg", ""},
+        {"photos/Canon IXUS 400.jpg", ""},
+        // A camera that recorded 0.
+        {"photos/Samsung GT-I9000 (Galaxy S).jpg", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_EQ(imported(QString::fromUtf8(c.fixture)).focalLength35mm.value_or(QString()), QString::fromUtf8(c.equivalent));
+    }
+}
