@@ -145,7 +145,7 @@ MyGearDialog::MyGearDialog(PhotoService &service, QWidget *parent)
     layout->addWidget(dialogButtonRow({saveButton, cancelButton}));
 }
 
-QString MyGearDialog::fileProblem() const
+QString MyGearDialog::problem() const
 {
     return _problem->text();
 }
@@ -187,10 +187,13 @@ void MyGearDialog::removeLens()
 
 std::optional<MyGear> MyGearDialog::gearInTables()
 {
+    // Said in the dialog, beside the cell: a prompt would wait for the dialog to close.
     const auto refuse = [this](QTableWidget &table, int row, int column, const QString &why) {
         table.setCurrentCell(row, column);
+        table.setFocus();
         logger.warning(u"Gear not saved: "_s + why);
-        BaseDialog::notify(this, why, {}, IconWithHoverEffect::Glyph::warning, QColor::fromRgba(theme::kWarning));
+        _problem->setText(why);
+        _problem->setVisible(true);
         return std::nullopt;
     };
     const S &s = S::current();

@@ -21,8 +21,9 @@ public:
 
     QTableWidget *cameraTable() const { return _cameras; }
     QTableWidget *lensTable() const { return _lenses; }
-    // Why the gear file could not be read when the dialog opened; empty when it could.
-    QString fileProblem() const;
+    // What the dialog says is wrong: why the gear file could not be read
+    // when it opened, or why the tables could not be saved; empty when nothing is.
+    QString problem() const;
 
     // A new row, filled from the selected photo's recorded camera (and, for
     // a lens, its recorded lens, or its camera when it records none).
@@ -31,8 +32,9 @@ public:
     // Removes the selected row of the table.
     void removeCamera();
     void removeLens();
-    // The gear the tables hold, rows without any text left out; none, after
-    // telling the user why, when a row cannot be kept (its cell is selected).
+    // The gear the tables hold, rows without any text left out; none, with
+    // the reason shown above the tables, when a row cannot be kept (its
+    // cell is selected).
     std::optional<MyGear> gearInTables();
     // Keeps the gear in the file and gives it to the photo service, then
     // closes. When the file cannot be written the gear still applies until

@@ -1,0 +1,212 @@
+// The My Gear dialog in the desktop program: a gear entry renames a camera
+// and names a manual lens in the frame, Basic Information keeps the
+// recorded values, an edited text wins, Revert gives the gear's names, the
+// gear survives a restart, and a gear file that cannot be read is told once.
+
+#include <QTableWidget>
+
+#include "desktop_test_harness.h"
+#include "model/my_gear_file.h"
+#include "service/photo_service.h"
+#include "view/basic_info.h"
+#include "view/dialog/my_gear_dialog.h"
+
+using namespace desktop_test;
+
+namespace {
+
+// A D40 photo that records no lens: the camera cannot know a manual one.
+QString writeD40Photo(const QDir &dir, const QString &name = u"d40.jpg"_s)
+{
+    return writeCameraJpeg(dir, name, 640, 480,
+                           {{"exif-ifd0-Make", "NIKON CORPORATION"},
+                            {"exif-ifd0-Model", "NIKON D40"},
+                            {"exif-ifd2-LensModel", ""},
+                            {"exif-ifd2-FocalLength", "18/1"},
+                            {"exif-ifd2-FNumber", "35/10"}});
+}
+
+void setCell(QTableWidget *table, int row, int column, const QString &text)
+{
+    table->item(row, column)->setText(text);
+}
+
+QString frameItemText(const ImageDetailInfo &photo, const QString &key)
+{
+    for (const TextWatermarkRef &text : photo.templateSettingInfo.textWatermarkList) {
+        if (text->key == key)
+            return text->text;
+    }
+    return u"(no item)"_s;
+}
+
+class MyGearDialogTest : public DesktopTestInTestFolder {
+protected:
+    struct NextStart {
+        MainWindow window;
+        std::unique_ptr<LumoraApp> app;
+    };
+    // A second start of the program, as the next run would be.
+    std::unique_ptr<NextStart> startAgain()
+    {
+        auto next = std::make_unique<NextStart>();
+        next->app = startLumora(next->window.content(), registerGeneratedPlugins(next->window));
+        QTest::qWait(20);
+        return next;
+    }
+
+    // Opens the dialog from the Basic Information panel's button.
+    MyGearDialog *openDialog()
+    {
+        QTest::mouseClick(home().findChild<QWidget *>(u"myGearButton"_s), Qt::LeftButton);
+        MyGearDialog *dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<MyGearDialog *>()) != nullptr; }));
+        return dialog;
+    }
+
+    // Names the photo's camera "D40 Ti" and its manual lens a Helios 44-2,
+    // in the dialog as a user does: Add takes the selected photo's camera.
+    void saveD40Gear()
+    {
+        MyGearDialog *dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"cameraAddButton"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"lensAddButton"_s), Qt::LeftButton);
+        QTableWidget *cameras = dialog->cameraTable();
+        QTableWidget *lenses = dialog->lensTable();
+        ASSERT_EQ(cameras->rowCount(), 1);
+        ASSERT_EQ(lenses->rowCount(), 1);
+        EXPECT_EQ(cameras->item(0, 0)->text(), u"NIKON CORPORATION"_s);
+        EXPECT_EQ(cameras->item(0, 1)->text(), u"NIKON D40"_s);
+        EXPECT_EQ(lenses->item(0, 0)->text(), QString()) << "no recorded lens";
+        EXPECT_EQ(lenses->item(0, 2)->text(), u"NIKON D40"_s) << "the camera it is used on";
+        setCell(cameras, 0, 4, u"D40 Ti"_s);
+        setCell(lenses, 0, 3, u"Helios 44-2"_s);
+        setCell(lenses, 0, 4, u"58 mm"_s);
+        setCell(lenses, 0, 5, u"f/2"_s);
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"saveButton"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<MyGearDialog *>(); }));
+    }
+
+    void expectGearNamesIn(PhotoService &photos)
+    {
+        const ImageDetailInfoRef photo = photos.currentItem();
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"D40 Ti"_s);
+        EXPECT_EQ(photo->borderSettingInfo.lensModel, u"Helios 44-2"_s);
+        EXPECT_EQ(photo->borderSettingInfo.getRightInfo(), u"58mm f/2 1/250s  ISO 100"_s);
+        EXPECT_EQ(frameItemText(*photo, u"cameraModel"_s), u"D40 Ti"_s);
+        EXPECT_EQ(frameItemText(*photo, u"lensModel"_s), u"Helios 44-2"_s);
+    }
+};
+
+} // namespace
+
+TEST_F(MyGearDialogTest, GearEntryRenamesTheCameraAndNamesAManualLensAndSurvivesARestart)
+{
+    const QString path = writeD40Photo(QDir(dir.path()));
+    importAndWait({path, writeD40Photo(QDir(dir.path()), u"second.jpg"_s)});
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.cameraModel, u"NIKON D40"_s);
+
+    saveD40Gear();
+
+    EXPECT_TRUE(QFile::exists(MyGearFile::path()));
+    expectGearNamesIn(service());
+    // The other photo of the list follows too.
+    service().setSelectFileIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
+    expectGearNamesIn(service());
+    service().setSelectFileIndex(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
+    // Basic Information shows what the camera recorded.
+    const QStringList lines = home().basicInfo()->shownLines();
+    EXPECT_TRUE(lines.contains(u"Camera Model: NIKON D40"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Focal Length: 18mm"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Aperture: f/3.5"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Lens Model: "_s)) << lines.join(u'\n').toStdString();
+
+    // The next start reads the gear and names a photo imported then.
+    app.reset();
+    const auto next = startAgain();
+    PhotoService &again = next->app->photoService();
+    QSignalSpy finished(&again, &PhotoService::importFinished);
+    again.loadSelectedFiles({path});
+    ASSERT_TRUE(finished.wait(30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.currentItem() != nullptr; }, 30'000));
+    expectGearNamesIn(again);
+}
+
+// A text the user edited stays when the gear changes; Revert gives the
+// gear's names, not the recorded ones.
+TEST_F(MyGearDialogTest, AnEditedTextWinsOverTheGearAndRevertGivesTheGearsNames)
+{
+    importAndWait({writeD40Photo(QDir(dir.path()))});
+    service().setFrameText(u"lensModel"_s, u"my old Helios"_s);
+
+    saveD40Gear();
+
+    const ImageDetailInfoRef photo = service().currentItem();
+    EXPECT_EQ(photo->borderSettingInfo.lensModel, u"my old Helios"_s);
+    EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"D40 Ti"_s);
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Lens Model: my old Helios"_s));
+
+    service().revertEdits();
+
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.lensModel, u"Helios 44-2"_s);
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.cameraModel, u"D40 Ti"_s);
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Camera Model: NIKON D40"_s));
+}
+
+// A gear file that cannot be read: the start tells the user once, with the
+// file and the reason, and applies no entry; the dialog says so too.
+TEST_F(MyGearDialogTest, UnreadableGearFileIsToldOnceAtTheStartAndAppliesNothing)
+{
+    QDir().mkpath(QFileInfo(MyGearFile::path()).path());
+    QFile file(MyGearFile::path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":1,"cameras":[{"model":42}]})");
+    file.close();
+    app.reset();
+
+    DialogAnswer answer(u"confirmButton"_s);
+    const auto next = startAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }));
+    EXPECT_TRUE(answer.message().startsWith(u"Your gear file cannot be read"_s)) << answer.message().toStdString();
+    EXPECT_TRUE(answer.message().contains(u"\"model\" is not a text"_s)) << answer.message().toStdString();
+    EXPECT_EQ(next->app->photoService().gear(), nullptr);
+
+    MyGearDialog dialog(next->app->photoService(), &next->window);
+    EXPECT_TRUE(dialog.problem().contains(u"\"model\" is not a text"_s));
+    EXPECT_EQ(dialog.cameraTable()->rowCount(), 0);
+}
+
+// A row the gear cannot keep is refused with its reason; nothing is saved.
+TEST_F(MyGearDialogTest, IncompleteRowsAreRefusedWithTheirReason)
+{
+    const struct {
+        const char *name;
+        bool lens;
+        int column;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"camera without model", false, 0, u"NIKON"_s, u"A camera needs its model"_s},
+        {"lens without key", true, 3, u"Helios"_s, u"A lens needs"_s},
+        {"focal length a word", true, 4, u"fifty"_s, u"Focal length and aperture are numbers"_s},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        MyGearDialog dialog(service(), &window);
+        QTest::mouseClick(dialog.findChild<QWidget *>(test.lens ? u"lensAddButton"_s : u"cameraAddButton"_s),
+                          Qt::LeftButton);
+        QTableWidget *table = test.lens ? dialog.lensTable() : dialog.cameraTable();
+        if (test.lens && test.column == 4)
+            setCell(table, 0, 2, u"NIKON D40"_s);
+        setCell(table, 0, test.column, test.text);
+        EXPECT_FALSE(dialog.gearInTables());
+        EXPECT_TRUE(dialog.problem().startsWith(test.message)) << dialog.problem().toStdString();
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << "still open";
+    }
+    EXPECT_FALSE(QFile::exists(MyGearFile::path()));
+}
