@@ -1373,3 +1373,112 @@ TEST(LumoraBatchTest, AFrameBeyondTheEnginesLimitIsRefusedBeforeItsBandIsDrawn)
             << "peak of " << children.ru_maxrss / 1024 << " MB";
     }
 }
+
+namespace {
+
+// Where the photographer's gear is kept: the desktop program's
+// application-data folder (under the test's XDG_DATA_HOME).
+QString gearFilePath()
+{
+    return dataHome().filePath(u"Lumora/my_gear.json"_s);
+}
+
+void writeGearFile(const QByteArray &json)
+{
+    QDir().mkpath(QFileInfo(gearFilePath()).path());
+    QFile file(gearFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+}
+
+// A D40 photo that records no lens.
+QString writeD40(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(u"d40.jpg"_s);
+    writeBytes(path, testing_support::makeJpeg(640, 480,
+                                               {{"exif-ifd0-Make", "NIKON CORPORATION"},
+                                                {"exif-ifd0-Model", "NIKON D40"},
+                                                {"exif-ifd2-FocalLength", "18/1"},
+                                                {"exif-ifd2-FNumber", "35/10"}}));
+    return path;
+}
+
+// The frame's texts a dry run plans for photo, and the run's standard error.
+std::pair<QJsonObject, QString> gearRun(const QTemporaryDir &dir, const QString &photo)
+{
+    const BatchRun run = runBatch({u"--dry-run"_s, u"--output"_s, dir.filePath(u"out"_s), photo});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    return {lines.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s].toObject(),
+            run.standardError};
+}
+
+} // namespace
+
+// The gear the desktop program keeps renames the camera and names the
+// manual lens in lumora-batch's frames too, at every start.
+TEST(LumoraBatchTest, GearFileRenamesTheCameraAndNamesAManualLens)
+{
+    QTemporaryDir dir;
+    const QString photo = writeD40(dir);
+    writeGearFile(R"({"version": 1,
+        "cameras": [{"maker": "NIKON CORPORATION", "model": "NIKON D40", "name": "D40 Ti"}],
+        "lenses": [{"cameraMaker": "NIKON CORPORATION", "cameraModel": "NIKON D40", "name": "Helios 44-2",
+                    "focalLength": "58", "fNumber": "2"}]})");
+
+    const auto [texts, errors] = gearRun(dir, photo);
+    QFile::remove(gearFilePath());
+
+    EXPECT_EQ(texts[u"cameraModel"_s].toString(), u"D40 Ti"_s);
+    EXPECT_EQ(texts[u"lensModel"_s].toString(), u"Helios 44-2"_s);
+    EXPECT_TRUE(texts[u"rightInfo"_s].toString().startsWith(u"58mm f/2"_s)) << texts[u"rightInfo"_s].toString().toStdString();
+    EXPECT_FALSE(errors.contains(u"gear"_s)) << errors.toStdString();
+    // Without the file, the recorded names again.
+    EXPECT_EQ(gearRun(dir, photo).first[u"cameraModel"_s].toString(), u"NIKON D40"_s);
+}
+
+// A gear file that cannot be read: one line on standard error, and the run
+// frames with the photos' own data.
+TEST(LumoraBatchTest, UnreadableGearFileIsOneWarningAndTheRunGoesOn)
+{
+    QByteArray manyEntries = R"({"version":1,"lenses":[{})";
+    for (int i = 1; i < 100'000; ++i)
+        manyEntries += ",{}";
+    manyEntries += "]}";
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    } cases[] = {
+        {"not JSON", [] { writeGearFile("my cameras: a D40"); }, "not JSON"},
+        {"wrong types", [] { writeGearFile(R"({"version":1,"cameras":[{"model":["NIKON D40"]}]})"); },
+         "\"model\" is not a text"},
+        {"100,000 entries", [&] { writeGearFile(manyEntries); }, "more than the 1000"},
+        {"huge string",
+         [] { writeGearFile(R"({"version":1,"cameras":[{"model":")" + QByteArray(100'000, 'D') + R"("}]})"); },
+         "longer than 200"},
+        {"a FIFO",
+         [] {
+             QDir().mkpath(QFileInfo(gearFilePath()).path());
+             ::mkfifo(QFile::encodeName(gearFilePath()).constData(), 0600);
+         },
+         "FIFO"},
+        {"a folder", [] { QDir().mkpath(gearFilePath()); }, "folder"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        const QString photo = writeD40(dir);
+        test.make();
+
+        const auto [texts, errors] = gearRun(dir, photo);
+        QFile::remove(gearFilePath());
+        QDir().rmdir(gearFilePath());
+
+        EXPECT_EQ(texts[u"cameraModel"_s].toString(), u"NIKON D40"_s);
+        const QStringList lines = errors.split(u'\n').filter(u"gear file"_s);
+        ASSERT_EQ(lines.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(lines[0].contains(gearFilePath())) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(test.reason))) << lines[0].toStdString();
+    }
+}
