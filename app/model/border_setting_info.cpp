@@ -127,12 +127,16 @@ QString BorderSettingInfo::_getMatchLogo(const std::optional<QString> &cameraMak
 {
     if (!cameraMake || cameraLogoOptions.isEmpty())
         return kNoLogo;
-    // The brand, not the maker's legal name: "FUJI PHOTO FILM CO., LTD." is
-    // Fujifilm. A logo value the user chose stands for itself.
-    const QString brand = logoMatchingForm(brandOfMaker(*cameraMake).value_or(*cameraMake));
-    for (const CammeraLogoRef &logo : cameraLogoOptions) {
-        if (brand.contains(logoMatchingForm(logo->value)))
-            return logo->value;
+    // The brand first: "FUJI PHOTO FILM CO., LTD." is Fujifilm. Then the name
+    // as recorded, so that a custom logo named after it ("LGE") still
+    // matches. A logo value the user chose stands for itself.
+    const std::optional<QString> brand = brandOfMaker(*cameraMake);
+    for (const QString &name : brand ? QStringList{*brand, *cameraMake} : QStringList{*cameraMake}) {
+        const QString form = logoMatchingForm(name);
+        for (const CammeraLogoRef &logo : cameraLogoOptions) {
+            if (form.contains(logoMatchingForm(logo->value)))
+                return logo->value;
+        }
     }
     return kNoLogo;
 }

@@ -80,7 +80,7 @@ public:
 
 private:
     // The value of the first option the maker's brand contains (ignoring case
-    // and blanks; a maker the brand table does not know stands for itself);
-    // "Others" when there is no maker, no option or no match.
+    // and blanks), else the first the maker's recorded name contains; "Others"
+    // when there is no maker, no option or no match.
     static QString _getMatchLogo(const std::optional<QString> &cameraMake);
 };

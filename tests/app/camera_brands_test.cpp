@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <set>
@@ -11,8 +13,10 @@
 #include "l10n.h"
 #include "model/border_setting_info.h"
 #include "model/camera_brands.h"
+#include "model/camera_logo_store.h"
 #include "model/photo_basic_entity.h"
 #include "test_images.h"
+#include "utils/constant.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -201,6 +205,36 @@ TEST_F(BrandNamesTest, TheLogoIsChosenByTheBrand)
         border.initData(entityMadeBy(c.maker).showInfoList);
         EXPECT_EQ(border.selectLogo, c.logo) << c.maker.toStdString();
     }
+}
+
+TEST_F(BrandNamesTest, ACustomLogoNamedAfterTheRecordedMakerStillMatches)
+{
+    // Made before brands were known, after the maker's name as recorded.
+    const QString store = QDir(CameraLogoStore::storeFolder()).filePath(Constants::cstomLogoDataFile());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"id":1,"assetPath":"","width":0,"height":0,"label":"LGE","value":"LGE","isCustom":true},)"
+               R"({"id":2,"assetPath":"","width":0,"height":0,"label":"LG","value":"LG","isCustom":true}])");
+    file.close();
+    BorderSettingInfo::loadCameraLogo();
+    ASSERT_EQ(BorderSettingInfo::cameraLogoOptions.size(), 18);
+    struct Case {
+        QString maker, logo;
+    };
+    // The brand's match comes first; the recorded name's when the brand has none.
+    for (const Case &c : {Case{u"LGE"_s, u"LG"_s}, Case{u"LG Electronics"_s, u"LG"_s}}) {
+        BorderSettingInfo border;
+        border.initData(entityMadeBy(c.maker).showInfoList);
+        EXPECT_EQ(border.selectLogo, c.logo) << c.maker.toStdString();
+    }
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(R"([{"id":1,"assetPath":"","width":0,"height":0,"label":"LGE","value":"LGE","isCustom":true}])");
+    file.close();
+    BorderSettingInfo::loadCameraLogo();
+    BorderSettingInfo border;
+    border.initData(entityMadeBy(u"LGE"_s).showInfoList);
+    EXPECT_EQ(border.selectLogo, u"LGE"_s);
 }
 
 } // namespace
