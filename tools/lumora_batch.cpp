@@ -95,8 +95,11 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     parser.setApplicationDescription(
         u"Frames JPEG and HEIF photos with their camera data, as the Lumora desktop application does, and "
         "writes them as JPEG files into a folder.\nPATH is a photo or a folder whose photos (.jpg, .jpeg, "
-        ".jpe, .heic, .heif) are all framed.\n\nExit status: 0 when every photo was framed; 1 when a photo could not "
-        "be "
+        ".jpe, .heic, .heif) are all framed.\nThe names of the photographer's own cameras and lenses (My Gear in the "
+        "desktop application) are read from "_s +
+        MyGearFile::path() +
+        u"; a gear file that cannot be read is reported and no entry applies.\n\nExit status: 0 when every photo "
+        "was framed; 1 when a photo could not be "
         "read, framed or written, or there was no photo at all; 2 for a usage error (an unknown option, a "
         "bad value, a missing argument)."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();

@@ -1482,3 +1482,17 @@ TEST(LumoraBatchTest, UnreadableGearFileIsOneWarningAndTheRunGoesOn)
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(test.reason))) << lines[0].toStdString();
     }
 }
+
+// The help says where the gear file is.
+TEST(LumoraBatchTest, HelpSaysWhereTheGearFileIs)
+{
+    QProcess help;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome().path());
+    help.setProcessEnvironment(environment);
+    help.start(QStringLiteral(LUMORA_BATCH_PROGRAM), {u"--help"_s});
+    ASSERT_TRUE(help.waitForFinished(30'000));
+    const QString text = QString::fromUtf8(help.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(text.contains(gearFilePath())) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"My Gear"_s)) << text.toStdString();
+}
