@@ -1376,6 +1376,69 @@ TEST(LumoraBatchTest, AFrameBeyondTheEnginesLimitIsRefusedBeforeItsBandIsDrawn)
 
 namespace {
 
+// The texts a dry run plans for one photo with options.
+QJsonObject plannedTexts(const QStringList &options, const QString &photo, const QString &out)
+{
+    const BatchRun plan = runBatch(options + QStringList{u"--dry-run"_s, u"--output"_s, out, photo});
+    EXPECT_EQ(plan.exitCode, 0) << plan.standardError.toStdString();
+    const QStringList lines = plan.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s].toObject();
+}
+
+} // namespace
+
+TEST(LumoraBatchTest, FocalLengthAndDateFormatOptions)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"phone.jpg"_s);
+    // An iPhone 6's exposure values, its 35 mm equivalent and its date.
+    writeBytes(photo, testing_support::makeJpeg(640, 480,
+                                                {{"exif-ifd0-Make", "Apple"},
+                                                 {"exif-ifd0-Model", "iPhone 6"},
+                                                 {"exif-ifd2-FocalLength", "83/20"},
+                                                 {"exif-ifd2-FocalLengthIn35mmFilm", "29"},
+                                                 {"exif-ifd2-FNumber", "11/5"},
+                                                 {"exif-ifd2-ExposureTime", "1/40"},
+                                                 {"exif-ifd2-DateTimeOriginal", "2014:09:16 14:05:12"}}));
+    const QString out = dir.filePath(u"out"_s);
+    struct Case {
+        QStringList options;
+        QString rightInfo, date;
+    };
+    const Case cases[] = {
+        {{}, u"4.15mm f/2.2 1/40s"_s, u"2014-09-16 14:05:12"_s},
+        {{u"--focal-length"_s, u"recorded"_s, u"--date-format"_s, u"standard"_s}, u"4.15mm f/2.2 1/40s"_s,
+         u"2014-09-16 14:05:12"_s},
+        {{u"--focal-length"_s, u"equivalent"_s, u"--date-format"_s, u"iso"_s}, u"29mm f/2.2 1/40s"_s,
+         u"2014-09-16 14:05"_s},
+        {{u"--focal-length"_s, u"both"_s, u"--date-format"_s, u"day-first"_s}, u"4.15mm (29mm) f/2.2 1/40s"_s,
+         u"16.09.2014 14:05"_s},
+        {{u"--date-format"_s, u"written-month"_s}, u"4.15mm f/2.2 1/40s"_s, u"16 Sep 2014 14:05"_s},
+        {{u"--date-format"_s, u"date-only"_s}, u"4.15mm f/2.2 1/40s"_s, u"2014-09-16"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QJsonObject texts = plannedTexts(c.options, photo, out);
+        EXPECT_EQ(texts[u"rightInfo"_s].toString(), c.rightInfo);
+        EXPECT_EQ(texts[u"shootDateTime"_s].toString(), c.date);
+    }
+    for (const QStringList &wrong : {QStringList{u"--focal-length"_s, u"35mm"_s}, {u"--focal-length"_s, u""_s},
+                                     QStringList{u"--date-format"_s, u"us"_s}, {u"--date-format"_s}}) {
+        const BatchRun run = runBatch(wrong + QStringList{u"--output"_s, out, photo});
+        EXPECT_EQ(run.exitCode, 2) << wrong.join(u' ').toStdString();
+        EXPECT_TRUE(run.standardError.contains(wrong[0])) << run.standardError.toStdString();
+    }
+    QProcess help;
+    help.start(QStringLiteral(LUMORA_BATCH_PROGRAM), {u"--help"_s});
+    help.waitForFinished(30'000);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    for (const QString &mention : {u"--focal-length"_s, u"FocalLengthIn35mmFilm"_s, u"--date-format"_s,
+                                   u"written-month"_s, u"time zone"_s})
+        EXPECT_TRUE(text.contains(mention)) << mention.toStdString();
+}
+
+namespace {
+
 // Where the photographer's gear is kept: the desktop program's
 // application-data folder (under the test's XDG_DATA_HOME).
 QString gearFilePath()
@@ -1480,6 +1543,23 @@ TEST(LumoraBatchTest, UnreadableGearFileIsOneWarningAndTheRunGoesOn)
         ASSERT_EQ(lines.size(), 1) << errors.toStdString();
         EXPECT_TRUE(lines[0].contains(gearFilePath())) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(test.reason))) << lines[0].toStdString();
+    }
+}
+
+TEST(LumoraBatchTest, ADateWithItsTimeZoneIsShownInThePhotosOwnTimeWhateverTheComputersZone)
+{
+    // The thermal camera recorded 2021-05-16 12:27:36.107 at -07:00.
+    const QString photo = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/FLIR iPhone device.jpg"_s;
+    QTemporaryDir dir;
+    for (const QString &zone : {u"Asia/Tokyo"_s, u"UTC"_s, u"Europe/Berlin"_s}) {
+        SCOPED_TRACE(zone.toStdString());
+        const BatchRun plan = runBatch({u"--dry-run"_s, u"--date-format"_s, u"iso"_s, u"--output"_s,
+                                        dir.filePath(u"out"_s), photo},
+                                       {}, {{u"TZ"_s, zone}});
+        const QStringList lines = plan.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << plan.standardError.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8())[u"texts"_s][u"shootDateTime"_s].toString(),
+                  u"2021-05-16 12:27"_s);
     }
 }
 
