@@ -29,7 +29,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_SECONDS=${LUMORA_FUZZ_SECONDS:-20}
 SEEDS="$ROOT/../shared/fixtures/photos"
 for target in compress_image auto_rotate_image get_exif composite_images apply_blur_shadow render_framed_photo \
-  convert_heif_to_jpeg engine_loaders lossless_frame; do
+  convert_heif_to_jpeg engine_loaders lossless_frame camera_details; do
   corpus=$(mktemp -d)
   for seed in "Canon PowerShot S300.jpg" "Pentax Optio S4.jpg" "FujiFilm SP-2500.jpg" "Issue 508.jpg"; do
     [ -f "$SEEDS/$seed" ] && cp "$SEEDS/$seed" "$corpus/"
@@ -43,6 +43,13 @@ for target in compress_image auto_rotate_image get_exif composite_images apply_b
     printf '\x00\x02\x00\x5f\x00\x5f\x00\x00\x00\x02\x00\x01\x00\x50\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x08\x00\x3f\x00\x00\x00\x00\x00\x18' >"$corpus/sampling-1x3-16bit-table"
     printf '\x00\x02\x00\x5f\x00\x5f\x00\x02\x00\x00\x00\x01\x00\x50\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x18' >"$corpus/sampling-3x1-overfull-table"
     printf '\x00\x02\x00\x3f\x00\x2f\x00\x01\x00\x01\x00\x01\x00\x5a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x03\x01\x00\x00\x01\x00\x5a\x00\x00\x00\x18' >"$corpus/inserted-byte"
+  fi
+  # Whole photos whose maker notes, XMP and thermal record the camera
+  # details reader reads (a first byte below 0x80 picks a whole file).
+  if [ "$target" = camera_details ]; then
+    for seed in "Canon EOS REBEL T3i.jpg" "Issue 339.jpg" "Nikon D40.jpg" "FLIR iPhone device.jpg" "Issue 525.jpg" "Pentax ist D.jpg"; do
+      [ -f "$SEEDS/$seed" ] && { printf '\x00'; cat "$SEEDS/$seed"; } >"$corpus/whole-$seed"
+    done
   fi
   # A target's dictionary of the structures it checks, where it has one.
   dictionary=()
