@@ -210,3 +210,27 @@ TEST_F(MyGearDialogTest, IncompleteRowsAreRefusedWithTheirReason)
     }
     EXPECT_FALSE(QFile::exists(MyGearFile::path()));
 }
+
+// A lens known by the name the camera records, on a real photo: the D40's
+// kit zoom, which its maker notes name.
+TEST_F(MyGearDialogTest, GearNamesALensByTheNameTheCameraRecords)
+{
+    const QString photo = QStringLiteral(LUMORA_FIXTURES_DIR "/photos/Nikon D40.jpg");
+    if (!QFile::exists(photo))
+        GTEST_SKIP() << "no shared fixtures";
+    importAndWait({photo});
+    const QString recorded = service().currentItem()->basicEntity.lensModel.value_or(QString());
+    ASSERT_FALSE(recorded.isEmpty()) << "the D40 names its lens in its maker notes";
+
+    MyGearDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"lensAddButton"_s), Qt::LeftButton);
+    EXPECT_EQ(dialog->lensTable()->item(0, 0)->text(), recorded);
+    setCell(dialog->lensTable(), 0, 3, u"the kit zoom"_s);
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"saveButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<MyGearDialog *>(); }));
+
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.lensModel, u"the kit zoom"_s);
+    EXPECT_EQ(frameItemText(*service().currentItem(), u"lensModel"_s), u"the kit zoom"_s);
+    EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Lens Model: "_s + recorded));
+}
