@@ -16,6 +16,7 @@
 #include "model/camera_logo_store.h"
 #include "model/photo_basic_entity.h"
 #include "test_images.h"
+#include "utils/image_utils.h"
 #include "utils/constant.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -143,6 +144,36 @@ TEST_F(BrandNamesTest, BrandNamesAsPhotographersWriteThem)
         BorderSettingInfo border;
         border.initData(entity.showInfoList);
         EXPECT_EQ(border.cameraBrand, c.brand);
+    }
+}
+
+// Every fixture photo as the import reads it: the frame's brand is the
+// table's (none without a maker), the logo the one chosen by it, and Basic
+// Information keeps the recorded maker.
+TEST_F(BrandNamesTest, EveryFixturePhotosFrameShowsTheBrandOfTheTable)
+{
+    const auto manifest = testing_support::readManifest();
+    ASSERT_GT(manifest.size(), 50u);
+    for (const auto &row : manifest) {
+        SCOPED_TRACE(row.path);
+        const QString path = QString::fromStdString(testing_support::fixturesDir() + '/' + row.path);
+        const ThumbnailResult answer =
+            ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), ImageUtils::ThumbnailKind::none);
+        if (!answer.error.isEmpty())
+            continue; // a damaged photo the engine refuses has no frame
+        const QString maker = QString::fromStdString(row.make).trimmed();
+        QString brand, logo = BorderSettingInfo::kNoLogo;
+        for (const MakerCase &c : kFixtureMakers) {
+            if (c.maker == maker) {
+                brand = c.brand;
+                logo = c.logoNow;
+            }
+        }
+        EXPECT_EQ(showValue(answer.entity, u"cameraBrand"_s), brand);
+        EXPECT_EQ(showValue(answer.entity, u"cameraMake"_s), maker);
+        BorderSettingInfo border;
+        border.initData(answer.entity.showInfoList);
+        EXPECT_EQ(border.selectLogo, logo);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "model/border_setting_info.h"
 #include "model/photo_basic_entity.h"
 #include "model/text_forms.h"
+#include "test_images.h"
+#include "utils/image_utils.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,6 +108,41 @@ TEST(FocalLengthChoiceTest, TheExposureLineUnderEachFocalLengthChoice)
             const PhotoBasicEntity entity = entityOf(exif, c.equivalent, displayOf(shown));
             EXPECT_EQ(exposureLine(entity), line) << focalLengthShownName(shown).toStdString();
             EXPECT_EQ(showValue(entity, u"focalLength"_s), line.left(line.indexOf(u" f/"_s)));
+        }
+    }
+}
+
+// The fixtures' phones and two compacts as the import reads them (the
+// equivalent as the photo states it or as its sensor gives it).
+TEST(FocalLengthChoiceTest, TheExposureLineOfPhoneAndCompactFixturesUnderEachChoice)
+{
+    struct Case {
+        const char *fixture;
+        QString recorded, equivalent, both;
+    };
+    const Case cases[] = {
+        {"Apple iPhone 6.jpg", u"4.15mm f/2.2 1/40s  ISO 32"_s, u"29mm f/2.2 1/40s  ISO 32"_s,
+         u"4.15mm (29mm) f/2.2 1/40s  ISO 32"_s},
+        {"Issue 508.jpg", u"4.20mm f/1.8 1/300s  ISO 25"_s, u"26mm f/1.8 1/300s  ISO 25"_s,
+         u"4.20mm (26mm) f/1.8 1/300s  ISO 25"_s},
+        {"Issue 525.jpg", u"4.30mm f/2.4 1/60s  ISO 100"_s, u"26mm f/2.4 1/60s  ISO 100"_s,
+         u"4.30mm (26mm) f/2.4 1/60s  ISO 100"_s},
+        {"Canon PowerShot A85.jpg", u"5.41mm f/6.3 1/160s"_s, u"44mm f/6.3 1/160s"_s, u"5.41mm (44mm) f/6.3 1/160s"_s},
+        {"Kodak Easyshare M5370.jpg", u"5.10mm f/3.9 1/30s  ISO 320"_s, u"28mm f/3.9 1/30s  ISO 320"_s,
+         u"5.10mm (28mm) f/3.9 1/30s  ISO 320"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/"_s + QString::fromUtf8(c.fixture);
+        for (const auto &[shown, line] : {std::pair{FocalLengthShown::recorded, c.recorded},
+                                          std::pair{FocalLengthShown::equivalent, c.equivalent},
+                                          std::pair{FocalLengthShown::both, c.both}}) {
+            PhotoReading reading;
+            reading.display = displayOf(shown);
+            const ThumbnailResult answer = ImageUtils::processImageThumbnailBytes(
+                path, PhotoBasicEntity(), ImageUtils::ThumbnailKind::none, reading);
+            ASSERT_TRUE(answer.error.isEmpty()) << answer.error.toStdString();
+            EXPECT_EQ(exposureLine(answer.entity), line) << focalLengthShownName(shown).toStdString();
         }
     }
 }
