@@ -105,9 +105,7 @@ TEST(MyGearFileTest, HostileGearFileGivesAReasonAndNoEntries)
          },
          "not a number"},
         {"huge string",
-         [&](const QString &p) {
-             writeFile(p, R"({"version":1,"cameras":[{"model":")" + huge.toUtf8() + R"("}]})");
-         },
+         [&](const QString &p) { writeFile(p, R"({"version":1,"cameras":[{"model":")" + huge.toUtf8() + R"("}]})"); },
          "longer than 200 characters"},
         {"100,000 entries", [](const QString &p) { writeFile(p, manyCameras(100'000)); }, "more than the 1000"},
         {"2 MB", [](const QString &p) { writeFile(p, R"({"version":1,"x":")" + QByteArray(2 << 20, 'a') + "\"}"); },

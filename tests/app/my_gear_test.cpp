@@ -69,9 +69,11 @@ TEST(MyGearTest, EntriesNameTheCameraAndTheLensTheyMatch)
         Names expected;
     } cases[] = {
         {"model entry and manual lens", kD40, {u"Nikon"_s, u"D40"_s, u"Helios 44-2"_s, u"58"_s, u"2"_s}},
-        {"the body's serial number", with(kD40, u"BodySerialNumber"_s, u"3001234"_s),
+        {"the body's serial number",
+         with(kD40, u"BodySerialNumber"_s, u"3001234"_s),
          {std::nullopt, u"D40 (the old one)"_s, u"Helios 44-2"_s, u"58"_s, u"2"_s}},
-        {"another body of the model", with(kD40, u"BodySerialNumber"_s, u"3009999"_s),
+        {"another body of the model",
+         with(kD40, u"BodySerialNumber"_s, u"3009999"_s),
          {u"Nikon"_s, u"D40"_s, u"Helios 44-2"_s, u"58"_s, u"2"_s}},
         {"a recorded lens is no manual lens", with(kD40, u"LensModel"_s, u"18-55mm"_s), {u"Nikon"_s, u"D40"_s}},
         {"recorded lens", r5, {std::nullopt, u"R5"_s, u"RF 24-70 F2.8 L"_s}},

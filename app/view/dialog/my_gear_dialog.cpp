@@ -124,20 +124,23 @@ MyGearDialog::MyGearDialog(PhotoService &service, QWidget *parent)
     hint->setWordWrap(true);
     hint->setStyleSheet(u"color: #9E9E9E; font-size: 11px;"_s);
 
-    auto *saveButton = new CommonButton(s.save(), [this] { save(); }, 80);
+    auto *saveButton = new CommonButton(
+        s.save(), [this] { save(); }, 80);
     saveButton->setObjectName(u"saveButton"_s);
-    auto *cancelButton = new CommonButton(s.cancel(), [this] { reject(); }, 80);
+    auto *cancelButton = new CommonButton(
+        s.cancel(), [this] { reject(); }, 80);
     cancelButton->setObjectName(u"cancelButton"_s);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(10, 4, 10, 0);
     body->addWidget(_problem);
     body->addWidget(hint);
-    body->addWidget(tableSection(s.myGearCameras(), _cameras, [this] { addCamera(); }, [this] { removeCamera(); },
-                                 u"camera"_s),
+    body->addWidget(tableSection(
+                        s.myGearCameras(), _cameras, [this] { addCamera(); }, [this] { removeCamera(); }, u"camera"_s),
                     1);
-    body->addWidget(
-        tableSection(s.myGearLenses(), _lenses, [this] { addLens(); }, [this] { removeLens(); }, u"lens"_s), 1);
+    body->addWidget(tableSection(
+                        s.myGearLenses(), _lenses, [this] { addLens(); }, [this] { removeLens(); }, u"lens"_s),
+                    1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(dialogTitleBar(*this, s.myGear(), Qt::white));
@@ -228,8 +231,10 @@ std::optional<MyGear> MyGearDialog::gearInTables()
         lenses.append(lens);
     }
     if (cameras.size() + lenses.size() > MyGearFile::kMaxEntries)
-        return refuse(*_lenses, 0, 0, s.messageGearNotSaved(u"%1 > %2"_s.arg(cameras.size() + lenses.size())
-                                                                 .arg(MyGearFile::kMaxEntries)));
+        return refuse(
+            *_lenses, 0, 0,
+            s.messageGearNotSaved(
+                u"%1 entries, at most %2"_s.arg(cameras.size() + lenses.size()).arg(MyGearFile::kMaxEntries)));
     return MyGear(cameras, lenses);
 }
 
