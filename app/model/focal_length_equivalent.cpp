@@ -1,5 +1,6 @@
 #include "model/focal_length_equivalent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "utils/common_utils.h"
@@ -44,7 +45,20 @@ std::optional<double> millimetresPerUnit(const QMap<QString, QString> &exif)
     return std::nullopt;
 }
 
-std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::optional<QSize> sizeAsShot)
+// Whether two sizes have the same ratio of their long side to their short
+// one, within 2 %: a picture and a downsized copy of it. (Some maker notes
+// record an autofocus frame of another shape beside the picture's size.)
+bool sameShape(QSize a, QSize b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double ratioA = double(std::max(a.width(), a.height())) / std::min(a.width(), a.height());
+    const double ratioB = double(std::max(b.width(), b.height())) / std::min(b.width(), b.height());
+    return std::abs(ratioA / ratioB - 1.0) <= 0.02;
+}
+
+std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::optional<QSize> sizeAsShot,
+                                       QSize pixelSize)
 {
     const auto xResolution = positiveNumber(exif, u"FocalPlaneXResolution"_s);
     const auto yResolution = positiveNumber(exif, u"FocalPlaneYResolution"_s).value_or(xResolution.value_or(0));
@@ -52,7 +66,7 @@ std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::
     if (!xResolution || yResolution <= 0 || !perUnit)
         return std::nullopt;
     QSize pixels;
-    if (sizeAsShot && !sizeAsShot->isEmpty()) {
+    if (sizeAsShot && sameShape(*sizeAsShot, pixelSize)) {
         pixels = *sizeAsShot;
     } else {
         const auto width = positiveNumber(exif, u"PixelXDimension"_s);
@@ -69,13 +83,13 @@ std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::
 } // namespace
 
 std::optional<int> equivalentFocalLength(const QMap<QString, QString> &exif, std::optional<double> focalLengthMm,
-                                         std::optional<QSize> sizeAsShot)
+                                         std::optional<QSize> sizeAsShot, QSize pixelSize)
 {
     if (const auto stated = positiveNumber(exif, u"FocalLengthIn35mmFilm"_s); stated && *stated < 10000)
         return int(std::lround(*stated));
     if (!focalLengthMm || !std::isfinite(*focalLengthMm) || *focalLengthMm <= 0)
         return std::nullopt;
-    const auto diagonal = sensorDiagonalMm(exif, sizeAsShot);
+    const auto diagonal = sensorDiagonalMm(exif, sizeAsShot, pixelSize);
     if (!diagonal || *diagonal < kSmallestSensorDiagonalMm || *diagonal > kLargestSensorDiagonalMm)
         return std::nullopt;
     return int(std::lround(*focalLengthMm * kFullFrameDiagonalMm / *diagonal));

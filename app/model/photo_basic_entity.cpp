@@ -124,7 +124,8 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     std::optional<QSize> sizeAsShot;
     if (const int w = camera.value(u"imageWidthAsShot"_s).toInt(), h = camera.value(u"imageHeightAsShot"_s).toInt(); w > 0 && h > 0)
         sizeAsShot = QSize(w, h);
-    if (const auto equivalent = equivalentFocalLength(exif.value_or(QMap<QString, QString>()), focal, sizeAsShot))
+    if (const auto equivalent = equivalentFocalLength(exif.value_or(QMap<QString, QString>()), focal, sizeAsShot,
+                                                      QSize(width.value_or(0), height.value_or(0))))
         focalLength35mm = QString::number(*equivalent);
 
     _readLocation(_tag(u"GPSLatitude"_s).value_or(QString()), _tag(u"GPSLongitude"_s).value_or(QString()),

@@ -144,6 +144,10 @@ TEST(EveryCameraPhoto, TheThirtyFiveMillimetreEquivalent)
         {"photos/Canon EOS 1000D.jpg", "55"},
         {"photos/Issue 266.jpg", "35"},
         {"photos/FujiFilm FinePix F40fd.jpg", "36"},
+        {"photos/Canon PowerShot S300.jpg", "36"},
+        // Beside the picture's size the maker note records an autofocus
+        // frame of another shape (2272 x 284), which is not the sensor's.
+        {"photos/Canon PowerShot A85.jpg", "35"},
         // A downsized copy whose pixel size the maker notes give (5184 x 3456).
         {"photos/Canon EOS REBEL T3i.jpg", "52"},
         // Downsized copies that rewrote the pixel size, without a maker note
