@@ -80,8 +80,8 @@ const QList<FocalLengthChoice> &focalLengthChoices()
 const QList<DateStyleChoice> &dateStyleChoices()
 {
     static const QList<DateStyleChoice> choices = {
-        {DateStyle::standard, u"standard"_s},         {DateStyle::iso, u"iso"_s},
-        {DateStyle::dayFirst, u"day-first"_s},        {DateStyle::writtenMonth, u"written-month"_s},
+        {DateStyle::standard, u"standard"_s},  {DateStyle::iso, u"iso"_s},
+        {DateStyle::dayFirst, u"day-first"_s}, {DateStyle::writtenMonth, u"written-month"_s},
         {DateStyle::dateOnly, u"date-only"_s},
     };
     return choices;

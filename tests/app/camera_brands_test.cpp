@@ -225,10 +225,8 @@ TEST_F(BrandNamesTest, TheLogoIsChosenByTheBrand)
         QString logo;
     };
     const Case cases[] = {
-        {u"Phase One"_s, u"PhaseOne"_s},
-        {u"Asahi Optical Co., Ltd."_s, u"Pentax"_s},
-        {u"PanasonicE"_s, u"PanasonicE"_s},
-        {u"Others"_s, u"Others"_s},
+        {u"Phase One"_s, u"PhaseOne"_s},          {u"Asahi Optical Co., Ltd."_s, u"Pentax"_s},
+        {u"PanasonicE"_s, u"PanasonicE"_s},       {u"Others"_s, u"Others"_s},
         {u"OM Digital Solutions"_s, u"Others"_s},
     };
     for (const Case &c : cases) {

@@ -79,8 +79,8 @@ const ExposureCase kPhonesAndCompacts[] = {
      u"29mm f/2.2 1/40s  ISO 32"_s, u"4.15mm (29mm) f/2.2 1/40s  ISO 32"_s},
     {"Apple iPhone XR", u"21/5"_s, u"26"_s, u"9/5"_s, u"1/300"_s, u"25"_s, u"4.20mm f/1.8 1/300s  ISO 25"_s,
      u"26mm f/1.8 1/300s  ISO 25"_s, u"4.20mm (26mm) f/1.8 1/300s  ISO 25"_s},
-    {"Samsung Galaxy S9+", u"430/100"_s, u"26"_s, u"240/100"_s, u"1/60"_s, u"100"_s,
-     u"4.30mm f/2.4 1/60s  ISO 100"_s, u"26mm f/2.4 1/60s  ISO 100"_s, u"4.30mm (26mm) f/2.4 1/60s  ISO 100"_s},
+    {"Samsung Galaxy S9+", u"430/100"_s, u"26"_s, u"240/100"_s, u"1/60"_s, u"100"_s, u"4.30mm f/2.4 1/60s  ISO 100"_s,
+     u"26mm f/2.4 1/60s  ISO 100"_s, u"4.30mm (26mm) f/2.4 1/60s  ISO 100"_s},
     {"Sony DSC-HX5V", u"425/100"_s, u"25"_s, u"35/10"_s, u"1/250"_s, u"125"_s, u"4.25mm f/3.5 1/250s  ISO 125"_s,
      u"25mm f/3.5 1/250s  ISO 125"_s, u"4.25mm (25mm) f/3.5 1/250s  ISO 125"_s},
     // No equivalent known: every choice shows the recorded focal length.
@@ -133,10 +133,11 @@ TEST(FocalLengthChoiceTest, TheExposureLineOfPhoneAndCompactFixturesUnderEachCho
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
-        const QString path = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/"_s + QString::fromUtf8(c.fixture);
-        for (const auto &[shown, line] : {std::pair{FocalLengthShown::recorded, c.recorded},
-                                          std::pair{FocalLengthShown::equivalent, c.equivalent},
-                                          std::pair{FocalLengthShown::both, c.both}}) {
+        const QString path =
+            QString::fromStdString(testing_support::fixturesDir()) + u"/photos/"_s + QString::fromUtf8(c.fixture);
+        for (const auto &[shown, line] :
+             {std::pair{FocalLengthShown::recorded, c.recorded}, std::pair{FocalLengthShown::equivalent, c.equivalent},
+              std::pair{FocalLengthShown::both, c.both}}) {
             PhotoReading reading;
             reading.display = displayOf(shown);
             const ThumbnailResult answer = ImageUtils::processImageThumbnailBytes(
@@ -162,8 +163,8 @@ TEST(FocalLengthChoiceTest, WithoutAnyFocalLengthTheLineLeavesItOut)
 
 TEST(FocalLengthChoiceTest, ANumberTypedInBorderSettingsStillGetsItsUnit)
 {
-    const PhotoBasicEntity entity =
-        entityOf({{u"FocalLength"_s, u"83/20"_s}, {u"FNumber"_s, u"11/5"_s}}, u"29"_s, displayOf(FocalLengthShown::both));
+    const PhotoBasicEntity entity = entityOf({{u"FocalLength"_s, u"83/20"_s}, {u"FNumber"_s, u"11/5"_s}}, u"29"_s,
+                                             displayOf(FocalLengthShown::both));
     BorderSettingInfo border;
     border.initData(entity.showInfoList);
     EXPECT_EQ(border.focalLength, u"4.15mm (29mm)"_s);
@@ -202,8 +203,9 @@ TEST_F(DateFormatTest, EachDateFormatInTheThreeLanguages)
         };
         for (const auto &[locale, expected] : languages) {
             S::load(locale);
-            const PhotoBasicEntity entity = entityOf({{u"DateTimeOriginal"_s, u"2026:12:18 14:05:09"_s}}, std::nullopt,
-                                                     displayOf(FocalLengthShown::recorded, c.style, S::localeNameOf(locale)));
+            const PhotoBasicEntity entity =
+                entityOf({{u"DateTimeOriginal"_s, u"2026:12:18 14:05:09"_s}}, std::nullopt,
+                         displayOf(FocalLengthShown::recorded, c.style, S::localeNameOf(locale)));
             EXPECT_EQ(showValue(entity, u"shootDateTime"_s), expected) << locale.name().toStdString();
             BorderSettingInfo border;
             border.initData(entity.showInfoList);

@@ -47,15 +47,15 @@ QList<DropdownOption> dateFormatOptions(const QString &language)
 {
     const S &s = S::current();
     const QHash<DateStyle, QString> labels = {
-        {DateStyle::standard, s.dateStyleStandard()},   {DateStyle::iso, s.dateStyleIso()},
-        {DateStyle::dayFirst, s.dateStyleDayFirst()},   {DateStyle::writtenMonth, s.dateStyleWrittenMonth()},
+        {DateStyle::standard, s.dateStyleStandard()}, {DateStyle::iso, s.dateStyleIso()},
+        {DateStyle::dayFirst, s.dateStyleDayFirst()}, {DateStyle::writtenMonth, s.dateStyleWrittenMonth()},
         {DateStyle::dateOnly, s.dateStyleDateOnly()},
     };
     const QDateTime sample(QDate(2026, 12, 18), QTime(14, 5));
     QList<DropdownOption> options;
     for (const DateStyleChoice &choice : dateStyleChoices())
-        options.append({withExample(labels.value(choice.value), shootingDateText(sample, choice.value, language)),
-                        choice.name});
+        options.append(
+            {withExample(labels.value(choice.value), shootingDateText(sample, choice.value, language)), choice.name});
     return options;
 }
 
