@@ -234,3 +234,19 @@ TEST_F(MyGearDialogTest, GearNamesALensByTheNameTheCameraRecords)
     EXPECT_EQ(frameItemText(*service().currentItem(), u"lensModel"_s), u"the kit zoom"_s);
     EXPECT_TRUE(home().basicInfo()->shownLines().contains(u"Lens Model: "_s + recorded));
 }
+
+// Saving that fails: the gear still applies until the program closes, and
+// the user is told why it was not kept.
+TEST_F(MyGearDialogTest, GearThatCannotBeSavedStillAppliesAndTheUserIsTold)
+{
+    importAndWait({writeD40Photo(QDir(dir.path()))});
+    QDir().mkpath(MyGearFile::path()); // a folder where the file belongs
+
+    DialogAnswer answer(u"confirmButton"_s);
+    saveD40Gear();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }));
+    EXPECT_TRUE(answer.message().startsWith(u"Your gear cannot be saved"_s)) << answer.message().toStdString();
+    expectGearNamesIn(service());
+    QDir().rmdir(MyGearFile::path());
+}

@@ -110,6 +110,7 @@ TEST(MyGearFileTest, HostileGearFileGivesAReasonAndNoEntries)
         {"100,000 entries", [](const QString &p) { writeFile(p, manyCameras(100'000)); }, "more than the 1000"},
         {"2 MB", [](const QString &p) { writeFile(p, R"({"version":1,"x":")" + QByteArray(2 << 20, 'a') + "\"}"); },
          "too large"},
+        {"deep nesting", [](const QString &p) { writeFile(p, QByteArray(500'000, '[')); }, "not JSON"},
         {"a FIFO", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "FIFO"},
         {"a folder", [](const QString &p) { QDir().mkpath(p); }, "folder"},
         {"a link to /dev/zero", [](const QString &p) { QFile::link(u"/dev/zero"_s, p); }, "device"},
@@ -139,4 +140,15 @@ TEST(MyGearFileTest, SavingOverAnUnreadableFileKeepsIt)
     QFile kept(path + u".unreadable"_s);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{\"version\":1, \"cameras\": [ oops");
+}
+
+// A gear file that cannot be written says why, and leaves what was there.
+TEST(MyGearFileTest, SaveThatCannotWriteSaysWhy)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"Lumora"_s), "a file where the folder belongs");
+    EXPECT_FALSE(MyGearFile::save(dir.filePath(u"Lumora/my_gear.json"_s), kGear).isEmpty());
+    QDir().mkpath(dir.filePath(u"taken/my_gear.json"_s));
+    EXPECT_FALSE(MyGearFile::save(dir.filePath(u"taken/my_gear.json"_s), kGear).isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"taken/my_gear.json"_s)).isDir());
 }
