@@ -112,8 +112,8 @@ TEST(FocalLengthChoiceTest, TheExposureLineUnderEachFocalLengthChoice)
     }
 }
 
-// The fixtures' phones and two compacts as the import reads them (the
-// equivalent as the photo states it or as its sensor gives it).
+// The fixtures' phones and two compacts as the import reads them, each with
+// the equivalent its EXIF states.
 TEST(FocalLengthChoiceTest, TheExposureLineOfPhoneAndCompactFixturesUnderEachChoice)
 {
     struct Case {
@@ -127,7 +127,7 @@ TEST(FocalLengthChoiceTest, TheExposureLineOfPhoneAndCompactFixturesUnderEachCho
          u"4.20mm (26mm) f/1.8 1/300s  ISO 25"_s},
         {"Issue 525.jpg", u"4.30mm f/2.4 1/60s  ISO 100"_s, u"26mm f/2.4 1/60s  ISO 100"_s,
          u"4.30mm (26mm) f/2.4 1/60s  ISO 100"_s},
-        {"Canon PowerShot A85.jpg", u"5.41mm f/6.3 1/160s"_s, u"44mm f/6.3 1/160s"_s, u"5.41mm (44mm) f/6.3 1/160s"_s},
+        {"Casio EX-S1.jpg", u"5.60mm f/2.5 1/30s"_s, u"37mm f/2.5 1/30s"_s, u"5.60mm (37mm) f/2.5 1/30s"_s},
         {"Kodak Easyshare M5370.jpg", u"5.10mm f/3.9 1/30s  ISO 320"_s, u"28mm f/3.9 1/30s  ISO 320"_s,
          u"5.10mm (28mm) f/3.9 1/30s  ISO 320"_s},
     };
