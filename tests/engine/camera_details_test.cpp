@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 #include "camera_details.h"
+#include "test_images.h"
 
 using pixwork::cameraDetails;
 using pixwork::PhotoMetadataBlocks;
@@ -232,4 +235,43 @@ TEST(ThermalRecords, DamagedRecordsGiveNoDate) {
         cut.flir.assign(whole.begin(), whole.begin() + std::ptrdiff_t(length));
         EXPECT_FALSE(cameraDetails(cut).contains("shotAt"));
     }
+}
+
+namespace {
+
+// A small photo whose only metadata is an XMP packet naming a lens and a date, as JPEG or HEIF.
+testing_support::Bytes photoWithXmp(bool heif) {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+        "aux:Lens=\"XF35mmF2 R WR\" exif:DateTimeOriginal=\"2024-03-01T09:10:11+09:00\"/></rdf:RDF></x:xmpmeta>";
+    testing_support::Bytes jpeg = testing_support::makeJpeg(64, 48);
+    vips::VImage image = vips::VImage::new_from_buffer(jpeg.data(), jpeg.size(), "").copy();
+    vips_image_set_blob_copy(image.get_image(), "xmp-data", packet.data(), packet.size());
+    VipsBlob *blob = nullptr;
+    if (heif)
+        image.heifsave_buffer(vips::VImage::option()->set("Q", 50)->set("buffer", &blob));
+    else
+        image.jpegsave_buffer(vips::VImage::option()->set("Q", 90)->set("buffer", &blob));
+    testing_support::Bytes bytes(static_cast<const std::uint8_t *>(VIPS_AREA(blob)->data),
+                                 static_cast<const std::uint8_t *>(VIPS_AREA(blob)->data) + VIPS_AREA(blob)->length);
+    vips_area_unref(VIPS_AREA(blob));  // matches the blob the save made
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PhotoFiles, JpegAndHeifPhotosAreReadAlike) {
+    for (bool heif : {false, true}) {
+        SCOPED_TRACE(heif ? "HEIF" : "JPEG");
+        const testing_support::Bytes photo = photoWithXmp(heif);
+        const auto details = cameraDetails(pixwork::metadataBlocksOf(photo.data(), photo.size()));
+        EXPECT_EQ(details.value("lens", ""), "XF35mmF2 R WR");
+        ASSERT_TRUE(details.contains("shotAt"));
+        EXPECT_EQ(details["shotAt"]["dateTime"], "2024:03:01 09:10:11");
+        EXPECT_EQ(details["shotAt"]["offset"], "+09:00");
+    }
+    // Anything else says nothing.
+    const testing_support::Bytes png = testing_support::makePng(8, 8, false);
+    EXPECT_TRUE(cameraDetails(pixwork::metadataBlocksOf(png.data(), png.size())).empty());
 }
