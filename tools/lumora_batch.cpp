@@ -95,7 +95,9 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     parser.setApplicationDescription(
         u"Frames JPEG and HEIF photos with their camera data, as the Lumora desktop application does, and "
         "writes them as JPEG files into a folder.\nPATH is a photo or a folder whose photos (.jpg, .jpeg, "
-        ".jpe, .heic, .heif) are all framed.\nThe lens is EXIF's LensModel, else the maker notes' (the camera's text, "
+        ".jpe, .heic, .heif) are all framed.\nThe brand is the maker's as photographers write it, from a table of "
+        "the names cameras record (\"EASTMAN KODAK COMPANY\" is Kodak, \"LGE\" LG; a maker the table does not know "
+        "is shown as recorded), and the logo is chosen by it.\nThe lens is EXIF's LensModel, else the maker notes' (the camera's text, "
         "or its lens id in libexiv2's lens tables), else XMP's; the shooting date is EXIF's with its time zone, else "
         "XMP's, else a thermal camera's own record, shown as the clock read where the photo was taken.\nThe names of the photographer's own cameras and lenses (My Gear in the "
         "desktop application) are read from "_s +

@@ -1432,8 +1432,8 @@ TEST(LumoraBatchTest, FocalLengthAndDateFormatOptions)
     help.start(QStringLiteral(LUMORA_BATCH_PROGRAM), {u"--help"_s});
     help.waitForFinished(30'000);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const QString &mention : {u"--focal-length"_s, u"FocalLengthIn35mmFilm"_s, u"--date-format"_s,
-                                   u"written-month"_s, u"time zone"_s})
+    for (const QString &mention : {u"EASTMAN KODAK COMPANY"_s, u"--focal-length"_s, u"FocalLengthIn35mmFilm"_s,
+                                   u"--date-format"_s, u"written-month"_s, u"time zone"_s})
         EXPECT_TRUE(text.contains(mention)) << mention.toStdString();
 }
 
