@@ -6,22 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "metadata_blocks.h"
 
 namespace pixwork {
-
-// The metadata blocks of a photo file, as it stores them.
-struct PhotoMetadataBlocks {
-    std::vector<std::uint8_t> exif;  // the TIFF structure, from its byte-order mark on
-    std::string xmp;                 // the main packet
-    std::vector<std::uint8_t> flir;  // a thermal camera's own record, its segments joined
-};
-
-// The blocks of a JPEG or HEIF file; empty ones for anything else.
-PhotoMetadataBlocks metadataBlocksOf(const std::uint8_t *data, std::size_t size);
 
 // The details, a JSON object whose members are present only when found:
 // - "lens": the lens name from the maker notes (the camera's own text, else
