@@ -250,3 +250,23 @@ TEST_F(MyGearDialogTest, GearThatCannotBeSavedStillAppliesAndTheUserIsTold)
     expectGearNamesIn(service());
     QDir().rmdir(MyGearFile::path());
 }
+
+// Gear saved while photos are still being read: they arrive read with the
+// gear of before, and take the new one as they arrive.
+TEST_F(MyGearDialogTest, GearSavedWhilePhotosAreReadNamesThemToo)
+{
+    QStringList paths;
+    for (int i = 0; i < 12; ++i)
+        paths.append(writeD40Photo(QDir(dir.path()), u"d40-%1.jpg"_s.arg(i)));
+    QSignalSpy finished(&service(), &PhotoService::importFinished);
+    service().loadSelectedFiles(paths);
+    ASSERT_TRUE(service().isLoading());
+    service().setGear(std::make_shared<const MyGear>(
+        QList<GearCamera>{{u"NIKON CORPORATION"_s, u"NIKON D40"_s, {}, {}, u"D40 Ti"_s}}, QList<GearLens>{}));
+    ASSERT_TRUE(finished.wait(30'000));
+    for (const ImageDetailInfoRef &photo : service().imageList()) {
+        SCOPED_TRACE(photo->file.toStdString());
+        EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"D40 Ti"_s);
+        EXPECT_EQ(photo->basicEntity.shown.model, u"D40 Ti"_s);
+    }
+}
