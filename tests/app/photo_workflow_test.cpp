@@ -302,9 +302,11 @@ TEST_F(PhotoWorkflowTest, ImportFromTheOriginalMatchesTurningTheWholePhotoFirst)
         }
         ASSERT_TRUE(now.error.isEmpty()) << now.error.toStdString();
         const CompressImageResult before = ImageExTool::compressImage(upright.view(), 300, 0, 90);
+        // The import also reads what maker notes and XMP add, from the file as it is.
+        QVariantMap document = before.srcImageInfoMap;
+        document.insert(u"camera"_s, ImageExTool::readCameraDetails(original));
         PhotoBasicEntity expected;
-        expected.initExifData(before.srcImageInfoMap, now.entity.lastModified.value_or(QDateTime()), original.size(),
-                              path);
+        expected.initExifData(document, now.entity.lastModified.value_or(QDateTime()), original.size(), path);
 
         EXPECT_EQ(now.entity.fileSize, expected.fileSize);
         EXPECT_EQ(*now.entity.showInfoList, *expected.showInfoList);
