@@ -154,7 +154,11 @@ FileContent ImageUtils::readPhotoAsStored(const QString &path)
 
 FileContent ImageUtils::readPhoto(const QString &path)
 {
-    FileContent file = readPhotoAsStored(path);
+    return _asJpeg(readPhotoAsStored(path));
+}
+
+FileContent ImageUtils::_asJpeg(FileContent file)
+{
     if (!file.ok() || sniffImageFormat(file.bytes) != u"HEIF"_s)
         return file;
     try {
@@ -187,7 +191,8 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
 {
     ThumbnailResult result;
     // Only a thumbnail needs the pixels; the metadata of either format comes from its header.
-    const FileContent file = thumbnail == ThumbnailKind::shown ? readPhoto(filePath) : readPhotoAsStored(filePath);
+    const FileContent stored = readPhotoAsStored(filePath);
+    const FileContent file = thumbnail == ThumbnailKind::shown ? _asJpeg(stored) : stored;
     if (!file.ok()) {
         result.error = file.error;
         return result;
@@ -226,8 +231,9 @@ ThumbnailResult ImageUtils::_readThumbnailAndMetadata(const QString &filePath, P
     }
     // The size of the file itself, as it lies on the disk (a HEIF photo's too).
     entity.display = reading.display;
-    // Maker notes, XMP and a thermal camera's record fill what the EXIF tags leave out.
-    document.insert(u"camera"_s, ImageExTool::readCameraDetails(file.bytes));
+    // Maker notes, XMP and a thermal camera's record fill what the EXIF tags
+    // leave out, read from the file as stored (a HEIF photo's JPEG has no XMP).
+    document.insert(u"camera"_s, ImageExTool::readCameraDetails(stored.bytes));
     entity.initExifData(uprightDocument(document, swapsSides), lastModified, file.stamp.size, filePath);
     if (reading.gear) {
         reading.gear->applyTo(entity);

@@ -61,6 +61,9 @@ public:
     static QByteArray createEmptyPng(int height, int width);
 
 private:
+    // The photo's bytes as JPEG: HEIF content converted by the engine, any
+    // other content as it is.
+    static FileContent _asJpeg(FileContent file);
     static ThumbnailResult _readThumbnailAndMetadata(const QString &filePath, PhotoBasicEntity entity,
                                                      ThumbnailKind thumbnail, const PhotoReading &reading);
 };

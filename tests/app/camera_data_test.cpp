@@ -2,10 +2,13 @@
 // the way the import reads it: the lens wherever the camera wrote it, the
 // date with its zone, the 35 mm-equivalent focal length.
 
+#include <vips/vips8>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "model/frame_texts.h"
@@ -160,5 +163,31 @@ TEST(EveryCameraPhoto, TheThirtyFiveMillimetreEquivalent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
         EXPECT_EQ(imported(QString::fromUtf8(c.fixture)).focalLength35mm.value_or(QString()), QString::fromUtf8(c.equivalent));
+    }
+}
+
+TEST(EveryCameraPhoto, AHeifPhotoGivesTheSameDetailsWithOrWithoutItsThumbnail)
+{
+    // A HEIF photo whose lens only its XMP names; its thumbnail is made from
+    // a JPEG that carries no XMP.
+    QFile source(QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Issue 525.jpg"_s);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = source.readAll();
+    const vips::VImage small =
+        vips::VImage::new_from_buffer(jpeg.constData(), size_t(jpeg.size()), "").resize(0.08);
+    VipsBlob *blob = nullptr;
+    small.heifsave_buffer(vips::VImage::option()->set("Q", 50)->set("buffer", &blob));
+    const QByteArray heif(static_cast<const char *>(VIPS_AREA(blob)->data), qsizetype(VIPS_AREA(blob)->length));
+    vips_area_unref(VIPS_AREA(blob)); // matches the blob the save made
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"IMG_0525.heic"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(heif);
+    file.close();
+    for (const ImageUtils::ThumbnailKind kind : {ImageUtils::ThumbnailKind::shown, ImageUtils::ThumbnailKind::none}) {
+        const ThumbnailResult result = ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), kind);
+        ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        EXPECT_EQ(result.entity.lensModel.value_or(QString()), u"Samsung Galaxy S9+ Rear Camera"_s);
     }
 }
