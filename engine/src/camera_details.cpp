@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "leica_maker_note.h"
 #include "maker_note_view.h"
 #include "shot_time.h"
 #include "xmp_packet.h"
@@ -203,6 +204,9 @@ nlohmann::json cameraDetails(const PhotoMetadataBlocks &blocks) {
                 }
             }
         }
+    }
+    if (!details.contains("lens")) {
+        if (auto lens = leicaMakerNoteLens(blocks.exif); lens && isLensName(*lens)) details["lens"] = *lens;
     }
     if (!blocks.xmp.empty()) {
         if (!details.contains("lens")) {

@@ -57,15 +57,13 @@ std::optional<std::uint32_t> canonOriginalOffset(const std::uint8_t *note, std::
 }  // namespace
 
 std::optional<ByteBlock> makerNoteView(const ByteBlock &tiff) {
+    if (tiff.size() < 8) return std::nullopt;
     ByteBlock block(tiff.begin(), tiff.end());
     const bool big = block[0] == 'M';
     TiffStructure structure(block, 0, big);
     const std::optional<TiffIfd> first = structure.firstIfd();
-    if (!first) return std::nullopt;
-    const std::optional<TiffIfd> exifIfd = structure.pointedIfd(*first, 0x8769);
-    if (!exifIfd) return std::nullopt;
-    const TiffEntry *makerNote = findEntry(*exifIfd, 0x927C);
-    if (!makerNote || makerNote->valueLength == 0) return std::nullopt;
+    const std::optional<TiffEntry> makerNote = makerNoteEntry(structure);
+    if (!first || !makerNote) return std::nullopt;
 
     struct Text {
         std::uint16_t tag;

@@ -185,4 +185,14 @@ const TiffEntry *findEntry(const TiffIfd &ifd, std::uint16_t tag) {
     return nullptr;
 }
 
+std::optional<TiffEntry> makerNoteEntry(const TiffStructure &structure) {
+    const std::optional<TiffIfd> first = structure.firstIfd();
+    if (!first) return std::nullopt;
+    const std::optional<TiffIfd> exifIfd = structure.pointedIfd(*first, 0x8769);
+    if (!exifIfd) return std::nullopt;
+    const TiffEntry *makerNote = findEntry(*exifIfd, 0x927C);
+    if (!makerNote || makerNote->valueLength == 0) return std::nullopt;
+    return *makerNote;
+}
+
 }  // namespace pixwork

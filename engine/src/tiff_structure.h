@@ -83,4 +83,8 @@ private:
 
 const TiffEntry *findEntry(const TiffIfd &ifd, std::uint16_t tag);
 
+// The maker note's entry of the EXIF IFD that the first IFD points to, when
+// its value lies inside the block.
+std::optional<TiffEntry> makerNoteEntry(const TiffStructure &structure);
+
 }  // namespace pixwork

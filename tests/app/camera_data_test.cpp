@@ -76,8 +76,9 @@ TEST(EveryCameraPhoto, TheFrameNamesTheLensAndTheDateWhereverThePhotoHasThem)
         if (!answer.error.isEmpty())
             continue;
         const PhotoBasicEntity &entity = answer.entity;
-        if (!row.lens.isEmpty())
+        if (!row.lens.isEmpty()) {
             EXPECT_FALSE(entity.lensModel.value_or(QString()).trimmed().isEmpty()) << "manifest: " << row.lens.toStdString();
+        }
         if (namesADate(row.date)) {
             ASSERT_TRUE(entity.shootDateTime.has_value()) << "manifest: " << row.date.toStdString();
             EXPECT_EQ(entity.shootDateTime->toString(u"yyyy:MM:dd HH:mm:ss"_s), row.date.left(19));
@@ -101,6 +102,8 @@ TEST(EveryCameraPhoto, LensesTheMetadataNamesOutsideExif)
         {"photos/Canon EOS REBEL T3i.jpg", "EF-S18-55mm f/3.5-5.6 IS II"},
         {"photos/Canon EOS 1000D.jpg", "EF-S18-55mm f/3.5-5.6 IS"},
         {"photos/Pentax ist D.jpg", "smc PENTAX-FA 77mm F1.8 Limited"},
+        // A Leica maker note of a kind the maker-notes library does not read.
+        {"photos/Leica T (Typ 701).jpg", "Vario-Elmar T 1:3.5-5.6 / 18-56 ASPH."},
         {"photos/Issue 525.jpg", "Samsung Galaxy S9+ Rear Camera"},
         {"photos/Nikon D5000.jpg", "18.0-55.0 mm f/3.5-5.6"},
         // The camera's own EXIF text stays first.
