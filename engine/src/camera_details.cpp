@@ -85,6 +85,17 @@ std::string lowered(std::string text) {
     return text;
 }
 
+// The longest lens name kept: the longest names makers write are a third of it.
+constexpr std::size_t kLongestLensName = 120;
+
+// A name as a frame can carry it: up to the first control character (a
+// fixed-size field's NUL padding), blanks at its ends cut, at most
+// kLongestLensName bytes.
+std::string frameableName(const std::string &text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+    return trimmed(std::string(text.begin(), control)).substr(0, kLongestLensName);
+}
+
 // A lens name a photographer could read: not an id the tables do not know
 // ("(18249)"), a placeholder or a number.
 bool isLensName(const std::string &name) {
@@ -120,8 +131,10 @@ constexpr const char *kMakerNoteLensKeys[] = {
 
 std::optional<std::string> makerNoteLens(const Exiv2::ExifData &exif) {
     for (const char *key : kMakerNoteLensKeys) {
-        const std::optional<std::string> name = printed(exif, key);
-        if (name && isLensName(*name)) return name;
+        const std::optional<std::string> printedName = printed(exif, key);
+        if (!printedName) continue;
+        const std::string name = frameableName(*printedName);
+        if (isLensName(name)) return name;
     }
     return std::nullopt;
 }
@@ -140,8 +153,10 @@ constexpr XmpName kXmpLensNames[] = {
 
 std::optional<std::string> xmpLens(const std::string &packet) {
     for (const XmpName &property : kXmpLensNames) {
-        const std::optional<std::string> name = xmpPropertyText(packet, property.ns, property.name);
-        if (name && isLensName(trimmed(*name))) return trimmed(*name);
+        const std::optional<std::string> text = xmpPropertyText(packet, property.ns, property.name);
+        if (!text) continue;
+        const std::string name = frameableName(*text);
+        if (isLensName(name)) return name;
     }
     return std::nullopt;
 }
@@ -206,7 +221,9 @@ nlohmann::json cameraDetails(const PhotoMetadataBlocks &blocks) {
         }
     }
     if (!details.contains("lens")) {
-        if (auto lens = leicaMakerNoteLens(blocks.exif); lens && isLensName(*lens)) details["lens"] = *lens;
+        if (const auto text = leicaMakerNoteLens(blocks.exif)) {
+            if (const std::string lens = frameableName(*text); isLensName(lens)) details["lens"] = lens;
+        }
     }
     if (!blocks.xmp.empty()) {
         if (!details.contains("lens")) {

@@ -275,3 +275,17 @@ TEST(PhotoFiles, JpegAndHeifPhotosAreReadAlike) {
     const testing_support::Bytes png = testing_support::makePng(8, 8, false);
     EXPECT_TRUE(cameraDetails(pixwork::metadataBlocksOf(png.data(), png.size())).empty());
 }
+
+TEST(XmpLenses, ANameIsCutAtItsPaddingAndToAFrameableLength) {
+    const std::string padded = "XF23mmF1.4 R\ngarbage";
+    const std::string endless(5000, 'L');
+    for (const std::string &name : {padded, endless}) {
+        PhotoMetadataBlocks blocks;
+        blocks.xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                     "<rdf:Description><aux:Lens xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\">" +
+                     name + "</aux:Lens></rdf:Description></rdf:RDF></x:xmpmeta>";
+        const std::string lens = lensOf(blocks);
+        EXPECT_LE(lens.size(), 120u);
+        EXPECT_EQ(lens, name == padded ? "XF23mmF1.4 R" : std::string(120, 'L'));
+    }
+}
