@@ -96,14 +96,36 @@ std::string frameableName(const std::string &text) {
     return trimmed(std::string(text.begin(), control)).substr(0, kLongestLensName);
 }
 
+// What cameras and lens tables write where they know no lens: a manual
+// lens's mount ("K or M Lens", "M-42 or No Lens"), an empty field's dashes.
+constexpr const char *kLensPlaceholders[] = {"n/a", "none", "----", "k or m lens", "m-42 or no lens", "a series lens"};
+
 // A lens name a photographer could read: not an id the tables do not know
-// ("(18249)"), a placeholder or a number.
+// ("(18249)", "Unknown 5-16mm"), a placeholder, a number, or numbers that
+// are all zero ("0mm F0", a lens without a chip).
 bool isLensName(const std::string &name) {
     if (name.empty() || name.front() == '(') return false;
     const std::string lower = lowered(name);
-    if (lower.starts_with("unknown") || lower == "n/a" || lower == "none" || lower == "----" || lower.starts_with("manual lens"))
-        return false;
-    return std::any_of(lower.begin(), lower.end(), [](unsigned char c) { return std::isalpha(c); });
+    if (lower.starts_with("unknown") || lower.starts_with("manual lens")) return false;
+    if (std::find(std::begin(kLensPlaceholders), std::end(kLensPlaceholders), lower) != std::end(kLensPlaceholders)) return false;
+    const bool hasLetter = std::any_of(lower.begin(), lower.end(), [](unsigned char c) { return std::isalpha(c); });
+    const bool hasDigit = std::any_of(lower.begin(), lower.end(), [](unsigned char c) { return std::isdigit(c); });
+    const bool onlyZeros = hasDigit && std::all_of(lower.begin(), lower.end(), [](unsigned char c) { return !std::isdigit(c) || c == '0'; });
+    return hasLetter && !onlyZeros;
+}
+
+// A lens id the tables cannot tell apart from others is printed as every
+// candidate joined by " | " ("Sigma 70-200mm F2.8 ... | Tamron AF 18-200mm
+// ..."): no name. A line's letter after one ("... DG HSM | A") is part of it.
+bool namesOneLens(const std::string &name) {
+    std::size_t at = name.find(" | ");
+    while (at != std::string::npos) {
+        const std::size_t next = name.find(" | ", at + 3);
+        const std::string candidate = name.substr(at + 3, next == std::string::npos ? std::string::npos : next - at - 3);
+        if (lowered(candidate).find("mm") != std::string::npos) return false;
+        at = next;
+    }
+    return true;
 }
 
 std::optional<std::string> printed(const Exiv2::ExifData &exif, const char *key) {
@@ -134,17 +156,12 @@ std::optional<std::string> makerNoteLens(const Exiv2::ExifData &exif) {
         const std::optional<std::string> printedName = printed(exif, key);
         if (!printedName) continue;
         const std::string name = frameableName(*printedName);
-        if (isLensName(name)) return name;
+        if (isLensName(name) && namesOneLens(name)) return name;
     }
     return std::nullopt;
 }
 
-struct XmpName {
-    const char *ns;
-    const char *name;
-};
-
-constexpr XmpName kXmpLensNames[] = {
+constexpr XmpProperty kXmpLensNames[] = {
     {"http://ns.adobe.com/exif/1.0/aux/", "Lens"},
     {"http://cipa.jp/exif/1.0/", "LensModel"},
     {"http://ns.adobe.com/exif/1.0/", "LensModel"},
@@ -152,10 +169,8 @@ constexpr XmpName kXmpLensNames[] = {
 };
 
 std::optional<std::string> xmpLens(const std::string &packet) {
-    for (const XmpName &property : kXmpLensNames) {
-        const std::optional<std::string> text = xmpPropertyText(packet, property.ns, property.name);
-        if (!text) continue;
-        const std::string name = frameableName(*text);
+    for (const std::string &text : xmpPropertyTexts(packet, kXmpLensNames)) {
+        const std::string name = frameableName(text);
         if (isLensName(name)) return name;
     }
     return std::nullopt;
@@ -170,17 +185,15 @@ std::optional<ShotAt> exifShotAt(const Exiv2::ExifData &exif) {
     return shot;
 }
 
-constexpr XmpName kXmpDates[] = {
+constexpr XmpProperty kXmpDates[] = {
     {"http://ns.adobe.com/exif/1.0/", "DateTimeOriginal"},
     {"http://ns.adobe.com/photoshop/1.0/", "DateCreated"},
     {"http://ns.adobe.com/xap/1.0/", "CreateDate"},
 };
 
 std::optional<ShotAt> xmpShotAt(const std::string &packet) {
-    for (const XmpName &property : kXmpDates) {
-        if (const auto text = xmpPropertyText(packet, property.ns, property.name)) {
-            if (auto shot = isoShotAt(trimmed(*text), "xmp")) return shot;
-        }
+    for (const std::string &text : xmpPropertyTexts(packet, kXmpDates)) {
+        if (auto shot = isoShotAt(trimmed(text), "xmp")) return shot;
     }
     return std::nullopt;
 }

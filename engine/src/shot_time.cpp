@@ -29,7 +29,9 @@ std::string twoDigits(int value) {
 }  // namespace
 
 bool isExifDate(std::string_view text) {
-    return text.size() >= 19 && digitsAt(text, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18});
+    if (text.size() < 19 || !digitsAt(text, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})) return false;
+    // A camera whose clock was never set writes zeros: no date.
+    return text.substr(0, 4) != "0000" && text.substr(5, 2) != "00" && text.substr(8, 2) != "00";
 }
 
 std::optional<std::string> zoneOffset(std::string_view text) {
@@ -83,15 +85,16 @@ std::optional<ShotAt> thermalRecordShotAt(const std::vector<std::uint8_t> &fff) 
         if (readUnsigned(fff, entry, 2, big) != 0x20) continue;  // the camera record
         const std::uint32_t recordAt = readUnsigned(fff, entry + 0x0C, 4, big);
         const std::uint32_t length = readUnsigned(fff, entry + 0x10, 4, big);
-        constexpr std::size_t kTimeAt = 0x384, kTimeLength = 10;
+        constexpr std::size_t kTimeAt = 0x384, kTimeLength = 12;
         if (recordAt > fff.size() || length > fff.size() - recordAt || length < kTimeAt + kTimeLength) return std::nullopt;
         // The record's own first word, 2, tells its byte order.
         const bool recordBig = readUnsigned(fff, recordAt, 2, true) == 2;
         const std::int64_t utcSeconds = readUnsigned(fff, recordAt + kTimeAt, 4, recordBig);
         const std::uint32_t milliseconds = readUnsigned(fff, recordAt + kTimeAt + 4, 4, recordBig) & 0xFFFF;
-        const std::int16_t minutesWest = std::int16_t(readUnsigned(fff, recordAt + kTimeAt + 8, 2, recordBig));
+        const std::int32_t minutesWest = std::int32_t(readUnsigned(fff, recordAt + kTimeAt + 8, 4, recordBig));
         if (utcSeconds == 0 || milliseconds > 999 || minutesWest < -14 * 60 || minutesWest > 14 * 60) return std::nullopt;
         const std::int64_t local = utcSeconds - std::int64_t(minutesWest) * 60;
+        if (local < 0) return std::nullopt;
         // Days since 1970 to a civil date.
         const std::int64_t days = local / 86400, secondOfDay = local % 86400;
         const std::int64_t z = days + 719468, era = z / 146097, dayOfEra = z - era * 146097;

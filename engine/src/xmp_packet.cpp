@@ -216,10 +216,14 @@ std::optional<std::string> findProperty(const xmlNode *node, std::string_view ns
 
 }  // namespace
 
-std::optional<std::string> xmpPropertyText(const std::string &packet, const char *ns, const char *name) {
+std::vector<std::string> xmpPropertyTexts(const std::string &packet, std::span<const XmpProperty> properties) {
+    std::vector<std::string> texts;
     DocRef doc = parsedPacket(packet);
-    if (!doc) return std::nullopt;
-    return findProperty(xmlDocGetRootElement(doc.get()), ns, name, 0);
+    if (!doc) return texts;
+    for (const XmpProperty &property : properties) {
+        if (auto text = findProperty(xmlDocGetRootElement(doc.get()), property.ns, property.name, 0)) texts.push_back(std::move(*text));
+    }
+    return texts;
 }
 
 std::optional<std::string> editedXmp(const std::string &packet, const XmpEdit &edit) {

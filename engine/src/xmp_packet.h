@@ -4,7 +4,9 @@
 // however it writes them (attributes, elements, nested structures).
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace pixwork {
 
@@ -21,11 +23,18 @@ struct XmpEdit {
 // well-formed XML or declares a DTD.
 std::optional<std::string> editedXmp(const std::string &packet, const XmpEdit &edit);
 
-// The text of a simple property (ns, name) of the packet: an attribute of a
-// description, an element's text, or the first item of an rdf:Alt, Seq or
-// Bag; the first found in document order. nullopt when the packet is not
-// well-formed XML, declares a DTD or has no such property.
-std::optional<std::string> xmpPropertyText(const std::string &packet, const char *ns, const char *name);
+struct XmpProperty {
+    const char *ns;
+    const char *name;
+};
+
+// The texts of the packet's simple properties (ns, name), the packet parsed
+// once, in the order they are asked for; the ones it does not have are left
+// out. A property's text is an attribute of a description, an element's
+// text, or the first item of an rdf:Alt, Seq or Bag; the first found in
+// document order. None when the packet is not well-formed XML or declares a
+// DTD.
+std::vector<std::string> xmpPropertyTexts(const std::string &packet, std::span<const XmpProperty> properties);
 
 // A packet that holds the framed mark alone, for a framed file whose photo had no XMP.
 std::string markOnlyXmp();

@@ -44,9 +44,14 @@ Bytes canonMakerNote(const std::string &lens, std::uint32_t writtenAt, bool big)
     Bytes note;
     const std::uint32_t valueAt = 2 + 12 + 4;
     put(note, 0, 2, 1, big);
-    putEntry(note, 2, 0x0095, 2, std::uint32_t(lens.size() + 1), writtenAt + valueAt, big);
+    if (lens.size() + 1 <= 4) {  // a value of four bytes or fewer lies in its entry
+        putEntry(note, 2, 0x0095, 2, std::uint32_t(lens.size() + 1), 0, big);
+        putText(note, 10, lens);
+    } else {
+        putEntry(note, 2, 0x0095, 2, std::uint32_t(lens.size() + 1), writtenAt + valueAt, big);
+    }
     put(note, 14, 4, 0, big);
-    putText(note, valueAt, lens);
+    if (lens.size() + 1 > 4) putText(note, valueAt, lens);
     const std::size_t footer = note.size() + (note.size() % 2);
     note.resize(footer, 0);
     const char *mark = big ? "MM\0*" : "II*\0";
@@ -174,7 +179,7 @@ namespace {
 // A thermal camera's record: the 64-byte header (big-endian, version 100),
 // a directory of one entry and the camera record (little-endian) with the
 // shot's time as seconds since 1970 in UTC, milliseconds and minutes west.
-Bytes thermalRecord(std::uint32_t utcSeconds, std::uint32_t milliseconds, std::int16_t minutesWest) {
+Bytes thermalRecord(std::uint32_t utcSeconds, std::uint32_t milliseconds, std::int32_t minutesWest, bool recordBig = false) {
     Bytes fff(0x40, 0);
     std::copy_n("FFF", 4, fff.begin());
     put(fff, 0x14, 4, 100, true);
@@ -185,24 +190,39 @@ Bytes thermalRecord(std::uint32_t utcSeconds, std::uint32_t milliseconds, std::i
     put(fff, 0x40 + 0x0C, 4, recordAt, true);
     put(fff, 0x40 + 0x10, 4, recordLength, true);
     fff.resize(recordAt + recordLength, 0);
-    put(fff, recordAt, 2, 2, false);
-    put(fff, recordAt + 0x384, 4, utcSeconds, false);
-    put(fff, recordAt + 0x388, 4, milliseconds, false);
-    put(fff, recordAt + 0x38C, 2, std::uint16_t(minutesWest), false);
+    put(fff, recordAt, 2, 2, recordBig);
+    put(fff, recordAt + 0x384, 4, utcSeconds, recordBig);
+    put(fff, recordAt + 0x388, 4, milliseconds, recordBig);
+    put(fff, recordAt + 0x38C, 4, std::uint32_t(minutesWest), recordBig);
     return fff;
 }
 
 }  // namespace
 
 TEST(ThermalRecords, TheShotIsDatedInThePhotosOwnTimeAndZone) {
-    PhotoMetadataBlocks blocks;
-    blocks.flir = thermalRecord(1621193256, 107, 420);
-    const auto details = cameraDetails(blocks);
-    ASSERT_TRUE(details.contains("shotAt"));
-    EXPECT_EQ(details["shotAt"]["dateTime"], "2021:05:16 12:27:36");
-    EXPECT_EQ(details["shotAt"]["subSeconds"], "107");
-    EXPECT_EQ(details["shotAt"]["offset"], "-07:00");
-    EXPECT_EQ(details["shotAt"]["source"], "flir");
+    struct Case {
+        const char *name;
+        std::int32_t minutesWest;
+        bool recordBig;
+        const char *dateTime;
+        const char *offset;
+    };
+    const Case cases[] = {
+        {"west of UTC", 420, false, "2021:05:16 12:27:36", "-07:00"},
+        {"east of UTC", -330, false, "2021:05:17 00:57:36", "+05:30"},
+        {"a big-endian record", 420, true, "2021:05:16 12:27:36", "-07:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoMetadataBlocks blocks;
+        blocks.flir = thermalRecord(1621193256, 107, c.minutesWest, c.recordBig);
+        const auto details = cameraDetails(blocks);
+        ASSERT_TRUE(details.contains("shotAt"));
+        EXPECT_EQ(details["shotAt"]["dateTime"], c.dateTime);
+        EXPECT_EQ(details["shotAt"]["subSeconds"], "107");
+        EXPECT_EQ(details["shotAt"]["offset"], c.offset);
+        EXPECT_EQ(details["shotAt"]["source"], "flir");
+    }
 }
 
 TEST(ThermalRecords, DamagedRecordsGiveNoDate) {
@@ -219,7 +239,8 @@ TEST(ThermalRecords, DamagedRecordsGiveNoDate) {
         {"a record past the end", 0x40 + 0x0C, 4, 0xFFFFFF00, true},
         {"a record too short for the time", 0x40 + 0x10, 4, 0x100, true},
         {"no time", 0x60 + 0x384, 4, 0, false},
-        {"a zone beyond fourteen hours", 0x60 + 0x38C, 2, 20 * 60, false},
+        {"a zone beyond fourteen hours", 0x60 + 0x38C, 4, 20 * 60, false},
+        {"a moment before 1970 in its zone", 0x60 + 0x384, 4, 3600, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,4 +309,44 @@ TEST(XmpLenses, ANameIsCutAtItsPaddingAndToAFrameableLength) {
         EXPECT_LE(lens.size(), 120u);
         EXPECT_EQ(lens, name == padded ? "XF23mmF1.4 R" : std::string(120, 'L'));
     }
+}
+
+TEST(ExifDates, AClockNeverSetIsNoDateAndXmpsIsTaken) {
+    // An EXIF block whose DateTimeOriginal is all zeros, with a real date in XMP.
+    Bytes tiff;
+    put(tiff, 0, 2, 0x4949, false);
+    put(tiff, 2, 2, 42, false);
+    put(tiff, 4, 4, 8, false);
+    put(tiff, 8, 2, 1, false);
+    putEntry(tiff, 10, 0x8769, 4, 1, 26, false);
+    put(tiff, 22, 4, 0, false);
+    put(tiff, 26, 2, 1, false);
+    putEntry(tiff, 28, 0x9003, 2, 20, 44, false);
+    put(tiff, 40, 4, 0, false);
+    putText(tiff, 44, "0000:00:00 00:00:00");
+    PhotoMetadataBlocks blocks;
+    blocks.exif = tiff;
+    EXPECT_FALSE(cameraDetails(blocks).contains("shotAt"));
+    blocks.xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                 "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreateDate=\"2019-01-02T03:04:05\"/>"
+                 "</rdf:RDF></x:xmpmeta>";
+    const auto details = cameraDetails(blocks);
+    ASSERT_TRUE(details.contains("shotAt"));
+    EXPECT_EQ(details["shotAt"]["dateTime"], "2019:01:02 03:04:05");
+}
+
+TEST(MakerNotes, PlaceholdersAndAmbiguousIdsAreNoLensName) {
+    // Canon's own lens text stands for any maker note's: each of these is
+    // what cameras and lens tables write where they know no lens.
+    const char *placeholders[] = {"K or M Lens", "M-42 or No Lens", "----", "0mm F0", "n/a", "Unknown 5-16mm", "(18249)",
+                                  "Sigma 70-200mm F2.8 | Tamron AF 18-200mm F3.5-6.3"};
+    for (const char *text : placeholders) {
+        SCOPED_TRACE(text);
+        PhotoMetadataBlocks blocks;
+        blocks.exif = canonExif(canonMakerNote(text, 100, false), 100, false);
+        EXPECT_EQ(lensOf(blocks), "");
+    }
+    PhotoMetadataBlocks named;
+    named.exif = canonExif(canonMakerNote("Sigma 35mm F1.4 DG HSM | A", 100, false), 100, false);
+    EXPECT_EQ(lensOf(named), "Sigma 35mm F1.4 DG HSM | A");
 }
