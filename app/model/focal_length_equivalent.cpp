@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "utils/common_utils.h"
 
@@ -16,6 +17,8 @@ constexpr double kFullFrameDiagonalMm = 43.2666;
 // with a margin.
 constexpr double kSmallestSensorDiagonalMm = 5.0;
 constexpr double kLargestSensorDiagonalMm = 70.0;
+// Beyond any lens: a larger number is a damaged tag.
+constexpr double kLongestFocalLengthMm = 10000.0;
 
 // A tag's number, written as a fraction (a rational) or a plain number (an integer).
 std::optional<double> positiveNumber(const QMap<QString, QString> &exif, const QString &tag)
@@ -57,26 +60,40 @@ bool sameShape(QSize a, QSize b)
     return std::abs(ratioA / ratioB - 1.0) <= 0.02;
 }
 
+// The picture's size as the camera took it. The maker notes' record of it,
+// when it has the photo's shape; else EXIF's PixelX/YDimension when the
+// file is the camera's own (no program changed it later than the shot: a
+// program that makes a smaller copy writes the copy's size there, and the
+// sensor would measure small), or when it is larger than the photo's own
+// pixels (a copy that kept the camera's size).
+std::optional<std::pair<double, double>> pictureSizeAtTheShot(const QMap<QString, QString> &exif,
+                                                              std::optional<QSize> sizeAsShot, QSize pixelSize)
+{
+    if (sizeAsShot && sameShape(*sizeAsShot, pixelSize))
+        return std::pair(double(sizeAsShot->width()), double(sizeAsShot->height()));
+    const auto width = positiveNumber(exif, u"PixelXDimension"_s);
+    const auto height = positiveNumber(exif, u"PixelYDimension"_s);
+    if (!width || !height)
+        return std::nullopt;
+    const QString changed = exif.value(u"DateTime"_s).trimmed();
+    const bool cameraOriginal = changed.isEmpty() || changed == exif.value(u"DateTimeOriginal"_s).trimmed();
+    const bool largerThanThePhoto = std::max(*width, *height) > std::max(pixelSize.width(), pixelSize.height());
+    if (!cameraOriginal && !largerThanThePhoto)
+        return std::nullopt;
+    return std::pair(*width, *height);
+}
+
 std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::optional<QSize> sizeAsShot,
                                        QSize pixelSize)
 {
     const auto xResolution = positiveNumber(exif, u"FocalPlaneXResolution"_s);
     const auto yResolution = positiveNumber(exif, u"FocalPlaneYResolution"_s).value_or(xResolution.value_or(0));
     const auto perUnit = millimetresPerUnit(exif);
-    if (!xResolution || yResolution <= 0 || !perUnit)
+    const auto pixels = pictureSizeAtTheShot(exif, sizeAsShot, pixelSize);
+    if (!xResolution || yResolution <= 0 || !perUnit || !pixels)
         return std::nullopt;
-    QSize pixels;
-    if (sizeAsShot && sameShape(*sizeAsShot, pixelSize)) {
-        pixels = *sizeAsShot;
-    } else {
-        const auto width = positiveNumber(exif, u"PixelXDimension"_s);
-        const auto height = positiveNumber(exif, u"PixelYDimension"_s);
-        if (!width || !height)
-            return std::nullopt;
-        pixels = QSize(int(*width), int(*height));
-    }
-    const double widthMm = pixels.width() / *xResolution * *perUnit;
-    const double heightMm = pixels.height() / yResolution * *perUnit;
+    const double widthMm = pixels->first / *xResolution * *perUnit;
+    const double heightMm = pixels->second / yResolution * *perUnit;
     return std::hypot(widthMm, heightMm);
 }
 
@@ -85,12 +102,15 @@ std::optional<double> sensorDiagonalMm(const QMap<QString, QString> &exif, std::
 std::optional<int> equivalentFocalLength(const QMap<QString, QString> &exif, std::optional<double> focalLengthMm,
                                          std::optional<QSize> sizeAsShot, QSize pixelSize)
 {
-    if (const auto stated = positiveNumber(exif, u"FocalLengthIn35mmFilm"_s); stated && *stated < 10000)
+    if (const auto stated = positiveNumber(exif, u"FocalLengthIn35mmFilm"_s); stated && *stated < kLongestFocalLengthMm)
         return int(std::lround(*stated));
     if (!focalLengthMm || !std::isfinite(*focalLengthMm) || *focalLengthMm <= 0)
         return std::nullopt;
     const auto diagonal = sensorDiagonalMm(exif, sizeAsShot, pixelSize);
-    if (!diagonal || *diagonal < kSmallestSensorDiagonalMm || *diagonal > kLargestSensorDiagonalMm)
+    if (!diagonal || !(*diagonal >= kSmallestSensorDiagonalMm && *diagonal <= kLargestSensorDiagonalMm))
         return std::nullopt;
-    return int(std::lround(*focalLengthMm * kFullFrameDiagonalMm / *diagonal));
+    const double equivalent = *focalLengthMm * kFullFrameDiagonalMm / *diagonal;
+    if (!(equivalent < kLongestFocalLengthMm))
+        return std::nullopt;
+    return int(std::lround(equivalent));
 }

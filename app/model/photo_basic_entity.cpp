@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 #include <QSize>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/camera_brands.h"
 #include "model/focal_length_equivalent.h"
@@ -57,6 +59,49 @@ std::optional<double> decimalDegrees(const QString &coordinate)
         degrees += std::abs(*value) / weights[i];
     }
     return degrees;
+}
+
+// The day and time an EXIF date text ("YYYY:MM:DD HH:MM:SS") denotes, read
+// by fixed positions; fields out of range roll over. None for a short text
+// or one whose six fields are not all numbers.
+std::optional<std::pair<QDate, QTime>> exifDateFields(const std::optional<QString> &text)
+{
+    if (!text || text->size() < 19)
+        return std::nullopt;
+    const auto field = [&](int from, int length) { return parseInteger(text->mid(from, length)); };
+    const auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second)
+        return std::nullopt;
+    // Built from its fields, not as midnight plus elapsed seconds: on a
+    // daylight-saving change day the two differ by the hour that changed.
+    // Fields out of range still roll over into the next minute, hour or day.
+    const qint64 seconds = qint64(*hour) * 3600 + qint64(*minute) * 60 + *second;
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((86399 - seconds) / 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const QDate date = QDate::fromJulianDay(julianDay(*year, *month, *day) + days);
+    return std::pair(date, QTime::fromMSecsSinceStartOfDay(int(secondOfDay * 1000)));
+}
+
+// A camera whose clock was never set writes a date of zeros.
+bool isUnsetClock(const std::optional<QString> &text)
+{
+    return text && (text->startsWith(u"0000"_s) || text->mid(5, 2) == u"00"_s || text->mid(8, 2) == u"00"_s);
+}
+
+// What a camera writes where it knows no lens: dashes, "n/a", numbers that
+// are all zero ("0mm f/0.0"), a text without a letter.
+bool isLensPlaceholder(const QString &text)
+{
+    const QString name = text.trimmed();
+    static const QStringList placeholders = {u"n/a"_s, u"none"_s, u"----"_s, u"k or m lens"_s, u"m-42 or no lens"_s,
+                                             u"a series lens"_s};
+    if (name.isEmpty() || placeholders.contains(name.toLower()))
+        return true;
+    const bool hasLetter = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); });
+    const bool hasDigit = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isDigit(); });
+    const bool onlyZeros = hasDigit && std::all_of(name.begin(), name.end(), [](QChar c) { return !c.isDigit() || c == u'0'; });
+    return !hasLetter || onlyZeros;
 }
 
 } // namespace
@@ -118,7 +163,10 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     lensMake = _tag(u"LensMake"_s);
     lensModel = _tag(u"LensModel"_s);
     // The camera's EXIF first; maker notes and XMP fill what it leaves out.
-    if ((!lensModel || lensModel->trimmed().isEmpty()) && !camera.value(u"lens"_s).toString().trimmed().isEmpty())
+    // A placeholder ("----" from a body with an adapted manual lens) is no lens.
+    if (lensModel && isLensPlaceholder(*lensModel))
+        lensModel = std::nullopt;
+    if (!lensModel && !camera.value(u"lens"_s).toString().trimmed().isEmpty())
         lensModel = camera.value(u"lens"_s).toString().trimmed();
 
     std::optional<QSize> sizeAsShot;
@@ -189,45 +237,36 @@ void PhotoBasicEntity::_readLocation(const QString &latitudeTag, const QString &
 
 std::optional<QDateTime> PhotoBasicEntity::_readShootDateTime(const QVariantMap &shotAt) const
 {
-    const QString dateTime = shotAt.value(u"dateTime"_s).toString();
-    if (dateTime.isEmpty())
-        return convertToDateTime(_tag(u"DateTimeOriginal"_s));
-    std::optional<QDateTime> shot = convertToDateTime(dateTime);
-    if (!shot)
-        return convertToDateTime(_tag(u"DateTimeOriginal"_s));
+    const auto fields = exifDateFields(shotAt.value(u"dateTime"_s).toString());
+    if (!fields) {
+        const std::optional<QString> recorded = _tag(u"DateTimeOriginal"_s);
+        return isUnsetClock(recorded) ? std::nullopt : convertToDateTime(recorded);
+    }
+    // The photo's own zone: its clock time stays as the camera showed it,
+    // built straight in that zone (a time the computer's zone skips at a
+    // change of summer time is still the photo's time).
+    std::optional<QDateTime> shot;
+    static const QRegularExpression zone(u"^([+-])([0-9]{2}):([0-9]{2})$"_s);
+    const QRegularExpressionMatch match = zone.match(shotAt.value(u"offset"_s).toString());
+    const int offsetSeconds = match.hasMatch() ? match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60 : -1;
+    if (offsetSeconds >= 0 && offsetSeconds <= 14 * 3600)
+        shot = QDateTime(fields->first, fields->second, Qt::OffsetFromUTC,
+                         match.captured(1) == u"-"_s ? -offsetSeconds : offsetSeconds);
+    else
+        shot = QDateTime(fields->first, fields->second, Qt::LocalTime);
     // A fraction of a second: its first three digits are milliseconds.
     const QString fraction = shotAt.value(u"subSeconds"_s).toString().left(3).leftJustified(3, u'0');
-    if (const auto milliseconds = parseInteger(fraction); milliseconds && *milliseconds > 0)
+    if (const auto milliseconds = parseInteger(fraction); milliseconds && *milliseconds > 0 && shot->isValid())
         *shot = shot->addMSecs(*milliseconds);
-    // The photo's own zone: its clock time stays as the camera showed it.
-    static const QRegularExpression zone(u"^([+-])([0-9]{2}):([0-9]{2})$"_s);
-    if (const QRegularExpressionMatch match = zone.match(shotAt.value(u"offset"_s).toString()); match.hasMatch()) {
-        const int seconds = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60;
-        if (seconds <= 14 * 3600) {
-            const QDateTime local = *shot;
-            shot = QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, match.captured(1) == u"-"_s ? -seconds : seconds);
-        }
-    }
     return shot;
 }
 
 std::optional<QDateTime> PhotoBasicEntity::convertToDateTime(const std::optional<QString> &text)
 {
-    if (!text || text->size() < 19)
+    const auto fields = exifDateFields(text);
+    if (!fields)
         return std::nullopt;
-    const auto field = [&](int from, int length) { return parseInteger(text->mid(from, length)); };
-    const auto year = field(0, 4), month = field(5, 2), day = field(8, 2);
-    const auto hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-    if (!year || !month || !day || !hour || !minute || !second)
-        return std::nullopt;
-    // Built from its fields, not as midnight plus elapsed seconds: on a
-    // daylight-saving change day the two differ by the hour that changed.
-    // Fields out of range still roll over into the next minute, hour or day.
-    const qint64 seconds = qint64(*hour) * 3600 + qint64(*minute) * 60 + *second;
-    const qint64 days = seconds >= 0 ? seconds / 86400 : -((86399 - seconds) / 86400);
-    const qint64 secondOfDay = seconds - days * 86400;
-    const QDate date = QDate::fromJulianDay(julianDay(*year, *month, *day) + days);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(secondOfDay * 1000)), Qt::LocalTime);
+    return QDateTime(fields->first, fields->second, Qt::LocalTime);
 }
 
 ShowInfoListRef PhotoBasicEntity::setAndGetOriginShowInfo()

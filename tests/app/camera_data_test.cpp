@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <ctime>
+#include <optional>
 #include <QTimeZone>
 
 #include "model/frame_texts.h"
@@ -148,7 +151,8 @@ TEST(EveryCameraPhoto, TheThirtyFiveMillimetreEquivalent)
         {"photos/Panasonic LZ2.jpg", "37"},
         // From the sensor: focal-plane resolution and the camera's pixels.
         {"photos/Canon EOS 1000D.jpg", "55"},
-        {"photos/Issue 266.jpg", "35"},
+        // Changed by an editor after the shot, at the camera's size or not: unknown.
+        {"photos/Issue 266.jpg", ""},
         {"photos/FujiFilm FinePix F40fd.jpg", "36"},
         {"photos/Canon PowerShot S300.jpg", "36"},
         // Beside the picture's size the maker note records an autofocus
@@ -192,5 +196,85 @@ TEST(EveryCameraPhoto, AHeifPhotoGivesTheSameDetailsWithOrWithoutItsThumbnail)
         const ThumbnailResult result = ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), kind);
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         EXPECT_EQ(result.entity.lensModel.value_or(QString()), u"Samsung Galaxy S9+ Rear Camera"_s);
+    }
+}
+
+TEST(EveryCameraPhoto, TheSensorIsMeasuredOnlyWithTheCamerasOwnPixelSize)
+{
+    // A 57 mm shot on a 23.0 x 15.1 mm sensor (5184 x 3456 pixels at 5716 and 5808 per inch): 89.5 mm.
+    const QVariantMap exif = {
+        {u"FocalLength"_s, u"57/1"_s},           {u"FocalPlaneXResolution"_s, u"5715545/1000"_s},
+        {u"FocalPlaneYResolution"_s, u"5808403/1000"_s}, {u"FocalPlaneResolutionUnit"_s, u"2"_s},
+        {u"DateTimeOriginal"_s, u"2010:12:12 12:41:35"_s},
+    };
+    struct Case {
+        const char *name;
+        int pixelWidth, pixelHeight; // EXIF's PixelX/YDimension, also the file's own size but where said
+        const char *changedAt;       // EXIF DateTime
+        QSize fileSize;
+        std::optional<QSize> sizeAsShot;
+        const char *equivalent;
+    };
+    const Case cases[] = {
+        {"the camera's own file", 5184, 3456, "2010:12:12 12:41:35", QSize(5184, 3456), std::nullopt, "90"},
+        {"a copy that kept the camera's size", 5184, 3456, "2011:01:10 21:09:00", QSize(1152, 768), std::nullopt, "90"},
+        {"a copy that wrote its own size", 2048, 1365, "2011:01:10 21:09:00", QSize(2048, 1365), std::nullopt, ""},
+        {"a copy whose maker note gives the size at the shot", 2048, 1365, "2011:01:10 21:09:00", QSize(2048, 1365),
+         QSize(5184, 3456), "90"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap tags = exif;
+        tags.insert(u"PixelXDimension"_s, QString::number(c.pixelWidth));
+        tags.insert(u"PixelYDimension"_s, QString::number(c.pixelHeight));
+        tags.insert(u"DateTime"_s, QString::fromUtf8(c.changedAt));
+        QVariantMap camera;
+        if (c.sizeAsShot) {
+            camera.insert(u"imageWidthAsShot"_s, c.sizeAsShot->width());
+            camera.insert(u"imageHeightAsShot"_s, c.sizeAsShot->height());
+        }
+        const QVariantMap document = {{u"width"_s, c.fileSize.width()}, {u"height"_s, c.fileSize.height()},
+                                      {u"exif"_s, tags}, {u"camera"_s, camera}};
+        PhotoBasicEntity entity;
+        entity.initExifData(document, QDateTime::currentDateTime(), 1000, u"/photos/IMG_1.jpg"_s);
+        EXPECT_EQ(entity.focalLength35mm.value_or(QString()), QString::fromUtf8(c.equivalent));
+    }
+}
+
+TEST(EveryCameraPhoto, AShotTimeInTheComputersSummerTimeGapIsThePhotosOwn)
+{
+    // 02:30 on the day Berlin's clocks skip from 02:00 to 03:00, taken at UTC+9.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QVariantMap shotAt = {{u"dateTime"_s, u"2021:03:28 02:30:00"_s}, {u"subSeconds"_s, u"12"_s},
+                                {u"offset"_s, u"+09:00"_s}, {u"source"_s, u"exif"_s}};
+    PhotoBasicEntity entity;
+    entity.initExifData({{u"width"_s, 10}, {u"height"_s, 10}, {u"exif"_s, QVariantMap()}, {u"camera"_s, QVariantMap{{u"shotAt"_s, shotAt}}}},
+                        QDateTime::currentDateTime(), 1000, u"/photos/IMG_1.jpg"_s);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    ASSERT_TRUE(entity.shootDateTime.has_value());
+    EXPECT_EQ(entity.shootDateTime->toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s), u"2021-03-28 02:30:00.120"_s);
+    EXPECT_EQ(entity.shootDateTime->offsetFromUtc(), 9 * 3600);
+}
+
+TEST(EveryCameraPhoto, APlaceholderLensIsNoLensAndTheMakerNotesOneIsTaken)
+{
+    for (const char *placeholder : {"----", "0mm f/0.0", "n/a", ""}) {
+        SCOPED_TRACE(placeholder);
+        const QVariantMap document = {{u"width"_s, 10}, {u"height"_s, 10},
+                                      {u"exif"_s, QVariantMap{{u"LensModel"_s, QString::fromUtf8(placeholder)}}},
+                                      {u"camera"_s, QVariantMap{{u"lens"_s, u"Helios 44-2 58mm f/2"_s}}}};
+        PhotoBasicEntity entity;
+        entity.initExifData(document, QDateTime::currentDateTime(), 1000, u"/photos/IMG_1.jpg"_s);
+        EXPECT_EQ(entity.lensModel.value_or(QString()), u"Helios 44-2 58mm f/2"_s);
+        PhotoBasicEntity alone;
+        alone.initExifData({{u"width"_s, 10}, {u"height"_s, 10}, {u"exif"_s, QVariantMap{{u"LensModel"_s, QString::fromUtf8(placeholder)}}}},
+                           QDateTime::currentDateTime(), 1000, u"/photos/IMG_1.jpg"_s);
+        EXPECT_FALSE(alone.lensModel.has_value());
     }
 }
