@@ -76,13 +76,7 @@ MyGear::MyGear(QList<GearCamera> cameras, QList<GearLens> lenses)
 
 QString MyGear::serialNumberOf(const PhotoBasicEntity &entity)
 {
-    if (!entity.exif)
-        return {};
-    for (const QString &tag : {u"BodySerialNumber"_s, u"SerialNumber"_s}) {
-        if (const QString serial = entity.exif->value(tag).trimmed(); !serial.isEmpty())
-            return serial;
-    }
-    return {};
+    return entity.bodySerialNumber.value_or(QString());
 }
 
 PhotoBasicEntity::ShownNames MyGear::namesFor(const PhotoBasicEntity &entity) const

@@ -169,6 +169,13 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
     if (!lensModel && !camera.value(u"lens"_s).toString().trimmed().isEmpty())
         lensModel = camera.value(u"lens"_s).toString().trimmed();
 
+    for (const QString &tag : {u"BodySerialNumber"_s, u"SerialNumber"_s}) {
+        if (const QString serial = _tag(tag).value_or(QString()).trimmed(); !serial.isEmpty() && !bodySerialNumber)
+            bodySerialNumber = serial;
+    }
+    if (!bodySerialNumber && !camera.value(u"serialNumber"_s).toString().isEmpty())
+        bodySerialNumber = camera.value(u"serialNumber"_s).toString();
+
     std::optional<QSize> sizeAsShot;
     if (const int w = camera.value(u"imageWidthAsShot"_s).toInt(), h = camera.value(u"imageHeightAsShot"_s).toInt(); w > 0 && h > 0)
         sizeAsShot = QSize(w, h);

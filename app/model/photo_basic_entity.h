@@ -50,6 +50,10 @@ public:
     // states it, else from the focal length and the sensor size; unset when
     // neither is known.
     std::optional<QString> focalLength35mm;
+    // The camera body's serial number: EXIF's BodySerialNumber or
+    // SerialNumber, else the maker notes'. What a gear entry for one body
+    // among several of a model matches.
+    std::optional<QString> bodySerialNumber;
 
     // What the frame shows in place of a recorded value: the maker's brand as
     // photographers write it, and the names the photographer's own gear

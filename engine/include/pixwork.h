@@ -99,12 +99,12 @@ PIXWORK_EXPORT char *readMetadataDocument(const uint8_t *imageData, int32_t imag
  * document's EXIF tags, read from its metadata blocks: a JSON object with
  * "lens" (named in the maker notes, else in XMP), "shotAt" ({"dateTime":
  * "YYYY:MM:DD HH:MM:SS", "subSeconds", "offset": "+HH:MM", "source": "exif",
- * "xmp" or "flir"}, the photo's own local time) and "imageWidthAsShot" /
+ * "xmp" or "flir"}, the photo's own local time), "imageWidthAsShot" and
  * "imageHeightAsShot" (the picture's size at the shot, as maker notes record
- * it), each member only when found: "{}" for a photo that says none of it
- * or content that is no photo. Returns a malloc()ed string (free() it);
- * null only when memory runs out, with the reason in a malloc()ed
- * *outMessage. */
+ * it) and "serialNumber" (the body's, as maker notes keep it), each member
+ * only when found: "{}" for a photo that says none of it or content that is
+ * no photo. Returns a malloc()ed string (free() it); null only when memory
+ * runs out, with the reason in a malloc()ed *outMessage. */
 PIXWORK_EXPORT char *readCameraDetails(const uint8_t *imageData, int32_t imageSize, char **outMessage);
 
 /* The image turned upright by its EXIF orientation: a JPEG re-encoded at

@@ -206,6 +206,31 @@ constexpr std::pair<const char *, const char *> kSizeAsShotKeys[] = {
     {"Exif.Canon.AFImageWidth", "Exif.Canon.AFImageHeight"},
 };
 
+// Where maker notes keep the body's serial number, for cameras that do not
+// write it in EXIF.
+constexpr const char *kMakerNoteSerialKeys[] = {
+    "Exif.Nikon3.SerialNumber", "Exif.OlympusEq.SerialNumber", "Exif.Pentax.SerialNumber",
+    "Exif.Sigma.SerialNumber",  "Exif.Samsung2.SerialNumber",
+};
+constexpr std::size_t kLongestSerialNumber = 40;
+
+std::optional<long> integerOf(const Exiv2::ExifData &exif, const char *key);
+
+std::optional<std::string> makerNoteSerialNumber(const Exiv2::ExifData &exif) {
+    for (const char *key : kMakerNoteSerialKeys) {
+        if (const auto text = printed(exif, key)) {
+            const std::string serial = frameableName(*text).substr(0, kLongestSerialNumber);
+            if (!serial.empty() && serial != "0") return serial;
+        }
+    }
+    // Canon's is a number, written with ten digits.
+    if (const auto number = integerOf(exif, "Exif.Canon.SerialNumber"); number && *number > 0) {
+        const std::string digits = std::to_string(*number);
+        return std::string(digits.size() < 10 ? 10 - digits.size() : 0, '0') + digits;
+    }
+    return std::nullopt;
+}
+
 std::optional<long> integerOf(const Exiv2::ExifData &exif, const char *key) {
     for (const Exiv2::Exifdatum &datum : exif) {
         if (datum.key() == key && datum.count() > 0) return datum.toLong(0);
@@ -223,6 +248,7 @@ nlohmann::json cameraDetails(const PhotoMetadataBlocks &blocks) {
         if (const std::optional<Exiv2::ExifData> exif = exifWithMakerNote(blocks.exif)) {
             if (auto lens = makerNoteLens(*exif)) details["lens"] = *lens;
             shot = exifShotAt(*exif);
+            if (auto serial = makerNoteSerialNumber(*exif)) details["serialNumber"] = *serial;
             for (const auto &[widthKey, heightKey] : kSizeAsShotKeys) {
                 const auto width = integerOf(*exif, widthKey), height = integerOf(*exif, heightKey);
                 if (width && height && *width > 0 && *height > 0 && *width <= 100000 && *height <= 100000) {

@@ -19,7 +19,8 @@ namespace pixwork {
 //   SubSecTimeOriginal), XMP's date of creation and the thermal record;
 //   the local time of the photo, never converted;
 // - "imageWidthAsShot", "imageHeightAsShot": the picture's size as the
-//   maker notes record it at the shot (a later copy may be smaller).
+//   maker notes record it at the shot (a later copy may be smaller);
+// - "serialNumber": the body's serial number as the maker notes keep it.
 // Never throws for any content of the blocks.
 nlohmann::json cameraDetails(const PhotoMetadataBlocks &blocks);
 

@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include "model/frame_texts.h"
+#include "model/my_gear.h"
 #include "model/photo_basic_entity.h"
 #include "test_images.h"
 #include "utils/image_utils.h"
@@ -277,4 +278,20 @@ TEST(EveryCameraPhoto, APlaceholderLensIsNoLensAndTheMakerNotesOneIsTaken)
                            QDateTime::currentDateTime(), 1000, u"/photos/IMG_1.jpg"_s);
         EXPECT_FALSE(alone.lensModel.has_value());
     }
+}
+
+TEST(EveryCameraPhoto, AGearEntryForOneBodyMatchesTheSerialTheMakerNotesKeep)
+{
+    // The D40 keeps its serial only in its maker note, as most bodies of its time.
+    PhotoReading reading;
+    reading.gear = std::make_shared<MyGear>(
+        QList<GearCamera>{{u"NIKON CORPORATION"_s, u"NIKON D40"_s, u"6006078"_s, {}, u"D40 no. 1"_s},
+                          {u"NIKON CORPORATION"_s, u"NIKON D40"_s, u"9999999"_s, {}, u"D40 no. 2"_s}},
+        QList<GearLens>{});
+    const QString path = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Nikon D40.jpg"_s;
+    const ThumbnailResult result =
+        ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), ImageUtils::ThumbnailKind::none, reading);
+    ASSERT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(result.entity.bodySerialNumber.value_or(QString()), u"6006078"_s);
+    EXPECT_EQ(result.entity.shown.model.value_or(QString()), u"D40 no. 1"_s);
 }
