@@ -103,6 +103,8 @@ void CommonTextField::setTextQuietly(const QString &text)
         return;
     const QSignalBlocker quiet(this);
     setText(text);
+    // A text longer than the field shows its beginning, as a user reads it.
+    setCursorPosition(0);
 }
 
 QString numberText(double value)

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include "l10n.h"
 #include "model/border_setting_info.h"
@@ -28,6 +29,22 @@ bool isBareNumber(const QString &text)
 {
     static const QRegularExpression bareNumber(u"^[0-9]+([.,/][0-9]+)?$"_s);
     return bareNumber.match(text).hasMatch();
+}
+
+// The 35 mm equivalent of the focal length the frame shows: the photo's,
+// or for a focal length the photographer's gear gives, that length times the
+// camera's crop factor (the photo's equivalent over its recorded length);
+// none when the factor is not known.
+std::optional<QString> shownEquivalent(const PhotoBasicEntity &e)
+{
+    if (!e.shown.focalLength)
+        return e.focalLength35mm;
+    const double shown = e.shown.focalLength->toDouble();
+    const double recorded = e.focalLength.value_or(QString()).toDouble();
+    const double equivalent = e.focalLength35mm.value_or(QString()).toDouble();
+    if (shown <= 0 || recorded <= 0 || equivalent <= 0)
+        return std::nullopt;
+    return QString::number(std::lround(shown * equivalent / recorded));
 }
 
 QString numberOrEmpty(const std::optional<int> &number)
@@ -149,7 +166,7 @@ const QList<FrameText> &frameTexts()
         row(
             K::focalLength, &S::focalLength,
             [](const E &e) {
-                return focalLengthText(e.shown.focalLength ? e.shown.focalLength : e.focalLength, e.focalLength35mm,
+                return focalLengthText(e.shown.focalLength ? e.shown.focalLength : e.focalLength, shownEquivalent(e),
                                        e.display.focalLength);
             },
             {{}, u"mm"_s, Presence::always, true},

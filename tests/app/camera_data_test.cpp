@@ -295,3 +295,23 @@ TEST(EveryCameraPhoto, AGearEntryForOneBodyMatchesTheSerialTheMakerNotesKeep)
     EXPECT_EQ(result.entity.bodySerialNumber.value_or(QString()), u"6006078"_s);
     EXPECT_EQ(result.entity.shown.model.value_or(QString()), u"D40 no. 1"_s);
 }
+
+TEST(EveryCameraPhoto, AFocalLengthTheGearGivesHasItsOwnEquivalent)
+{
+    // The D40 records 26 mm, 39 mm in 35 mm terms: its crop factor is 1.5.
+    PhotoReading reading;
+    reading.display.focalLength = FocalLengthShown::both;
+    reading.gear = std::make_shared<MyGear>(
+        QList<GearCamera>{},
+        QList<GearLens>{{u"Nikon AF-S DX Zoom-Nikkor 18-55mm f/3.5-5.6G ED II"_s, {}, {}, u"Zoom-Nikkor"_s, u"50"_s, {}}});
+    const QString path = QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Nikon D40.jpg"_s;
+    const ThumbnailResult result =
+        ImageUtils::processImageThumbnailBytes(path, PhotoBasicEntity(), ImageUtils::ThumbnailKind::none, reading);
+    ASSERT_TRUE(result.error.isEmpty());
+    QString focalLength;
+    for (const ShowInfoItem &item : *result.entity.showInfoList) {
+        if (item.value(kShowInfoLabel) == FrameTextKey::focalLength)
+            focalLength = item.value(kShowInfoValue);
+    }
+    EXPECT_EQ(focalLength, u"50mm (75mm)"_s);
+}
