@@ -15,9 +15,10 @@ bool same(const QString &entry, const std::optional<QString> &recorded)
     return entry.trimmed().compare(recorded.value_or(QString()).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+// An empty model is a camera that records none, never every model of the maker.
 bool isOnCamera(const QString &maker, const QString &model, const PhotoBasicEntity &entity)
 {
-    return !model.trimmed().isEmpty() && same(maker, entity.cameraMake) && same(model, entity.cameraModel);
+    return MyGear::namesCamera(maker, model) && same(maker, entity.cameraMake) && same(model, entity.cameraModel);
 }
 
 std::optional<QString> given(const QString &text)
@@ -41,7 +42,7 @@ int lensFit(const GearLens &lens, const PhotoBasicEntity &entity)
 {
     const bool recordsLens = !entity.lensModel.value_or(QString()).trimmed().isEmpty();
     const bool byName = !lens.recordedName.trimmed().isEmpty();
-    const bool byCamera = !lens.cameraModel.trimmed().isEmpty();
+    const bool byCamera = MyGear::namesCamera(lens.cameraMaker, lens.cameraModel);
     if (byName && !(recordsLens && same(lens.recordedName, entity.lensModel)))
         return 0;
     if (byCamera && !isOnCamera(lens.cameraMaker, lens.cameraModel, entity))
@@ -72,6 +73,11 @@ std::optional<QString> numberWithout(const QString &text, const QRegularExpressi
 MyGear::MyGear(QList<GearCamera> cameras, QList<GearLens> lenses)
     : _cameras(std::move(cameras)), _lenses(std::move(lenses))
 {
+}
+
+bool MyGear::namesCamera(const QString &maker, const QString &model)
+{
+    return !maker.trimmed().isEmpty() || !model.trimmed().isEmpty();
 }
 
 QString MyGear::serialNumberOf(const PhotoBasicEntity &entity)

@@ -1,9 +1,10 @@
 #pragma once
 // The photographer's own gear: the names to show for their cameras and
 // lenses in place of what the camera records. A camera is known by its
-// maker and model (and, for one body among several, its serial number); a
-// lens by the name the camera records, or, for a manual lens the camera
-// cannot know, by the camera it is used on.
+// maker and model as it records them (the model empty for a camera that
+// records none, and, for one body among several, its serial number); a lens
+// by the name the camera records, or, for a manual lens the camera cannot
+// know, by the camera it is used on.
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@
 // One of the photographer's cameras. Empty texts give nothing.
 struct GearCamera {
     QString maker;  // as the camera records it (EXIF Make)
-    QString model;  // as the camera records it (EXIF Model); required
+    QString model;  // as the camera records it (EXIF Model); empty only for a camera that records none
     QString serial; // the body's serial number; empty: every body of the model
     QString brand;  // shown for the brand
     QString name;   // shown for the model
@@ -22,7 +23,7 @@ struct GearCamera {
 };
 
 // One of the photographer's lenses. Either the recorded lens name or the
-// camera (maker and model) is required; with both, the lens is that
+// camera (maker and model, keyed as a camera is) is required; with both, the lens is that
 // recorded lens on that camera. Empty texts give nothing.
 struct GearLens {
     QString recordedName; // the lens name the camera records (EXIF LensModel)
@@ -64,6 +65,10 @@ public:
     // made. Texts the user edited stay as they are. True when a text of the
     // list changed.
     static bool regear(PhotoBasicEntity &entity, const MyGear *before, const MyGear *now);
+
+    // Whether maker and model key a camera: either is given (a camera that
+    // records no model is its maker with an empty model).
+    static bool namesCamera(const QString &maker, const QString &model);
 
     // The body serial number the photo records; empty when none.
     static QString serialNumberOf(const PhotoBasicEntity &entity);

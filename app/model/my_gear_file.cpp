@@ -149,8 +149,8 @@ QString path()
 
 QString cameraProblem(const GearCamera &camera)
 {
-    if (camera.model.trimmed().isEmpty())
-        return u"a camera needs its model as the camera records it"_s;
+    if (!MyGear::namesCamera(camera.maker, camera.model))
+        return u"a camera needs its maker and model as the camera records them"_s;
     return firstTooLong({{&camera.maker, "maker"},
                          {&camera.model, "model"},
                          {&camera.serial, "serial number"},
@@ -160,7 +160,7 @@ QString cameraProblem(const GearCamera &camera)
 
 QString lensProblem(const GearLens &lens)
 {
-    if (lens.recordedName.trimmed().isEmpty() && lens.cameraModel.trimmed().isEmpty())
+    if (lens.recordedName.trimmed().isEmpty() && !MyGear::namesCamera(lens.cameraMaker, lens.cameraModel))
         return u"a lens needs the name the camera records or the camera it is used on"_s;
     if (QString problem = firstTooLong({{&lens.recordedName, "recorded lens name"},
                                         {&lens.cameraMaker, "camera maker"},

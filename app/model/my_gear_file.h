@@ -52,10 +52,10 @@ Loaded load(const QString &path);
 // system's reason on failure; empty on success.
 QString save(const QString &path, const MyGear &gear);
 
-// Why an entry cannot be kept (no model for a camera; neither a recorded
-// lens nor a camera for a lens; a text too long; a focal length or aperture
-// that is no number); empty when it can. Entries are kept with their
-// numbers as focalLengthNumber and fNumberNumber give them.
+// Why an entry cannot be kept (neither maker nor model for a camera, or for
+// the camera of a lens that has no recorded name; a text too long; a focal
+// length or aperture that is no number); empty when it can. Entries are
+// kept with their numbers as focalLengthNumber and fNumberNumber give them.
 QString cameraProblem(const GearCamera &camera);
 QString lensProblem(const GearLens &lens);
 

@@ -70,6 +70,17 @@ TEST(MyGearFileTest, FocalLengthAndApertureAreKeptAsNumbers)
     EXPECT_EQ(loaded.gear->lenses()[0].fNumber, u"1.4"_s);
 }
 
+// A camera that records no model is kept as its maker with an empty model,
+// and so is the camera of a manual lens used on it.
+TEST(MyGearFileTest, CameraThatRecordsNoModelIsKeptByItsMaker)
+{
+    const MyGear gear({{u"FLIR Systems AB"_s, {}, {}, {}, u"FLIR ONE"_s}},
+                      {{{}, u"FLIR Systems AB"_s, {}, u"thermal lens"_s, {}, {}}});
+    const MyGearFile::Loaded loaded = MyGearFile::parse(MyGearFile::serialize(gear));
+    EXPECT_EQ(loaded.error, QString());
+    EXPECT_EQ(*loaded.gear, gear);
+}
+
 // A damaged or hostile gear file: a reason that names the file, and no
 // entries at all (the photos keep their own data).
 TEST(MyGearFileTest, HostileGearFileGivesAReasonAndNoEntries)
@@ -95,8 +106,12 @@ TEST(MyGearFileTest, HostileGearFileGivesAReasonAndNoEntries)
         {"name a list",
          [](const QString &p) { writeFile(p, R"({"version":1,"cameras":[{"model":"A","name":["B"]}]})"); },
          "\"name\" is not a text"},
-        {"camera without model", [](const QString &p) { writeFile(p, R"({"version":1,"cameras":[{"maker":"A"}]})"); },
-         "needs its model"},
+        {"camera without maker or model",
+         [](const QString &p) { writeFile(p, R"({"version":1,"cameras":[{"brand":"A","name":"B"}]})"); },
+         "needs its maker and model"},
+        {"manual lens on no camera",
+         [](const QString &p) { writeFile(p, R"({"version":1,"lenses":[{"cameraMaker":" ","name":"A"}]})"); },
+         "a lens needs"},
         {"lens without key", [](const QString &p) { writeFile(p, R"({"version":1,"lenses":[{"name":"A"}]})"); },
          "a lens needs"},
         {"focal length a word",

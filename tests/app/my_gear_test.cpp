@@ -95,6 +95,30 @@ TEST(MyGearTest, EntriesNameTheCameraAndTheLensTheyMatch)
     }
 }
 
+// A camera that records no model (the FLIR thermal camera records only its
+// maker) is keyed by its maker with an empty model, for its own names and
+// for a manual lens on it: such an entry is never every model of the maker.
+TEST(MyGearTest, CameraThatRecordsNoModelIsNamedByItsMakerAlone)
+{
+    const MyGear gear({{u"FLIR Systems AB"_s, {}, {}, u"FLIR"_s, u"FLIR ONE"_s}},
+                      {{{}, u"flir systems ab"_s, {}, u"thermal lens"_s, u"2"_s, u"2.2"_s}});
+    const QVariantMap flir{{u"Make"_s, u"FLIR Systems AB"_s}};
+    const struct {
+        const char *name;
+        QVariantMap exif;
+        Names expected;
+    } cases[] = {
+        {"the maker, no model", flir, {u"FLIR"_s, u"FLIR ONE"_s, u"thermal lens"_s, u"2"_s, u"2.2"_s}},
+        {"a model of the maker", with(flir, u"Model"_s, u"FLIR E8"_s), {}},
+        {"another maker", {{u"Make"_s, u"Canon"_s}}, {}},
+        {"no metadata", {}, {}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(gear.namesFor(photo(test.exif)), test.expected);
+    }
+}
+
 // An entry's empty text gives nothing: the brand table's brand and the
 // recorded values stay.
 TEST(MyGearTest, EmptyTextsOfAnEntryLeaveTheShownNamesAlone)
