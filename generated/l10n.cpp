@@ -232,13 +232,17 @@ QString S::gearCameraModel() const { return _message(u"gearCameraModel"_s, Messa
 QString S::gearShownLens() const { return _message(u"gearShownLens"_s, Message{{u"Lens shown"_s}}, {}); }
 QString S::gearShownFocalLength() const { return _message(u"gearShownFocalLength"_s, Message{{u"Focal length shown (mm)"_s}}, {}); }
 QString S::gearShownFNumber() const { return _message(u"gearShownFNumber"_s, Message{{u"Aperture shown (f/)"_s}}, {}); }
-QString S::gearHint() const { return _message(u"gearHint"_s, Message{{u"The frame shows these names in place of what the camera records; an empty cell shows the recorded value. Add takes the selected photo's camera and lens. A manual lens: leave the recorded lens empty and name the camera it is used on. The serial number is for one body among several of a model."_s}}, {}); }
+QString S::gearHint() const { return _message(u"gearHint"_s, Message{{u"The frame shows these names in place of what the camera records; an empty cell shows the recorded value. Add takes the selected photo's camera and lens, or selects their row when there is one. A camera that records no model: leave the model empty. A manual lens: leave the recorded lens empty and name the camera it is used on. Type a serial number only to name one body among several of a model."_s}}, {}); }
 QString S::save() const { return _message(u"save"_s, Message{{u"Save"_s}}, {}); }
-QString S::messageGearCameraNeedsModel() const { return _message(u"messageGearCameraNeedsModel"_s, Message{{u"A camera needs its model as the camera records it."_s}}, {}); }
+QString S::messageGearCameraNeedsModel() const { return _message(u"messageGearCameraNeedsModel"_s, Message{{u"A camera needs its maker and model as the camera records them; leave the model empty only for a camera that records none."_s}}, {}); }
 QString S::messageGearLensNeedsKey() const { return _message(u"messageGearLensNeedsKey"_s, Message{{u"A lens needs the name the camera records or the camera it is used on."_s}}, {}); }
 QString S::messageGearNotNumber() const { return _message(u"messageGearNotNumber"_s, Message{{u"Focal length and aperture are numbers, such as 50 and 1.4."_s}}, {}); }
 QString S::messageGearNotRead(const QString &reason) const { return _message(u"messageGearNotRead"_s, Message{{u"Your gear file cannot be read; photos show their own camera data. "_s, u""_s}}, {reason}); }
 QString S::messageGearNotSaved(const QString &reason) const { return _message(u"messageGearNotSaved"_s, Message{{u"Your gear cannot be saved; it applies until Lumora closes. "_s, u""_s}}, {reason}); }
+QString S::messageGearTooMany(int count, int most) const
+{
+    return _message(u"messageGearTooMany"_s, Message{{u"Your gear has "_s, u" entries; it can keep at most "_s, u". Delete some and save again."_s}}, {QString::number(count), QString::number(most)});
+}
 
 QString S::exportSize() const { return _message(u"exportSize"_s, Message{{u"Size"_s}}, {}); }
 QString S::exportSizeOriginal() const { return _message(u"exportSizeOriginal"_s, Message{{u"Original"_s}}, {}); }

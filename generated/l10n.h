@@ -191,6 +191,7 @@ public:
     QString messageGearNotNumber() const;
     QString messageGearNotRead(const QString &reason) const;
     QString messageGearNotSaved(const QString &reason) const;
+    QString messageGearTooMany(int count, int most) const;
 
 private:
     static QString _message(const QString &key, const Message &englishFallback, const QStringList &args);

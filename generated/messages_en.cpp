@@ -144,13 +144,14 @@ const MessageLookup &messagesEn()
         {u"gearShownLens"_s, Message{{u"Lens shown"_s}}},
         {u"gearShownFocalLength"_s, Message{{u"Focal length shown (mm)"_s}}},
         {u"gearShownFNumber"_s, Message{{u"Aperture shown (f/)"_s}}},
-        {u"gearHint"_s, Message{{u"The frame shows these names in place of what the camera records; an empty cell shows the recorded value. Add takes the selected photo's camera and lens. A manual lens: leave the recorded lens empty and name the camera it is used on. The serial number is for one body among several of a model."_s}}},
+        {u"gearHint"_s, Message{{u"The frame shows these names in place of what the camera records; an empty cell shows the recorded value. Add takes the selected photo's camera and lens, or selects their row when there is one. A camera that records no model: leave the model empty. A manual lens: leave the recorded lens empty and name the camera it is used on. Type a serial number only to name one body among several of a model."_s}}},
         {u"save"_s, Message{{u"Save"_s}}},
-        {u"messageGearCameraNeedsModel"_s, Message{{u"A camera needs its model as the camera records it."_s}}},
+        {u"messageGearCameraNeedsModel"_s, Message{{u"A camera needs its maker and model as the camera records them; leave the model empty only for a camera that records none."_s}}},
         {u"messageGearLensNeedsKey"_s, Message{{u"A lens needs the name the camera records or the camera it is used on."_s}}},
         {u"messageGearNotNumber"_s, Message{{u"Focal length and aperture are numbers, such as 50 and 1.4."_s}}},
         {u"messageGearNotRead"_s, Message{{u"Your gear file cannot be read; photos show their own camera data. "_s, u""_s}}},
         {u"messageGearNotSaved"_s, Message{{u"Your gear cannot be saved; it applies until Lumora closes. "_s, u""_s}}},
+        {u"messageGearTooMany"_s, Message{{u"Your gear has "_s, u" entries; it can keep at most "_s, u". Delete some and save again."_s}}},
     });
     return table;
 }

@@ -144,13 +144,14 @@ const MessageLookup &messagesZh()
         {u"gearShownLens"_s, Message{{u"显示的镜头"_s}}},
         {u"gearShownFocalLength"_s, Message{{u"显示的焦距（mm）"_s}}},
         {u"gearShownFNumber"_s, Message{{u"显示的光圈（f/）"_s}}},
-        {u"gearHint"_s, Message{{u"相框显示这些名称，代替相机记录的内容；留空的格子显示记录的值。“添加”会填入所选照片的相机和镜头。手动镜头：记录的镜头留空，填写所用的相机。序列号用于区分同型号的多台机身。"_s}}},
+        {u"gearHint"_s, Message{{u"相框显示这些名称，代替相机记录的内容；留空的格子显示记录的值。“新增”会填入所选照片的相机和镜头，已有该行时则选中该行。相机未记录型号时，型号留空。手动镜头：记录的镜头留空，填写所用的相机。只有要区分同型号的多台机身时，才填写序列号。"_s}}},
         {u"save"_s, Message{{u"保存"_s}}},
-        {u"messageGearCameraNeedsModel"_s, Message{{u"相机需要填写相机记录的型号。"_s}}},
+        {u"messageGearCameraNeedsModel"_s, Message{{u"相机需要填写相机记录的厂商和型号；只有相机未记录型号时，型号才可留空。"_s}}},
         {u"messageGearLensNeedsKey"_s, Message{{u"镜头需要填写相机记录的镜头名称或所用的相机。"_s}}},
         {u"messageGearNotNumber"_s, Message{{u"焦距和光圈须为数字，例如 50 和 1.4。"_s}}},
         {u"messageGearNotRead"_s, Message{{u"无法读取“我的器材”文件，照片显示其自身的相机数据。"_s, u""_s}}},
         {u"messageGearNotSaved"_s, Message{{u"无法保存“我的器材”，它只在 Lumora 关闭前有效。"_s, u""_s}}},
+        {u"messageGearTooMany"_s, Message{{u"器材共有 "_s, u" 项，最多只能保存 "_s, u" 项。请删除一些后再保存。"_s}}},
     });
     return table;
 }

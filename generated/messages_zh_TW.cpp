@@ -144,13 +144,14 @@ const MessageLookup &messagesZhTw()
         {u"gearShownLens"_s, Message{{u"顯示的鏡頭"_s}}},
         {u"gearShownFocalLength"_s, Message{{u"顯示的焦距（mm）"_s}}},
         {u"gearShownFNumber"_s, Message{{u"顯示的光圈（f/）"_s}}},
-        {u"gearHint"_s, Message{{u"相框顯示這些名稱，取代相機記錄的內容；留空的格子顯示記錄的值。「新增」會填入所選照片的相機和鏡頭。手動鏡頭：記錄的鏡頭留空，填寫所用的相機。序號用於區分同型號的多台機身。"_s}}},
+        {u"gearHint"_s, Message{{u"相框顯示這些名稱，取代相機記錄的內容；留空的格子顯示記錄的值。「新增」會填入所選照片的相機和鏡頭，已有該列時則選取該列。相機未記錄型號時，型號留空。手動鏡頭：記錄的鏡頭留空，填寫所用的相機。只有要區分同型號的多台機身時，才填寫序號。"_s}}},
         {u"save"_s, Message{{u"儲存"_s}}},
-        {u"messageGearCameraNeedsModel"_s, Message{{u"相機需要填寫相機記錄的型號。"_s}}},
+        {u"messageGearCameraNeedsModel"_s, Message{{u"相機需要填寫相機記錄的廠商和型號；只有相機未記錄型號時，型號才可留空。"_s}}},
         {u"messageGearLensNeedsKey"_s, Message{{u"鏡頭需要填寫相機記錄的鏡頭名稱或所用的相機。"_s}}},
         {u"messageGearNotNumber"_s, Message{{u"焦距和光圈須為數字，例如 50 和 1.4。"_s}}},
         {u"messageGearNotRead"_s, Message{{u"無法讀取「我的器材」檔案，照片顯示其自身的相機資料。"_s, u""_s}}},
         {u"messageGearNotSaved"_s, Message{{u"無法儲存「我的器材」，它只在 Lumora 關閉前有效。"_s, u""_s}}},
+        {u"messageGearTooMany"_s, Message{{u"器材共有 "_s, u" 項，最多只能儲存 "_s, u" 項。請刪除一些後再儲存。"_s}}},
     });
     return table;
 }

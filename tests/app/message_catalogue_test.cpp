@@ -172,6 +172,8 @@ const QHash<QString, Accessor> &accessors()
         {u"messageGearNotNumber"_s, [](const S &s, const QStringList &) { return s.messageGearNotNumber(); }},
         {u"messageGearNotRead"_s, [](const S &s, const QStringList &a) { return s.messageGearNotRead(a[0]); }},
         {u"messageGearNotSaved"_s, [](const S &s, const QStringList &a) { return s.messageGearNotSaved(a[0]); }},
+        {u"messageGearTooMany"_s,
+         [](const S &s, const QStringList &a) { return s.messageGearTooMany(a[0].toInt(), a[1].toInt()); }},
     };
     return table;
 }
@@ -223,7 +225,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 145);
+    ASSERT_EQ(expected.size(), 146);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
@@ -348,3 +350,13 @@ TEST(AppLocaleTest, OptionValuesSplitIntoLanguageAndCountry)
 }
 
 } // namespace
+
+// The My Gear hint names the Add button as the button reads, in every language.
+TEST_F(MessageCatalogueTest, GearHintNamesTheAddButtonAsItReads)
+{
+    for (const auto &[language, country] : {std::pair{u"en"_s, QString()}, {u"zh"_s, u"CN"_s}, {u"zh"_s, u"TW"_s}}) {
+        SCOPED_TRACE((language + country).toStdString());
+        S::load({language, country});
+        EXPECT_TRUE(S::current().gearHint().contains(S::current().add())) << S::current().gearHint().toStdString();
+    }
+}

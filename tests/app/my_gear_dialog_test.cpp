@@ -3,6 +3,7 @@
 // recorded values, an edited text wins, Revert gives the gear's names, the
 // gear survives a restart, and a gear file that cannot be read is told once.
 
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "desktop_test_harness.h"
@@ -29,6 +30,19 @@ QString writeD40Photo(const QDir &dir, const QString &name = u"d40.jpg"_s)
 void setCell(QTableWidget *table, int row, int column, const QString &text)
 {
     table->item(row, column)->setText(text);
+}
+
+QString fixturePhoto(const char *name)
+{
+    return QStringLiteral(LUMORA_FIXTURES_DIR "/photos/") + QString::fromUtf8(name);
+}
+
+QStringList rowTexts(const QTableWidget &table, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < table.columnCount(); ++column)
+        texts.append(table.item(row, column)->text());
+    return texts;
 }
 
 QString frameItemText(const ImageDetailInfo &photo, const QString &key)
@@ -190,7 +204,7 @@ TEST_F(MyGearDialogTest, IncompleteRowsAreRefusedWithTheirReason)
         QString text;
         QString message;
     } cases[] = {
-        {"camera without model", false, 0, u"NIKON"_s, u"A camera needs its model"_s},
+        {"camera with neither maker nor model", false, 4, u"D40 Ti"_s, u"A camera needs its maker and model"_s},
         {"lens without key", true, 3, u"Helios"_s, u"A lens needs"_s},
         {"focal length a word", true, 4, u"fifty"_s, u"Focal length and aperture are numbers"_s},
     };
@@ -269,4 +283,145 @@ TEST_F(MyGearDialogTest, GearSavedWhilePhotosAreReadNamesThemToo)
         EXPECT_EQ(photo->borderSettingInfo.cameraModel, u"D40 Ti"_s);
         EXPECT_EQ(photo->basicEntity.shown.model, u"D40 Ti"_s);
     }
+}
+
+// A camera that records no model (the FLIR thermal camera records only its
+// maker): Add fills its maker and leaves the model empty, the camera row and
+// the manual lens on that camera are saved, and the frame takes their names.
+TEST_F(MyGearDialogTest, CameraThatRecordsNoModelIsNamedByItsMaker)
+{
+    const QString photo = fixturePhoto("FLIR iPhone device.jpg");
+    if (!QFile::exists(photo))
+        GTEST_SKIP() << "no shared fixtures";
+    importAndWait({photo});
+    ASSERT_EQ(service().currentItem()->basicEntity.cameraModel.value_or(QString()), QString());
+
+    MyGearDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"cameraAddButton"_s), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"lensAddButton"_s), Qt::LeftButton);
+    QTableWidget *cameras = dialog->cameraTable();
+    QTableWidget *lenses = dialog->lensTable();
+    ASSERT_EQ(cameras->rowCount(), 1);
+    ASSERT_EQ(lenses->rowCount(), 1);
+    EXPECT_EQ(rowTexts(*cameras, 0).mid(0, 3), (QStringList{u"FLIR Systems AB"_s, {}, {}}));
+    EXPECT_EQ(rowTexts(*lenses, 0).mid(0, 3), (QStringList{{}, u"FLIR Systems AB"_s, {}}));
+    setCell(cameras, 0, 4, u"FLIR ONE"_s);
+    setCell(lenses, 0, 3, u"thermal lens"_s);
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"saveButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<MyGearDialog *>(); })) << dialog->problem().toStdString();
+
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.cameraModel, u"FLIR ONE"_s);
+    EXPECT_EQ(service().currentItem()->borderSettingInfo.lensModel, u"thermal lens"_s);
+    EXPECT_EQ(MyGearFile::load(MyGearFile::path()).error, QString());
+}
+
+// Add for a photo whose camera or lens has a row already (letter case and
+// blanks aside) selects that row: no duplicate is made or saved.
+TEST_F(MyGearDialogTest, AddSelectsTheRowOfTheSameKeyInsteadOfAddingADuplicate)
+{
+    importAndWait({writeD40Photo(QDir(dir.path()))});
+    service().setGear(std::make_shared<const MyGear>(
+        QList<GearCamera>{{u"Canon"_s, u"Canon EOS R5"_s, {}, {}, u"R5"_s},
+                          {u" nikon corporation"_s, u"nikon d40 "_s, {}, {}, u"D40 Ti"_s}},
+        QList<GearLens>{}));
+
+    MyGearDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTableWidget *cameras = dialog->cameraTable();
+    QTableWidget *lenses = dialog->lensTable();
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"cameraAddButton"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"lensAddButton"_s), Qt::LeftButton);
+    }
+    EXPECT_EQ(cameras->rowCount(), 2);
+    EXPECT_EQ(cameras->currentRow(), 1) << "the D40's row";
+    EXPECT_EQ(lenses->rowCount(), 1);
+    EXPECT_EQ(lenses->currentRow(), 0);
+
+    const std::optional<MyGear> gear = dialog->gearInTables();
+    ASSERT_TRUE(gear);
+    EXPECT_EQ(gear->cameras().size(), 2);
+    EXPECT_EQ(gear->lenses().size(), 1);
+    dialog->reject();
+}
+
+// Add leaves the serial number empty though the photo records one (the D40
+// keeps it in its maker notes): renaming a camera names every body of its
+// model; the user types a serial only to single one body out.
+TEST_F(MyGearDialogTest, AddLeavesTheSerialNumberEmpty)
+{
+    const QString photo = fixturePhoto("Nikon D40.jpg");
+    if (!QFile::exists(photo))
+        GTEST_SKIP() << "no shared fixtures";
+    importAndWait({photo});
+    ASSERT_FALSE(MyGear::serialNumberOf(service().currentItem()->basicEntity).isEmpty());
+
+    MyGearDialog dialog(service(), &window);
+    dialog.addCamera();
+    ASSERT_EQ(dialog.cameraTable()->rowCount(), 1);
+    EXPECT_EQ(dialog.cameraTable()->item(0, 1)->text(), u"NIKON D40"_s);
+    EXPECT_EQ(dialog.cameraTable()->item(0, 2)->text(), QString());
+    EXPECT_TRUE(S::current().gearHint().contains(u"serial number only to name one body"_s));
+}
+
+// Long names: the user can widen each column (the last one takes the rest)
+// and every cell gives its whole text as tooltip, as loaded and as typed.
+TEST_F(MyGearDialogTest, LongNamesCanBeReadInResizableColumnsAndTooltips)
+{
+    const QString longName = u"Carl Zeiss Jena Biotar 58mm f/2 (T), pre-war version with the red T on the ring"_s;
+    service().setGear(std::make_shared<const MyGear>(
+        QList<GearCamera>{{u"NIKON CORPORATION"_s, u"NIKON D40"_s, {}, {}, longName}}, QList<GearLens>{}));
+    MyGearDialog dialog(service(), &window);
+    for (QTableWidget *table : {dialog.cameraTable(), dialog.lensTable()}) {
+        SCOPED_TRACE(table->objectName().toStdString());
+        const QHeaderView *header = table->horizontalHeader();
+        EXPECT_TRUE(header->stretchLastSection());
+        for (int column = 0; column + 1 < table->columnCount(); ++column) {
+            EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive) << column;
+            EXPECT_GE(header->sectionSize(column), 100) << column;
+        }
+    }
+    EXPECT_EQ(dialog.cameraTable()->item(0, 4)->toolTip(), longName);
+    dialog.addLens();
+    setCell(dialog.lensTable(), 0, 3, longName);
+    EXPECT_EQ(dialog.lensTable()->item(0, 3)->toolTip(), longName);
+}
+
+// More entries than a gear keeps: the refusal is one message of the
+// catalogue with its numbers, in the interface language, and it appears
+// without moving the tables.
+TEST_F(MyGearDialogTest, TooManyEntriesAreRefusedInTheInterfaceLanguageWithoutMovingTheTables)
+{
+    QList<GearCamera> cameras;
+    for (int i = 0; i <= MyGearFile::kMaxEntries; ++i)
+        cameras.append({u"Maker"_s, u"Model %1"_s.arg(i), {}, {}, u"Name"_s});
+    service().setGear(std::make_shared<const MyGear>(cameras, QList<GearLens>{}));
+    const struct {
+        const char *language;
+        const char *country;
+        QString expected;
+    } cases[] = {
+        {"en", "", u"Your gear has 1001 entries; it can keep at most 1000. Delete some and save again."_s},
+        {"zh", "CN", u"器材共有 1001 项，最多只能保存 1000 项。请删除一些后再保存。"_s},
+        {"zh", "TW", u"器材共有 1001 項，最多只能儲存 1000 項。請刪除一些後再儲存。"_s},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.language) + test.country);
+        S::load({QString::fromLatin1(test.language), QString::fromLatin1(test.country)});
+        MyGearDialog dialog(service(), &window);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint cameraTableAt = dialog.cameraTable()->mapTo(&dialog, QPoint());
+        const QPoint lensTableAt = dialog.lensTable()->mapTo(&dialog, QPoint());
+
+        EXPECT_FALSE(dialog.gearInTables());
+        QTest::qWait(20);
+
+        EXPECT_EQ(dialog.problem(), test.expected);
+        EXPECT_EQ(dialog.cameraTable()->mapTo(&dialog, QPoint()), cameraTableAt);
+        EXPECT_EQ(dialog.lensTable()->mapTo(&dialog, QPoint()), lensTableAt);
+        dialog.reject();
+    }
+    S::load({u"en"_s, {}});
 }

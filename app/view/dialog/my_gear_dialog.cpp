@@ -1,5 +1,7 @@
 #include "view/dialog/my_gear_dialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,17 +23,28 @@ const Logger logger{u"MyGearDialog"_s};
 enum CameraColumn { cameraMaker, cameraModel, cameraSerial, cameraBrand, cameraName, cameraColumns };
 enum LensColumn { lensRecorded, lensCameraMaker, lensCameraModel, lensName, lensFocalLength, lensFNumber, lensColumns };
 
-QTableWidget *gearTable(const QString &objectName, const QStringList &headers)
+// The columns keep their width as the user drags them; the last takes the
+// rest. A cell's whole text is its tooltip, for names wider than the column.
+QTableWidget *gearTable(const QString &objectName, const QStringList &headers, const QList<int> &initialWidths)
 {
     auto *table = new QTableWidget(0, int(headers.size()));
     table->setObjectName(objectName);
     table->setHorizontalHeaderLabels(headers);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(60);
+    for (int column = 0; column < initialWidths.size(); ++column)
+        header->resizeSection(column, initialWidths[column]);
     table->verticalHeader()->setVisible(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setStyleSheet(u"QTableWidget { background: #1E1E1E; color: #E0E0E0; gridline-color: #5A5A5A; "
                          "border: 1px solid #5A5A5A; } QHeaderView::section { background: #2E2E2E; color: #D2D2D2; "
                          "border: 1px solid #5A5A5A; }"_s);
+    QObject::connect(table, &QTableWidget::itemChanged, table, [](QTableWidgetItem *item) {
+        if (item->toolTip() != item->text())
+            item->setToolTip(item->text());
+    });
     return table;
 }
 
@@ -39,8 +52,11 @@ void appendRow(QTableWidget &table, const QStringList &texts)
 {
     const int row = table.rowCount();
     table.insertRow(row);
-    for (int column = 0; column < table.columnCount(); ++column)
-        table.setItem(row, column, new QTableWidgetItem(texts.value(column)));
+    for (int column = 0; column < table.columnCount(); ++column) {
+        auto *item = new QTableWidgetItem(texts.value(column));
+        item->setToolTip(item->text());
+        table.setItem(row, column, item);
+    }
     table.setCurrentCell(row, 0);
 }
 
@@ -57,6 +73,37 @@ bool isEmptyRow(const QTableWidget &table, int row)
             return false;
     }
     return true;
+}
+
+// The first columns of both tables key an entry: maker, model and serial of
+// a camera; recorded lens, camera maker and model of a lens.
+constexpr int kKeyColumns = 3;
+
+// The row keyed as texts (compared as entries are matched to photos:
+// trimmed, regardless of case); -1 when there is none.
+int rowWithKey(const QTableWidget &table, const QStringList &texts)
+{
+    for (int row = 0; row < table.rowCount(); ++row) {
+        bool same = true;
+        for (int column = 0; column < kKeyColumns && same; ++column)
+            same = cellText(table, row, column).compare(texts.value(column).trimmed(), Qt::CaseInsensitive) == 0;
+        if (same)
+            return row;
+    }
+    return -1;
+}
+
+// A new row of texts, or, when a row has their key already, that row selected.
+void addOrSelectRow(QTableWidget &table, const QStringList &texts)
+{
+    const bool keyed = std::any_of(texts.cbegin(), texts.cbegin() + std::min<qsizetype>(kKeyColumns, texts.size()),
+                                   [](const QString &text) { return !text.trimmed().isEmpty(); });
+    if (const int row = keyed ? rowWithKey(table, texts) : -1; row >= 0) {
+        table.setCurrentCell(row, 0);
+        table.scrollToItem(table.item(row, 0));
+        return;
+    }
+    appendRow(table, texts);
 }
 
 void removeCurrentRow(QTableWidget &table)
@@ -96,10 +143,12 @@ MyGearDialog::MyGearDialog(PhotoService &service, QWidget *parent)
     : FramedDialog(parent), _service(service),
       _cameras(gearTable(u"gearCameras"_s, {S::current().gearRecordedMaker(), S::current().gearRecordedModel(),
                                             S::current().gearSerialNumber(), S::current().gearShownBrand(),
-                                            S::current().gearShownModel()})),
+                                            S::current().gearShownModel()},
+                           {180, 180, 140, 150})),
       _lenses(gearTable(u"gearLenses"_s, {S::current().gearRecordedLens(), S::current().gearCameraMaker(),
                                           S::current().gearCameraModel(), S::current().gearShownLens(),
-                                          S::current().gearShownFocalLength(), S::current().gearShownFNumber()})),
+                                          S::current().gearShownFocalLength(), S::current().gearShownFNumber()},
+                         {180, 140, 140, 150, 150})),
       _problem(new QLabel)
 {
     setObjectName(u"MyGearDialog"_s);
@@ -117,8 +166,12 @@ MyGearDialog::MyGearDialog(PhotoService &service, QWidget *parent)
     _problem->setObjectName(u"gearFileProblem"_s);
     _problem->setWordWrap(true);
     _problem->setStyleSheet(u"color: #FA6C6C;"_s);
-    _problem->setText(problem.isEmpty() ? QString() : s.messageGearNotRead(problem));
-    _problem->setVisible(!problem.isEmpty());
+    // Its two lines are kept whether or not there is something to say, so a
+    // refusal does not push the tables down; the whole text is its tooltip.
+    _problem->ensurePolished();
+    _problem->setFixedHeight(2 * _problem->fontMetrics().lineSpacing() + 2);
+    _problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    showProblem(problem.isEmpty() ? QString() : s.messageGearNotRead(problem));
     auto *hint = new QLabel(s.gearHint());
     hint->setObjectName(u"gearHint"_s);
     hint->setWordWrap(true);
@@ -153,15 +206,22 @@ QString MyGearDialog::problem() const
     return _problem->text();
 }
 
+void MyGearDialog::showProblem(const QString &text)
+{
+    _problem->setText(text);
+    _problem->setToolTip(text);
+}
+
 void MyGearDialog::addCamera()
 {
     QStringList texts;
     if (const auto photo = _service.selectedPhoto()) {
         const PhotoBasicEntity &entity = photo->basicEntity;
-        texts = {entity.cameraMake.value_or(QString()), entity.cameraModel.value_or(QString()),
-                 MyGear::serialNumberOf(entity)};
+        // Not its serial number: a name given here is for every body of the
+        // model unless the user types one to single a body out.
+        texts = {entity.cameraMake.value_or(QString()), entity.cameraModel.value_or(QString())};
     }
-    appendRow(*_cameras, texts);
+    addOrSelectRow(*_cameras, texts);
 }
 
 void MyGearDialog::addLens()
@@ -175,7 +235,7 @@ void MyGearDialog::addLens()
         else
             texts = {QString(), entity.cameraMake.value_or(QString()), entity.cameraModel.value_or(QString())};
     }
-    appendRow(*_lenses, texts);
+    addOrSelectRow(*_lenses, texts);
 }
 
 void MyGearDialog::removeCamera()
@@ -195,8 +255,7 @@ std::optional<MyGear> MyGearDialog::gearInTables()
         table.setCurrentCell(row, column);
         table.setFocus();
         logger.warning(u"Gear not saved: "_s + why);
-        _problem->setText(why);
-        _problem->setVisible(true);
+        showProblem(why);
         return std::nullopt;
     };
     const S &s = S::current();
@@ -207,8 +266,8 @@ std::optional<MyGear> MyGearDialog::gearInTables()
         const auto text = [&](int column) { return cellText(*_cameras, row, column); };
         const GearCamera camera{text(cameraMaker), text(cameraModel), text(cameraSerial), text(cameraBrand),
                                 text(cameraName)};
-        if (camera.model.isEmpty())
-            return refuse(*_cameras, row, cameraModel, s.messageGearCameraNeedsModel());
+        if (!MyGear::namesCamera(camera.maker, camera.model))
+            return refuse(*_cameras, row, cameraMaker, s.messageGearCameraNeedsModel());
         cameras.append(camera);
     }
     QList<GearLens> lenses;
@@ -218,7 +277,7 @@ std::optional<MyGear> MyGearDialog::gearInTables()
         const auto text = [&](int column) { return cellText(*_lenses, row, column); };
         GearLens lens{text(lensRecorded), text(lensCameraMaker), text(lensCameraModel),
                       text(lensName),     text(lensFocalLength), text(lensFNumber)};
-        if (lens.recordedName.isEmpty() && lens.cameraModel.isEmpty())
+        if (lens.recordedName.isEmpty() && !MyGear::namesCamera(lens.cameraMaker, lens.cameraModel))
             return refuse(*_lenses, row, lensRecorded, s.messageGearLensNeedsKey());
         const std::optional<QString> focalLength = MyGear::focalLengthNumber(lens.focalLength);
         if (!focalLength)
@@ -230,11 +289,8 @@ std::optional<MyGear> MyGearDialog::gearInTables()
         lens.fNumber = *fNumber;
         lenses.append(lens);
     }
-    if (cameras.size() + lenses.size() > MyGearFile::kMaxEntries)
-        return refuse(
-            *_lenses, 0, 0,
-            s.messageGearNotSaved(
-                u"%1 entries, at most %2"_s.arg(cameras.size() + lenses.size()).arg(MyGearFile::kMaxEntries)));
+    if (const qsizetype count = cameras.size() + lenses.size(); count > MyGearFile::kMaxEntries)
+        return refuse(*_lenses, 0, 0, s.messageGearTooMany(int(count), MyGearFile::kMaxEntries));
     return MyGear(cameras, lenses);
 }
 

@@ -25,8 +25,10 @@ public:
     // when it opened, or why the tables could not be saved; empty when nothing is.
     QString problem() const;
 
-    // A new row, filled from the selected photo's recorded camera (and, for
-    // a lens, its recorded lens, or its camera when it records none).
+    // A new row, filled from the selected photo's recorded camera (maker and
+    // model, not the body's serial number) or, for a lens, its recorded lens
+    // (its camera when it records none); when a row has that key already,
+    // that row is selected instead.
     void addCamera();
     void addLens();
     // Removes the selected row of the table.
@@ -42,6 +44,8 @@ public:
     void save();
 
 private:
+    void showProblem(const QString &text);
+
     PhotoService &_service;
     QTableWidget *_cameras;
     QTableWidget *_lenses;
