@@ -181,6 +181,9 @@ TEST(EveryCameraPhoto, AHeifPhotoGivesTheSameDetailsWithOrWithoutItsThumbnail)
     QFile source(QString::fromStdString(testing_support::fixturesDir()) + u"/photos/Issue 525.jpg"_s);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray jpeg = source.readAll();
+    // libvips is started here too: alone in its process, the test makes its
+    // photo before the engine has started it.
+    ASSERT_EQ(VIPS_INIT("camera_data_test"), 0);
     const vips::VImage small =
         vips::VImage::new_from_buffer(jpeg.constData(), size_t(jpeg.size()), "").resize(0.08);
     VipsBlob *blob = nullptr;
