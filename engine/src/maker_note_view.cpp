@@ -12,13 +12,6 @@ namespace {
 // A maker note's footer that puts it farther than this names no place in an EXIF block.
 constexpr std::uint32_t kFarthestMakerNoteOffset = 16 * 1024 * 1024;
 
-void writeValue(ByteBlock &block, std::size_t at, int bytes, std::uint32_t value, bool bigEndian) {
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
-        block[at + std::size_t(i)] = std::uint8_t(value >> shift);
-    }
-}
-
 std::uint32_t readValue(const std::uint8_t *at, int bytes, bool bigEndian) {
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) value |= std::uint32_t(at[i]) << (bigEndian ? 8 * (bytes - 1 - i) : 8 * i);
@@ -96,13 +89,15 @@ std::optional<ByteBlock> makerNoteView(const ByteBlock &tiff) {
     const std::size_t exifAt = firstAt + 2 + 12 * entryCount + 4;
     block.resize(exifAt + 2 + 12 + 4, 0);
 
+    // The new structures are written in the maker note's byte order.
+    TiffStructure view(block, 0, noteBig);
     auto writeEntry = [&](std::size_t at, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-        writeValue(block, at, 2, tag, noteBig);
-        writeValue(block, at + 2, 2, type, noteBig);
-        writeValue(block, at + 4, 4, count, noteBig);
-        writeValue(block, at + 8, 4, value, noteBig);
+        view.write(at, 2, tag);
+        view.write(at + 2, 2, type);
+        view.write(at + 4, 4, count);
+        view.write(at + 8, 4, value);
     };
-    writeValue(block, firstAt, 2, std::uint32_t(entryCount), noteBig);
+    view.write(firstAt, 2, std::uint32_t(entryCount));
     std::size_t entryAt = firstAt + 2;
     for (const Text &text : texts) {
         std::uint32_t value = 0;
@@ -116,12 +111,12 @@ std::optional<ByteBlock> makerNoteView(const ByteBlock &tiff) {
         entryAt += 12;
     }
     writeEntry(entryAt, 0x8769, std::uint16_t(TiffType::Long), 1, std::uint32_t(exifAt));
-    writeValue(block, exifAt, 2, 1, noteBig);
+    view.write(exifAt, 2, 1);
     writeEntry(exifAt + 2, 0x927C, std::uint16_t(TiffType::Undefined), std::uint32_t(note.size()), std::uint32_t(noteAt));
 
     block[0] = block[1] = noteBig ? 'M' : 'I';
-    writeValue(block, 2, 2, 42, noteBig);
-    writeValue(block, 4, 4, std::uint32_t(firstAt), noteBig);
+    view.write(2, 2, 42);
+    view.write(4, 4, std::uint32_t(firstAt));
     return block;
 }
 
