@@ -45,7 +45,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kTemplates = frameTemplateKeys();
 const QStringList kNamingSchemes = {u"datetime_filename"_s, u"filename_no"_s};
 
 struct MetadataChoice {
@@ -87,6 +86,44 @@ void printUsageHint(const BatchTerminal &terminal)
 // Usage errors (unknown options, bad values, missing arguments) all exit with this.
 constexpr int kUsageStatus = 2;
 
+// --template's help, written from the built-in templates themselves.
+QString templateHelp()
+{
+    QStringList names;
+    for (const FrameTemplateInfo &frameTemplate : frameTemplates())
+        names.append(u"%1 (%2)"_s.arg(frameTemplate.spec.name, frameTemplate.localizedLabel()));
+    return u"Frame template: a built-in's name, "_s + names.join(u", "_s) +
+           u"; the first is the default. A built-in's key (templateBottomNormal, ...: --list-templates shows them) "
+           "works too, and so does a template file (.json) saved from Lumora."_s;
+}
+
+// The key of the template --template names: a built-in's name or key, or a
+// template file, read and added for this run (its warnings shown); or the
+// error that says why it names none.
+std::variant<QString, QString> templateNamed(const QString &value, const BatchTerminal &terminal)
+{
+    if (const FrameTemplateInfo *builtIn = findFrameTemplate(value))
+        return std::variant<QString, QString>(std::in_place_index<0>, builtIn->spec.key);
+    if (!value.endsWith(u".json"_s, Qt::CaseInsensitive) && !QFileInfo::exists(value))
+        return std::variant<QString, QString>(std::in_place_index<1>,
+                                              u"unknown template "_s + value + u" (--list-templates lists them)"_s);
+    const FileContent file = readRegularFile(value, kMaxTemplateFileBytes);
+    if (!file.ok())
+        return std::variant<QString, QString>(std::in_place_index<1>,
+                                              u"template file %1 cannot be read: %2"_s.arg(value, file.error));
+    const FrameTemplateReading reading = readFrameTemplate(file.bytes);
+    if (!reading.spec)
+        return std::variant<QString, QString>(std::in_place_index<1>,
+                                              u"template file %1 is not a template: %2"_s.arg(value, reading.error));
+    for (const QString &warning : reading.warnings)
+        terminal.line(u"lumora-batch: warning: template file %1: %2"_s.arg(value, warning));
+    QString error;
+    const FrameTemplateInfo *added = addFrameTemplate(*reading.spec, &error);
+    if (!added)
+        return std::variant<QString, QString>(std::in_place_index<1>, u"template file %1: %2"_s.arg(value, error));
+    return std::variant<QString, QString>(std::in_place_index<0>, added->spec.key);
+}
+
 // The options, or the exit status when the run ends here (help shown, or a
 // usage error reported).
 std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const BatchTerminal &terminal)
@@ -108,11 +145,10 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         "bad value, a missing argument)."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption templateOption(u"template"_s,
-                                            u"Frame template: templateBottomNormal (a white band below, the "
-                                            "default), templateAroundBoder (a white border around) or "
-                                            "templateGaussianBlur (the photo on a blurred card)."_s,
-                                            u"name"_s, kTemplates[0]);
+    const QCommandLineOption templateOption(u"template"_s, templateHelp(), u"name|file"_s,
+                                            frameTemplates().first().spec.name);
+    const QCommandLineOption listTemplatesOption(u"list-templates"_s,
+                                                 u"List the built-in templates (name, key, label) and exit."_s);
     const QCommandLineOption namingOption(u"naming"_s,
                                           u"Output names: datetime_filename (today's date, '-', the file "
                                           "name; the default) or filename_no (the file name, '-', its "
@@ -175,7 +211,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption placeOption(
         u"place"_s, u"Add the place name of each photo's GPS position to its frame as an address text (looked up "
                     "offline unless LUMORA_PLACE_SERVICE names the web service)."_s);
-    parser.addOptions({templateOption, namingOption, noTextOption, dateOption, noLensOption, focalLengthOption,
+    parser.addOptions({templateOption, listTemplatesOption, namingOption, noTextOption, dateOption, noLensOption, focalLengthOption,
                        dateFormatOption, jobsOption, metadataOption,
                        outputOption, dryRunOption, placeOption, reencodeOption, longEdgeOption, qualityOption,
                        verboseOption});
@@ -189,13 +225,19 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         std::fputs(qPrintable(parser.helpText()), terminal.out());
         return 0;
     }
+    if (parser.isSet(listTemplatesOption)) {
+        for (const FrameTemplateInfo &frameTemplate : frameTemplates())
+            std::fprintf(terminal.out(), "%s\t%s\t%s\n", qPrintable(frameTemplate.spec.name),
+                         qPrintable(frameTemplate.spec.key), qPrintable(frameTemplate.localizedLabel()));
+        return 0;
+    }
     if (parser.isSet(versionOption)) {
         std::fprintf(terminal.out(), "lumora-batch %s\n", LUMORA_VERSION);
         return 0;
     }
 
     BatchOptions options;
-    options.frame.templateKey = parser.value(templateOption);
+    const std::variant<QString, QString> chosenTemplate = templateNamed(parser.value(templateOption), terminal);
     options.namingScheme = parser.value(namingOption);
     options.frame.showTemplateTextAndLogo = !parser.isSet(noTextOption);
     options.frame.gaussOptionIsShootDateTime = parser.isSet(dateOption);
@@ -205,9 +247,11 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     options.exportOptions.reencode = parser.isSet(reencodeOption);
     options.outputDir = parser.value(outputOption);
     bool ok = true;
-    if (!kTemplates.contains(options.frame.templateKey)) {
-        terminal.error(u"unknown template "_s + options.frame.templateKey);
+    if (chosenTemplate.index() == 1) {
+        terminal.error(std::get<1>(chosenTemplate));
         ok = false;
+    } else {
+        options.frame.templateKey = std::get<0>(chosenTemplate);
     }
     if (!kNamingSchemes.contains(options.namingScheme)) {
         terminal.error(u"unknown naming scheme "_s + options.namingScheme);

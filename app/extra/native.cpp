@@ -116,7 +116,8 @@ NativeFrame nativeFrame(const FramedPhotoRequest &request, int overlayWidth, int
             request.reencode ? 1 : 0,
             request.photoSize.isValid() ? request.photoSize.width() : 0,
             request.photoSize.isValid() ? request.photoSize.height() : 0,
-            request.quality};
+            request.quality,
+            request.canvasColour.isValid() ? uint32_t(request.canvasColour.rgb() | 0xFF000000u) : 0u};
 }
 
 } // namespace

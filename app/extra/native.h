@@ -55,6 +55,8 @@ struct FramedPhotoRequest {
     QSize photoSize;
     // JPEG quality of a re-encoded frame, 1 to 100; below 100 the frame is always re-encoded.
     int quality = 100;
+    // The plain canvas's colour; invalid: white.
+    QColor canvasColour;
 };
 
 struct CompressImageResult {

@@ -20,6 +20,7 @@ struct NativeFrame {
     int32_t encoding;
     int32_t photoWidth, photoHeight; // 0 x 0: the photo's own size
     int32_t quality;                 // of a re-encoded frame, 1 to 100
+    uint32_t canvasColour;           // 0xFFRRGGBB; 0: white
 };
 
 // The engine's limits on a frame (PIXWORK_MAX_IMAGE_PIXELS and

@@ -1,6 +1,15 @@
 #include "model/frame_templates.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSize>
 #include <QStringList>
+
+#include <QMutex>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
 
 #include "l10n.h"
 
@@ -8,85 +17,174 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Whole pixels throughout: factors are applied to the photo's sides and cut.
-int cut(double value)
+// The built-in template files, compiled into the program, in the order the
+// dropdown offers them: the first is the default.
+const QStringList kBuiltInOrder = {
+    u"band"_s,     u"border"_s,       u"blur"_s,         u"band-above"_s, u"dark-band"_s, u"centred-band"_s,
+    u"one-line"_s, u"instant-film"_s, u"square-white"_s, u"portrait-blur"_s, u"overlay"_s,
+};
+
+QList<FrameTemplateInfo> readBuiltIns()
 {
-    return int(value);
+    QList<FrameTemplateInfo> templates;
+    for (const QString &name : kBuiltInOrder) {
+        QFile file(u":/assets/templates/%1.json"_s.arg(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("built-in frame template %s is missing", qPrintable(name));
+            continue;
+        }
+        const FrameTemplateReading reading = readFrameTemplate(file.readAll());
+        if (!reading.spec) {
+            qWarning("built-in frame template %s cannot be read: %s", qPrintable(name), qPrintable(reading.error));
+            continue;
+        }
+        templates.append(FrameTemplateInfo{*reading.spec, true});
+    }
+    return templates;
 }
 
-// The white band's height d: from the width alone, a little lower for a
-// landscape photo than for a portrait or square one.
-FrameGeometry photoOf(int photoWidth, int photoHeight, FrameTemplate composition)
+// The canvas padded to the ratio: the smallest frame of that ratio that holds
+// the photo with its margins.
+QSize paddedTo(const CanvasRatio &ratio, QSize content)
 {
-    FrameGeometry g;
-    g.frameTemplate = composition;
-    g.photoWidth = photoWidth;
-    g.photoHeight = photoHeight;
-    g.barHeight = photoWidth > photoHeight ? cut(photoWidth * 0.09) : cut(photoWidth * 0.1);
-    return g;
-}
-
-// A white band below the photo.
-FrameGeometry bandBelow(int photoWidth, int photoHeight)
-{
-    FrameGeometry g = photoOf(photoWidth, photoHeight, FrameTemplate::bottom);
-    g.frameWidth = photoWidth;
-    g.frameHeight = photoHeight + g.barHeight;
-    g.bandTop = photoHeight;
-    return g;
-}
-
-// A white border on the left, right and top, and the band below.
-FrameGeometry borderAround(int photoWidth, int photoHeight)
-{
-    FrameGeometry g = photoOf(photoWidth, photoHeight, FrameTemplate::around);
-    g.border = cut(photoWidth * 0.02);
-    g.frameWidth = photoWidth + 2 * g.border;
-    g.frameHeight = photoHeight + g.border + g.barHeight;
-    g.photoX = g.photoY = g.border;
-    g.bandTop = g.photoY + photoHeight;
-    return g;
-}
-
-// The photo on a card of itself, blurred, with a wider band of texts below.
-FrameGeometry blurCard(int photoWidth, int photoHeight)
-{
-    FrameGeometry g = photoOf(photoWidth, photoHeight, FrameTemplate::blur);
-    g.border = cut(photoWidth * 0.08);
-    g.blurTop = g.barHeight / 2;
-    g.blurBand = g.barHeight + cut(photoHeight * 0.01);
-    g.frameWidth = photoWidth + 2 * g.border;
-    g.frameHeight = photoHeight + g.blurTop + g.blurBand;
-    g.photoX = g.border;
-    g.photoY = g.blurTop;
-    g.bandTop = g.photoY + photoHeight;
-    return g;
+    if (ratio.isFree())
+        return content;
+    const qint64 across = qint64(content.width()) * ratio.height, down = qint64(content.height()) * ratio.width;
+    if (across >= down)
+        return {content.width(), int((across + ratio.width - 1) / ratio.width)};
+    return {int((down + ratio.height - 1) / ratio.height), content.height()};
 }
 
 } // namespace
 
 QString FrameTemplateInfo::localizedLabel() const
 {
-    return S::current().text(key);
+    if (!builtIn)
+        return spec.label.isEmpty() ? spec.name : spec.label;
+    return S::current().text(spec.key);
+}
+
+FrameGeometry FrameTemplateInfo::geometry(int photoWidth, int photoHeight) const
+{
+    FrameGeometry g;
+    g.photoWidth = photoWidth;
+    g.photoHeight = photoHeight;
+    // The band's height d: from the width alone, a little lower for a
+    // landscape photo than for a portrait or square one.
+    g.barHeight = int(photoWidth > photoHeight ? photoWidth * spec.bandLandscape : photoWidth * spec.bandPortrait);
+    const FrameLength::Sides sides{photoWidth, photoHeight, g.barHeight};
+    const int left = spec.left.pixels(sides), top = spec.top.pixels(sides);
+    const int right = spec.right.pixels(sides), bottom = spec.bottom.pixels(sides);
+    const QSize content(photoWidth + left + right, photoHeight + top + bottom);
+    const QSize canvas = paddedTo(spec.canvas, content);
+    const int padLeft = (canvas.width() - content.width()) / 2, padTop = (canvas.height() - content.height()) / 2;
+    g.frameWidth = canvas.width();
+    g.frameHeight = canvas.height();
+    g.photoX = padLeft + left;
+    g.photoY = padTop + top;
+    g.border = left;
+    g.blurTop = top;
+    g.blurBand = bottom;
+
+    switch (spec.band) {
+    case BandPlace::below:
+        g.bandTop = g.photoY + photoHeight;
+        g.bandHeight = bottom;
+        break;
+    case BandPlace::above:
+        g.bandTop = padTop;
+        g.bandHeight = top;
+        break;
+    case BandPlace::overPhoto:
+        g.bandHeight = std::min(g.barHeight, photoHeight);
+        g.bandTop = g.photoY + photoHeight - g.bandHeight;
+        g.textsOverPhoto = true;
+        break;
+    }
+    if (spec.textBand) {
+        const int strip = std::min(spec.textBand->pixels(sides), g.bandHeight);
+        g.bandTop += (g.bandHeight - strip) / 2;
+        g.bandHeight = strip;
+    }
+
+    g.background = spec.background;
+    if (spec.blurredBackground) {
+        g.frameTemplate = FrameTemplate::blur;
+        g.backgroundBlur = spec.backgroundBlur.exact(sides);
+        g.cornerRadius = spec.cornerRadius.pixels(sides);
+        g.shadowBlur = spec.shadowBlur.pixels(sides);
+    } else {
+        g.frameTemplate = g.photoX == 0 && g.photoY == 0 ? FrameTemplate::bottom : FrameTemplate::around;
+    }
+    return g;
 }
 
 const QList<FrameTemplateInfo> &frameTemplates()
 {
-    static const QList<FrameTemplateInfo> templates = {
-        {FrameTemplateKey::bottomNormal, bandBelow, FrameTextLayout::band},
-        {FrameTemplateKey::aroundBoder, borderAround, FrameTextLayout::band},
-        {FrameTemplateKey::gaussianBlur, blurCard, FrameTextLayout::blurCard},
-    };
+    static const QList<FrameTemplateInfo> templates = readBuiltIns();
     return templates;
 }
 
-const FrameTemplateInfo *findFrameTemplate(const QString &key)
+namespace {
+
+// Templates added while the program runs; a deque keeps every one where it
+// is while others are added.
+struct AddedTemplates {
+    QMutex lock;
+    std::deque<FrameTemplateInfo> templates;
+};
+
+AddedTemplates &addedTemplates()
+{
+    static AddedTemplates added;
+    return added;
+}
+
+const FrameTemplateInfo *builtInNamed(const QString &keyOrName)
 {
     for (const FrameTemplateInfo &frameTemplate : frameTemplates()) {
-        if (frameTemplate.key == key)
+        if (frameTemplate.spec.key == keyOrName)
+            return &frameTemplate;
+    }
+    for (const FrameTemplateInfo &frameTemplate : frameTemplates()) {
+        if (frameTemplate.spec.name == keyOrName)
             return &frameTemplate;
     }
     return nullptr;
+}
+
+} // namespace
+
+const FrameTemplateInfo *findFrameTemplate(const QString &key)
+{
+    if (const FrameTemplateInfo *builtIn = builtInNamed(key))
+        return builtIn;
+    AddedTemplates &added = addedTemplates();
+    QMutexLocker locker(&added.lock);
+    for (const FrameTemplateInfo &frameTemplate : added.templates) {
+        if (frameTemplate.spec.key == key || frameTemplate.spec.name == key)
+            return &frameTemplate;
+    }
+    return nullptr;
+}
+
+const FrameTemplateInfo *addFrameTemplate(const FrameTemplateSpec &spec, QString *error)
+{
+    for (const QString &id : {spec.key, spec.name}) {
+        if (builtInNamed(id)) {
+            if (error)
+                *error = u"\"%1\" is the name of a built-in template; give the template a key and name of its own"_s.arg(id);
+            return nullptr;
+        }
+    }
+    AddedTemplates &added = addedTemplates();
+    QMutexLocker locker(&added.lock);
+    for (FrameTemplateInfo &frameTemplate : added.templates) {
+        if (frameTemplate.spec.key == spec.key)
+            return &frameTemplate; // the same file given twice
+    }
+    added.templates.push_back(FrameTemplateInfo{spec, false});
+    return &added.templates.back();
 }
 
 const FrameTemplateInfo &frameTemplateFor(const QString &key)
@@ -99,6 +197,6 @@ QStringList frameTemplateKeys()
 {
     QStringList keys;
     for (const FrameTemplateInfo &frameTemplate : frameTemplates())
-        keys.append(frameTemplate.key);
+        keys.append(frameTemplate.spec.key);
     return keys;
 }

@@ -30,7 +30,7 @@ QList<TemplateOption> TemplateSettingInfo::getTemplateOptions()
 {
     QList<TemplateOption> options;
     for (const FrameTemplateInfo &frameTemplate : frameTemplates())
-        options.append(TemplateOption{{frameTemplate.localizedLabel(), frameTemplate.key}});
+        options.append(TemplateOption{{frameTemplate.localizedLabel(), frameTemplate.key()}});
     return options;
 }
 

@@ -94,7 +94,7 @@ struct TemplateOption : DropdownOption {};
 // The template a frame uses and its options, as one value: what "Apply All"
 // gives every photo, what a batch run sets and what an undo step restores.
 struct TemplateOptions {
-    QString templateKey = frameTemplates().first().key;
+    QString templateKey = frameTemplates().first().key();
     bool showTemplateTextAndLogo = true;
     bool gaussOptionIsDisplayLensParameters = true;
     bool gaussOptionIsShootDateTime = false;
@@ -140,5 +140,5 @@ public:
 private:
     QList<DrawComponentRef> _allItems() const;
 
-    QString _selectValue = frameTemplates().first().key;
+    QString _selectValue = frameTemplates().first().key();
 };

@@ -7,7 +7,7 @@
 
 FrameTemplate frameTemplateOf(const QString &templateKey)
 {
-    return frameTemplateFor(templateKey).geometry(1, 1).frameTemplate;
+    return frameTemplateFor(templateKey).geometry(1000, 1000).frameTemplate;
 }
 
 FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, const QString &templateKey)
@@ -15,20 +15,10 @@ FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, const QStrin
     return frameTemplateFor(templateKey).geometry(photoWidth, photoHeight);
 }
 
-FrameGeometry computeFrameGeometry(int photoWidth, int photoHeight, FrameTemplate frameTemplate)
+QSize photoSizeForLongEdge(int photoWidth, int photoHeight, const FrameTemplateInfo &frameTemplate, int longEdge)
 {
-    for (const FrameTemplateInfo &info : frameTemplates()) {
-        const FrameGeometry g = info.geometry(photoWidth, photoHeight);
-        if (g.frameTemplate == frameTemplate)
-            return g;
-    }
-    return frameTemplates().first().geometry(photoWidth, photoHeight);
-}
-
-QSize photoSizeForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge)
-{
-    const auto frameLongEdge = [frameTemplate](QSize photo) {
-        const FrameGeometry g = computeFrameGeometry(photo.width(), photo.height(), frameTemplate);
+    const auto frameLongEdge = [&frameTemplate](QSize photo) {
+        const FrameGeometry g = frameTemplate.geometry(photo.width(), photo.height());
         return std::max(g.frameWidth, g.frameHeight);
     };
     const QSize own(photoWidth, photoHeight);
@@ -52,16 +42,20 @@ QSize photoSizeForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameT
     return photoOfLongSide(longSide);
 }
 
-FrameGeometry frameGeometryForLongEdge(int photoWidth, int photoHeight, FrameTemplate frameTemplate, int longEdge)
+FrameGeometry frameGeometryForLongEdge(int photoWidth, int photoHeight, const FrameTemplateInfo &frameTemplate,
+                                       int longEdge)
 {
     const QSize photo = photoSizeForLongEdge(photoWidth, photoHeight, frameTemplate, longEdge);
-    FrameGeometry g = computeFrameGeometry(photo.width(), photo.height(), frameTemplate);
+    FrameGeometry g = frameTemplate.geometry(photo.width(), photo.height());
     const int shortBy = longEdge - std::max(g.frameWidth, g.frameHeight);
     if (photo == QSize(photoWidth, photoHeight) || shortBy <= 0)
         return g;
     if (g.frameHeight >= g.frameWidth) {
+        // The pixels go below everything: a band there grows with them.
         g.frameHeight += shortBy;
-        (g.frameTemplate == FrameTemplate::blur ? g.blurBand : g.barHeight) += shortBy;
+        g.blurBand += shortBy;
+        if (g.bandTop + g.bandHeight + shortBy == g.frameHeight)
+            g.bandHeight += shortBy;
     } else {
         g.frameWidth += shortBy;
     }

@@ -8,11 +8,11 @@ void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g)
     const TemplateSettingInfo &settings = photo.templateSettingInfo;
     const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
     const CammeraLogoRef logo = photo.borderSettingInfo.getSelectLogoItem();
-    if (frameTemplateFor(templateKey).textLayout == FrameTextLayout::blurCard) {
-        createImageWithTextForBlurBackgroud(g.frameWidth, g.blurBand, g.frameHeight, photo);
+    const TextLayoutSpec &texts = frameTemplateFor(templateKey).spec.texts;
+    if (texts.arrangement == TextArrangement::centred) {
+        createImageWithTextForBlurBackgroud(texts, logo, g.frameWidth, g.bandTop, g.bandHeight, photo);
     } else {
-        initTemplateTextAndLogo(photo, logo, g.frameWidth, g.bandTop + g.barHeight, g.barHeight,
-                                photo.borderSettingInfo);
+        initTemplateTextAndLogo(photo, logo, texts, g.frameWidth, g.bandTop, g.bandHeight, photo.borderSettingInfo);
     }
 }
 
@@ -36,6 +36,12 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
     if (job.drawItems)
         job.items = WatermarkSnapshot::of(photo);
     return job;
+}
+
+QString templateKeyOf(const ImageDetailInfo &photo)
+{
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    return settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
 }
 
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options)

@@ -16,6 +16,9 @@ void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g);
 // size.
 FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport);
 
+// The key of the template the photo is framed with (none: the default's).
+QString templateKeyOf(const ImageDetailInfo &photo);
+
 // Gives the photo a template and its options afresh: its custom texts and
 // laid-out items are dropped.
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options);

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -27,21 +28,53 @@ namespace {
 
 const Logger logger{u"FrameLayout"_s};
 
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kDarkGrey = 0xFF2E2E2E;
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kLineColour = 0xFF5A5A5A;
-
-TextStyle layoutStyle(QRgb color, double size, int weight, FontPosture posture = FontPosture::normal)
+// A template's style at the band's size: its size is given in units.
+TextStyle layoutStyle(const TextLayoutSpec &texts, const QString &name, double unit)
 {
-    TextStyle style;
-    style.color = QColor::fromRgba(color);
-    style.fontFamily = kLayoutFontFamily;
-    style.fontSize = size;
-    style.fontWeight = weight;
-    style.fontPosture = posture;
-    style.height = 1.0;
+    TextStyle style = texts.styles.value(name);
+    style.fontSize = style.fontSize.value_or(1) * unit;
     return style;
+}
+
+// The text of a line's pattern for the photo: its fields' texts with the
+// words the pattern writes before the first and after the last, and between
+// two shown fields the words that stand before the second; a pattern whose
+// fields are all empty is empty.
+QString composedText(const QString &pattern, const BorderSettingInfo &border)
+{
+    static const QRegularExpression field(u"\\{([^{}]*)\\}"_s);
+    const auto valueOf = [&](const QString &name) {
+        if (name == FrameTextKey::cameraBrand)
+            return border.cameraBrand;
+        if (name == FrameTextKey::cameraModel)
+            return border.cameraModel;
+        if (name == FrameTextKey::lensModel)
+            return border.lensModel;
+        if (name == FrameTextKey::rightInfo)
+            return border.getRightInfo();
+        if (name == FrameTextKey::shootDateTime)
+            return border.shootDateTime;
+        return QString();
+    };
+    // The words before each field, and each field's text.
+    QStringList before, values;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : field.globalMatch(pattern)) {
+        before.append(pattern.mid(from, match.capturedStart() - from));
+        values.append(valueOf(match.captured(1)));
+        from = match.capturedEnd();
+    }
+    QString text;
+    bool shown = false;
+    for (qsizetype index = 0; index < values.size(); ++index) {
+        if (values[index].isEmpty())
+            continue;
+        if (shown)
+            text += before[index];
+        text += values[index];
+        shown = true;
+    }
+    return shown ? before.value(0) + text + pattern.mid(from) : QString();
 }
 
 // The existing item with the key gets the text; otherwise make() creates one.
@@ -211,7 +244,7 @@ struct DividerRaster {
     int height = 0;
 };
 
-DividerRaster drawDivider(double unit, double barHeight, double gap)
+DividerRaster drawDivider(double unit, double barHeight, double gap, QRgb colour)
 {
     const double stroke = unit / 12;
     const double length = std::abs(barHeight - gap);
@@ -220,7 +253,7 @@ DividerRaster drawDivider(double unit, double barHeight, double gap)
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(kLineColour), stroke, Qt::SolidLine, Qt::FlatCap));
+        painter.setPen(QPen(QColor::fromRgba(colour), stroke, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(0, 0), QPointF(0, barHeight - gap));
     }
     return {encodePng(canvas), canvas.width(), canvas.height()};
@@ -230,29 +263,29 @@ DividerRaster drawDivider(double unit, double barHeight, double gap)
 // text) draws the same line, so it is drawn and encoded once per size.
 class DividerCache {
 public:
-    DividerRaster raster(double unit, double barHeight, double gap)
+    DividerRaster raster(double unit, double barHeight, double gap, QRgb colour)
     {
-        const Key key{unit, barHeight, gap};
+        const Key key{unit, barHeight, gap, colour};
         QMutexLocker lock(&_lock);
         if (const auto known = _rasters.find(key); known != _rasters.end())
             return known->second;
         if (_rasters.size() >= kCapacity)
             _rasters.clear();
-        return _rasters.emplace(key, drawDivider(unit, barHeight, gap)).first->second;
+        return _rasters.emplace(key, drawDivider(unit, barHeight, gap, colour)).first->second;
     }
 
 private:
-    using Key = std::tuple<double, double, double>;
+    using Key = std::tuple<double, double, double, QRgb>;
     static constexpr std::size_t kCapacity = 64;
 
     QMutex _lock;
     std::map<Key, DividerRaster> _rasters;
 };
 
-LineInfoRef dividerLine(double unit, double barHeight, double gap)
+LineInfoRef dividerLine(double unit, double barHeight, double gap, QRgb colour)
 {
     static DividerCache cache;
-    const DividerRaster raster = cache.raster(unit, barHeight, gap);
+    const DividerRaster raster = cache.raster(unit, barHeight, gap, colour);
     auto line = std::make_shared<LineInfo>();
     line->imageBytes = raster.png;
     line->width = raster.width;
@@ -335,9 +368,9 @@ QList<double> fairShares(const QList<double> &wants, double available)
     return rooms;
 }
 
-// The items of a white band: the model and lens on the left, the user's
-// custom texts (a place name among them) beside them, the exposure line and
-// date on the right, the brand (or logo) and the divider line before them.
+// The items of a band with texts on its sides: the lines of the left slot,
+// the user's custom texts (a place name among them) beside them, the lines of
+// the right slot, the brand (or logo) and the divider line before them.
 struct BandItems {
     double top = 0;
     double height = 0;
@@ -345,11 +378,10 @@ struct BandItems {
     double margin = 0;
     double frameWidth = 0;
     QList<double> rows;
-    bool modelCentred = false;
-    TextWatermarkRef model;
-    TextWatermarkRef lens;
-    TextWatermarkRef rightInfo;
-    TextWatermarkRef date;
+    QList<TextWatermarkRef> left;  // a line's item, or null for a line without one
+    QList<TextWatermarkRef> right;
+    bool leftCentred = false;  // its first line alone, in the middle of the band
+    bool rightCentred = false;
     TextWatermarkRef brand;
     LogoPaintInfoRef logo;
     QSizeF logoSize; // as the layout sizes it for the band
@@ -361,7 +393,7 @@ struct BandItems {
 };
 
 // The widest of the texts the layout places, at their own size.
-double columnWant(std::initializer_list<TextWatermarkRef> texts)
+double columnWant(const QList<TextWatermarkRef> &texts)
 {
     double widest = 0;
     for (const TextWatermarkRef &text : texts) {
@@ -371,7 +403,7 @@ double columnWant(std::initializer_list<TextWatermarkRef> texts)
     return widest;
 }
 
-double fitColumn(std::initializer_list<TextWatermarkRef> texts, double room)
+double fitColumn(const QList<TextWatermarkRef> &texts, double room)
 {
     double widest = 0;
     for (const TextWatermarkRef &text : texts) {
@@ -404,21 +436,25 @@ void placeBandItems(BandItems &band)
     };
     const double available = band.frameWidth - 2 * band.margin - columnGap - (hasMiddle ? dividerGap : 0) - logoWidth -
                              columnGap * double(customColumns.size());
-    QList<double> wants = {columnWant({band.model, band.lens}), columnWant({band.brand}),
-                           columnWant({band.rightInfo, band.date})};
+    QList<double> wants = {columnWant(band.left), columnWant({band.brand}), columnWant(band.right)};
     for (const QList<TextWatermarkRef> &column : std::as_const(customColumns))
         wants.append(customWant(column));
     const QList<double> rooms = fairShares(wants, available);
-    const double leftWidth = fitColumn({band.model, band.lens}, rooms[0]);
+    const double leftWidth = fitColumn(band.left, rooms[0]);
     const double brandWidth = fitColumn({band.brand}, rooms[1]) + logoWidth;
-    const double right = band.frameWidth - band.margin - fitColumn({band.rightInfo, band.date}, rooms[2]);
+    const double right = band.frameWidth - band.margin - fitColumn(band.right, rooms[2]);
 
     const auto centredY = [&](double height) { return band.top + (band.height - height) / 2; };
     const auto textHeight = [](const TextWatermarkRef &text) {
         return text ? measureText(text->text, text->textStyle).height() : 0.0;
     };
-    placeItem(band.model, QPointF(band.margin, band.modelCentred ? centredY(textHeight(band.model)) : band.rows[0]));
-    placeItem(band.lens, QPointF(band.margin, band.rows[1]));
+    const auto placeLines = [&](const QList<TextWatermarkRef> &lines, bool centred, double x) {
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const bool alone = centred && index == 0;
+            placeItem(lines[index], QPointF(x, alone ? centredY(textHeight(lines[index])) : band.rows.value(index)));
+        }
+    };
+    placeLines(band.left, band.leftCentred, band.margin);
     // Each column of custom texts after the left column (or the one before
     // it): on the rows of the texts, one alone in the middle as the model
     // without a lens is.
@@ -438,8 +474,7 @@ void placeBandItems(BandItems &band)
         }
         customLeft += width;
     }
-    placeItem(band.rightInfo, QPointF(right, band.rows[0]));
-    placeItem(band.date, QPointF(right, band.rows[1]));
+    placeLines(band.right, band.rightCentred, right);
     const double middleRight = right - dividerGap;
     placeItem(band.brand, QPointF(middleRight - brandWidth, centredY(textHeight(band.brand))));
     placeItem(band.logo, QPointF(middleRight - band.logoSize.width(), centredY(band.logoSize.height())));
@@ -448,14 +483,27 @@ void placeBandItems(BandItems &band)
         band.line->position = QPointF(right - u, band.top + u);
 }
 
+// A logo item for the logo resized to height; without image data the item is
+// empty (no bytes, size 0).
+LogoPaintInfoRef logoPaintInfoOfHeight(const CammeraLogoRef &logo, double height)
+{
+    auto info = std::make_shared<LogoPaintInfo>();
+    info->logo = logo;
+    const std::optional<QByteArray> data = logoImageData(logo);
+    if (!data)
+        return info;
+    if (resizeLogoInto(*info, *data, height))
+        info->standardHeight = info->height;
+    return info;
+}
+
 // The logo item of a frame: the previous one, when it shows the same logo,
 // with its image made anew (the logo's image may have been replaced), else a
 // new one. Either keeps the place and scale the user gave the previous one.
 // Null when the logo has no image that can be drawn.
-LogoPaintInfoRef logoItemFor(const LogoPaintInfoRef &previous, const CammeraLogoRef &logo, int frameWidth,
-                             int barHeight)
+LogoPaintInfoRef logoItemFor(const LogoPaintInfoRef &previous, const CammeraLogoRef &logo, double height)
 {
-    const LogoPaintInfoRef fresh = getLogoPaintInfo(logo, frameWidth, barHeight);
+    const LogoPaintInfoRef fresh = logoPaintInfoOfHeight(logo, height);
     if (fresh->imageBytes.isEmpty())
         return nullptr;
     if (!previous)
@@ -485,9 +533,9 @@ LogoPaintInfoRef logoItemFor(const LogoPaintInfoRef &previous, const CammeraLogo
 }
 
 // The divider of a band: the previous item, drawn anew, keeps its place.
-LineInfoRef dividerFor(const LineInfoRef &previous, double unit, double barHeight, double gap)
+LineInfoRef dividerFor(const LineInfoRef &previous, double unit, double barHeight, double gap, QRgb colour)
 {
-    const LineInfoRef line = dividerLine(unit, barHeight, gap);
+    const LineInfoRef line = dividerLine(unit, barHeight, gap, colour);
     if (!previous)
         return line;
     previous->imageBytes = line->imageBytes;
@@ -516,39 +564,45 @@ TextWatermarkRef removeTextWatermarkByKey(QList<TextWatermarkRef> &list, const Q
     return nullptr;
 }
 
-void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int bandBottom,
-                             int barHeight, BorderSettingInfo &border)
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, const TextLayoutSpec &layout,
+                             int frameWidth, int bandTop, int bandHeight, BorderSettingInfo &border)
 {
     TemplateSettingInfo &settings = item.templateSettingInfo;
-    const auto &option = settings.selectTemplateOption;
-    const FrameTemplateInfo *frameTemplate = option ? findFrameTemplate(option->value) : nullptr;
-    if (!frameTemplate || frameTemplate->textLayout != FrameTextLayout::band) {
-        return;
-    }
-    const double d = barHeight;
-    const double u = d / 5;
-    const double bandTop = bandBottom - d;
+    const double d = bandHeight;
+    const double u = d / layout.unitPerBand;
+    const double bandBottom = bandTop + d;
     const double margin = 0.025 * frameWidth;
     const double row1 = bandTop + u + u / 6;
     const double row2 = bandBottom - (u + u / 6) - u;
-
-    const TextStyle brandStyle = layoutStyle(kBlack, 1.7 * u, 700);
-    const TextStyle modelStyle = layoutStyle(kBlack, 1.2 * u, 700);
-    const TextStyle largeModelStyle = layoutStyle(kBlack, 1.4 * u, 700);
-    const TextStyle rightStyle = layoutStyle(kBlack, u, 700);
-    const TextStyle smallStyle = layoutStyle(kDarkGrey, u, 400);
+    const auto style = [&](const QString &name) { return layoutStyle(layout, name, u); };
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
 
     // Made at the band's first layout; placed (with every item the user has
     // not placed himself) by placeBandItems below.
-    const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, QPointF position) {
-        refreshOrCreate(texts, key, text, [&] { return std::make_shared<TextWatermark>(key, style, text, position); });
+    const auto makeText = [&](const QString &key, const TextStyle &textStyle, const QString &text) {
+        refreshOrCreate(texts, key, text, [&] {
+            return std::make_shared<TextWatermark>(key, textStyle, text, QPointF(margin, row1));
+        });
+        return getTextWatermarkListByKey(texts, key);
     };
-    makeText(FrameTextKey::cameraModel, border.lensModel.isEmpty() ? largeModelStyle : modelStyle, border.cameraModel,
-             QPointF(margin, row1));
-    makeText(FrameTextKey::lensModel, smallStyle, border.lensModel, QPointF(margin, row2));
-    makeText(FrameTextKey::rightInfo, rightStyle, border.getRightInfo(), QPointF(margin, row1));
-    makeText(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime, QPointF(margin, row2));
+    // A side's lines; its first alone in the middle of the band, in its own
+    // style, when it is the only line or the lines below it are empty.
+    const auto makeSide = [&](const TextSlotSpec &slot, bool &centred) {
+        QList<TextWatermarkRef> lines;
+        QStringList composed;
+        for (const TextLineSpec &line : slot.lines)
+            composed.append(composedText(line.items.first().pattern, border));
+        const bool restEmpty = std::all_of(composed.begin() + std::min<qsizetype>(1, composed.size()), composed.end(),
+                                           [](const QString &text) { return text.isEmpty(); });
+        centred = !slot.lines.isEmpty() && (slot.lines.size() == 1 || (restEmpty && !slot.lines[0].aloneStyle.isEmpty()));
+        for (qsizetype index = 0; index < slot.lines.size(); ++index) {
+            const TextLineSpec &line = slot.lines[index];
+            const bool alone = centred && index == 0 && !line.aloneStyle.isEmpty();
+            lines.append(makeText(patternKey(line.items.first().pattern),
+                                  style(alone ? line.aloneStyle : line.items.first().style), composed[index]));
+        }
+        return lines;
+    };
 
     BandItems band;
     band.top = bandTop;
@@ -557,15 +611,12 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
     band.margin = margin;
     band.frameWidth = frameWidth;
     band.rows = {row1, row2};
-    band.model = getTextWatermarkListByKey(texts, FrameTextKey::cameraModel);
-    band.lens = getTextWatermarkListByKey(texts, FrameTextKey::lensModel);
-    band.rightInfo = getTextWatermarkListByKey(texts, FrameTextKey::rightInfo);
-    band.date = getTextWatermarkListByKey(texts, FrameTextKey::shootDateTime);
-    band.modelCentred = border.lensModel.isEmpty();
+    band.left = makeSide(layout.left, band.leftCentred);
+    band.right = makeSide(layout.right, band.rightCentred);
     // Custom texts (a place name among them) are laid out with the band's
     // texts, at every layout, so that one whose text grows (a place name
     // arriving) never runs into another item; one the user placed stays.
-    layOutCustomTexts(texts, border, smallStyle, u, [&](QSizeF) { return QPointF(margin, row1); });
+    layOutCustomTexts(texts, border, style(layout.customStyle), u, [&](QSizeF) { return QPointF(margin, row1); });
     band.emptyTextRoom = 6 * u;
     for (const CustomTextRef &custom : border.customTextList) {
         if (const TextWatermarkRef text = getTextWatermarkListByKey(texts, custom->key());
@@ -573,81 +624,105 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
             band.custom.append(text);
     }
     if (logo) {
-        // A logo whose image cannot be read is drawn as "Others" is: its brand as text.
+        // A logo whose image cannot be read is drawn as "Others" is: its brand
+        // as text; so is every logo where the template writes the brand.
         LogoPaintInfoRef logoItem;
-        if (logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower())
-            logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, frameWidth, barHeight);
+        if (layout.logo && logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower())
+            logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, logoHeight(*logo, frameWidth, d));
         if (!logoItem) {
             settings.logoPaintInfoList = {};
-            makeText(FrameTextKey::cameraBrand, brandStyle, border.cameraBrand, QPointF(margin, bandTop));
-            band.brand = getTextWatermarkListByKey(texts, FrameTextKey::cameraBrand);
+            band.brand = makeText(FrameTextKey::cameraBrand, style(layout.brandStyle), border.cameraBrand);
         } else {
             removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
             settings.logoPaintInfoList = {logoItem};
             band.logo = logoItem;
-            const double height = logoHeight(*logo, frameWidth, barHeight);
+            const double height = logoHeight(*logo, frameWidth, d);
             const double aspect = logoItem->height > 0 ? logoItem->width / logoItem->height : 0;
             band.logoSize = QSizeF(height * aspect, height);
         }
         // The divider parts the texts of the left and the right: with either
         // side empty (a photo without exposure data) it would stand alone.
-        const auto anyText = [](std::initializer_list<TextWatermarkRef> texts) {
+        const auto anyText = [](const QList<TextWatermarkRef> &texts) {
             return std::ranges::any_of(texts,
                                        [](const TextWatermarkRef &t) { return t && !t->text.trimmed().isEmpty(); });
         };
-        const bool leftSide =
-            band.logo || anyText({band.brand, band.model, band.lens}) ||
-            std::ranges::any_of(band.custom, [](const TextWatermarkRef &t) { return !t->text.trimmed().isEmpty(); });
-        const bool rightSide = anyText({band.rightInfo, band.date});
-        band.line = leftSide && rightSide ? dividerFor(settings.lineInfoList.value(0), u, d, 2 * u) : nullptr;
+        const bool leftSide = band.logo || anyText({band.brand}) || anyText(band.left) || anyText(band.custom);
+        const bool rightSide = anyText(band.right);
+        band.line = layout.divider && leftSide && rightSide
+                        ? dividerFor(settings.lineInfoList.value(0), u, d, 2 * u, layout.dividerColour.rgba())
+                        : nullptr;
         settings.lineInfoList = band.line ? QList<LineInfoRef>{band.line} : QList<LineInfoRef>{};
     }
     placeBandItems(band);
 }
 
-void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item)
+void createImageWithTextForBlurBackgroud(const TextLayoutSpec &layout, const CammeraLogoRef &logo, int frameWidth,
+                                         int bandTop, int bandHeight, ImageDetailInfo &item)
 {
     TemplateSettingInfo &settings = item.templateSettingInfo;
     const BorderSettingInfo &border = item.borderSettingInfo;
-    const bool lensOn = settings.gaussOptionIsDisplayLensParameters;
-    const bool dateOn = settings.gaussOptionIsShootDateTime;
-    const double u = band / 6.0;
-    const double bandTop = frameHeight - band;
+    const double u = bandHeight / layout.unitPerBand;
+    const double frameHeight = bandTop + bandHeight;
     const double margin = 0.025 * frameWidth;
     const double room = frameWidth - 2 * margin;
+    const auto style = [&](const QString &name) { return layoutStyle(layout, name, u); };
+    const auto shown = [&](const TextLineSpec &line) {
+        switch (line.shownBy) {
+        case LineSwitch::lensParameters:
+            return settings.gaussOptionIsDisplayLensParameters;
+        case LineSwitch::shootingDate:
+            return settings.gaussOptionIsShootDateTime;
+        case LineSwitch::none:
+            break;
+        }
+        return true;
+    };
+    QList<TextLineSpec> lines;
+    for (const TextLineSpec &line : layout.centre.lines) {
+        if (shown(line))
+            lines.append(line);
+    }
 
-    const TextStyle brandStyle = layoutStyle(kWhite, 1.8 * u, 700, FontPosture::italic);
-    const TextStyle modelStyle = layoutStyle(kWhite, 1.5 * u, 400);
-    const TextStyle smallStyle = layoutStyle(kWhite, u, 400);
-
-    const QString rightInfo = border.getRightInfo();
-    // Rows are set by the texts' sizes as laid out, before any is fitted.
-    const double brandHeight = measureText(border.cameraBrand, brandStyle).height();
-    const double rightHeight = measureText(rightInfo, smallStyle).height();
-    const bool bothOn = lensOn && dateOn;
-    const double k = bothOn ? 0.3 : 0.5;
-    const double firstRow = bandTop + (bothOn ? 0.8 * u : 1.5 * u);
-    const double row2 = firstRow + brandHeight + k * u;
-    const double row3 = row2 + rightHeight + k * u;
+    // Rows are set by the sizes of their first texts as laid out, before any
+    // is fitted; three lines or more are set closer.
+    const auto rowHeight = [&](const TextLineSpec &line) {
+        if (line.items.isEmpty())
+            return layout.logoHeight * u;
+        return measureText(composedText(line.items.first().pattern, border), style(line.items.first().style)).height();
+    };
+    const bool close = lines.size() >= 3;
+    const double k = close ? 0.3 : 0.5;
+    QList<double> rows;
+    double y = bandTop + (close ? 0.8 * u : 1.5 * u);
+    for (const TextLineSpec &line : std::as_const(lines)) {
+        rows.append(y);
+        y += rowHeight(line) + k * u;
+    }
 
     QList<TextWatermarkRef> &texts = settings.textWatermarkList;
-    const auto makeText = [&](const QString &key, const TextStyle &style, const QString &text, double y) {
+    const auto makeText = [&](const QString &key, const TextStyle &textStyle, const QString &text, double at) {
         refreshOrCreate(texts, key, text,
-                        [&] { return std::make_shared<TextWatermark>(key, style, text, QPointF(margin, y)); });
+                        [&] { return std::make_shared<TextWatermark>(key, textStyle, text, QPointF(margin, at)); });
         return getTextWatermarkListByKey(texts, key);
     };
-    const TextWatermarkRef brand = makeText(FrameTextKey::cameraBrand, brandStyle, border.cameraBrand, firstRow);
-    const TextWatermarkRef model = makeText(FrameTextKey::cameraModel, modelStyle, border.cameraModel, firstRow);
-    makeText(FrameTextKey::rightInfo, smallStyle, rightInfo, row2);
-    makeText(FrameTextKey::shootDateTime, smallStyle, border.shootDateTime, lensOn ? row3 : row2);
-    if (!lensOn)
-        removeTextWatermarkByKey(texts, FrameTextKey::rightInfo);
-    if (!dateOn)
-        removeTextWatermarkByKey(texts, FrameTextKey::shootDateTime);
+    QList<QList<TextWatermarkRef>> rowItems;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        QList<TextWatermarkRef> row;
+        for (const TextItemSpec &spec : lines[index].items)
+            row.append(makeText(patternKey(spec.pattern), style(spec.style), composedText(spec.pattern, border), rows[index]));
+        rowItems.append(row);
+    }
+    // The texts of lines switched off leave the frame.
+    for (const TextLineSpec &line : layout.centre.lines) {
+        if (shown(line))
+            continue;
+        for (const TextItemSpec &spec : line.items)
+            removeTextWatermarkByKey(texts, patternKey(spec.pattern));
+    }
 
-    // Brand and model share the first row, centred together (one alone, as
-    // for a photo without a maker, by itself); each further text has a row.
-    const auto centreRow = [&](const QList<TextWatermarkRef> &row, double y, double rowHeight) {
+    // The texts of a row centred together (one alone, as for a photo without
+    // a maker, by itself).
+    const auto centreRow = [&](const QList<TextWatermarkRef> &row, double at, double height) {
         QList<TextWatermarkRef> placed;
         QList<double> wants;
         for (const TextWatermarkRef &text : row) {
@@ -656,7 +731,7 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
             if (text->text.isEmpty()) {
                 // Nothing to show: it waits in the middle of its row, taking no room.
                 text->textStyle = unfittedStyle(*text);
-                placeItem(text, QPointF(frameWidth / 2.0, y));
+                placeItem(text, QPointF(frameWidth / 2.0, at));
                 continue;
             }
             placed.append(text);
@@ -675,17 +750,41 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
             total += width;
         double x = (frameWidth - total) / 2;
         for (qsizetype index = 0; index < placed.size(); ++index) {
-            const double height = measureText(placed[index]->text, placed[index]->textStyle).height();
-            placeItem(placed[index], QPointF(x, y + (rowHeight - height) / 2));
+            const double textHeight = measureText(placed[index]->text, placed[index]->textStyle).height();
+            placeItem(placed[index], QPointF(x, at + (height - textHeight) / 2));
             x += widths[index] + gapAfter(index);
         }
     };
-    centreRow({brand, model}, firstRow, brandHeight);
-    centreRow({getTextWatermarkListByKey(texts, FrameTextKey::rightInfo)}, row2, rightHeight);
-    centreRow({getTextWatermarkListByKey(texts, FrameTextKey::shootDateTime)}, lensOn ? row3 : row2, rightHeight);
+    bool logoPlaced = false;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (lines[index].logo && logo && !logoPlaced) {
+            // The row's height; a wide logo is lower, never wider than a
+            // sixth of the frame.
+            const double height = layout.logoHeight * u;
+            const double drawnHeight = logoHeight(*logo, frameWidth, height / 0.8);
+            LogoPaintInfoRef logoItem;
+            if (logo->value.toLower() != BorderSettingInfo::kNoLogo.toLower())
+                logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, drawnHeight);
+            if (logoItem) {
+                removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
+                settings.logoPaintInfoList = {logoItem};
+                const double aspect = logoItem->height > 0 ? double(logoItem->width) / logoItem->height : 0;
+                placeItem(logoItem, QPointF((frameWidth - drawnHeight * aspect) / 2,
+                                            rows[index] + (height - drawnHeight) / 2));
+            } else {
+                settings.logoPaintInfoList = {};
+                const TextWatermarkRef brand =
+                    makeText(FrameTextKey::cameraBrand, style(layout.customStyle), border.cameraBrand, rows[index]);
+                centreRow({brand}, rows[index], height);
+            }
+            logoPlaced = true;
+            continue;
+        }
+        centreRow(rowItems[index], rows[index], rowHeight(lines[index]));
+    }
 
-    // A new custom text goes below the card's texts, centred; where the card
-    // has no room below them, beside the lowest ones.
+    // A new custom text goes below the texts, centred; where the band has no
+    // room below them, beside the lowest ones.
     const auto placeBelowTexts = [&](QSizeF size) {
         const double emptyTextRoom = 6 * u;
         size.setWidth(std::max(size.width(), emptyTextRoom));
@@ -694,17 +793,22 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
             if (text->position.y() >= bandTop)
                 bottom = std::max(bottom, text->position.y() + measureText(text->text, text->textStyle).height());
         }
-        const double y = std::min(bottom + k * u, frameHeight - size.height());
+        for (const LogoPaintInfoRef &placedLogo : std::as_const(settings.logoPaintInfoList)) {
+            if (placedLogo->position.y() >= bandTop)
+                bottom = std::max(bottom, placedLogo->position.y() + placedLogo->height);
+        }
+        const double at = std::min(bottom + k * u, frameHeight - size.height());
         const double centred = (frameWidth - size.width()) / 2;
         const std::optional<QPointF> free =
-            nearestFreePlace(coveredAreas(settings, emptyTextRoom), size, {y}, centred, 0, frameWidth, 1.2 * u);
-        return free.value_or(QPointF(centred, y));
+            nearestFreePlace(coveredAreas(settings, emptyTextRoom), size, {at}, centred, 0, frameWidth, 1.2 * u);
+        return free.value_or(QPointF(centred, at));
     };
-    layOutCustomTexts(texts, border, smallStyle, u, placeBelowTexts);
+    const TextStyle customStyle = style(layout.customStyle);
+    layOutCustomTexts(texts, border, customStyle, u, placeBelowTexts);
 
     // A custom text the layout placed is placed again at every layout, at
     // the size of its text now (a place name arriving makes it longer),
-    // fitted into the card's width. While one is placed, it and the ones
+    // fitted into the band's width. While one is placed, it and the ones
     // after it are out of the list: they are neither the lowest texts nor in
     // the way.
     QList<std::pair<qsizetype, TextWatermarkRef>> replaced;
@@ -725,14 +829,9 @@ void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeig
 
 LogoPaintInfoRef getLogoPaintInfo(const CammeraLogoRef &logo, int frameWidth, int barHeight)
 {
-    auto info = std::make_shared<LogoPaintInfo>();
-    info->logo = logo;
-    const std::optional<QByteArray> data = logoImageData(logo);
-    if (!data)
-        return info;
-    if (resizeLogoInto(*info, *data, logoHeight(*logo, frameWidth, barHeight)))
-        info->standardHeight = info->height;
-    return info;
+    if (!logo)
+        return logoPaintInfoOfHeight(logo, 0);
+    return logoPaintInfoOfHeight(logo, logoHeight(*logo, frameWidth, barHeight));
 }
 
 LogoPaintInfoRef reGenerateLogoInfo(const LogoPaintInfoRef &info)

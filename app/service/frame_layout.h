@@ -6,16 +6,19 @@
 #include <QList>
 #include <QString>
 
+#include "model/frame_template_spec.h"
 #include "model/image_detail_info.h"
 
-// Layout of the templates with a white band of texts; CW is the frame's
-// width, d the band's height and bandBottom its lower edge (the frame's
-// height CH when the band is at the bottom). Does nothing for other templates.
-void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, int frameWidth, int bandBottom,
-                             int barHeight, BorderSettingInfo &border);
+// Layout of a band with texts on its sides (the template's left and right
+// slots, the logo or brand and a divider between them); CW is the frame's
+// width, the band the strip from bandTop, bandHeight high.
+void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, const TextLayoutSpec &layout,
+                             int frameWidth, int bandTop, int bandHeight, BorderSettingInfo &border);
 
-// Layout of the blur template; b is the height of the band below the photo.
-void createImageWithTextForBlurBackgroud(int frameWidth, int band, int frameHeight, ImageDetailInfo &item);
+// Layout of a band with centred texts (the template's centre slot, one line
+// under the other; the blur card's), in the strip from bandTop, bandHeight high.
+void createImageWithTextForBlurBackgroud(const TextLayoutSpec &layout, const CammeraLogoRef &logo, int frameWidth,
+                                         int bandTop, int bandHeight, ImageDetailInfo &item);
 
 // A logo item sized for a band of height d in a frame CW wide; without image
 // data the item is empty (no bytes, size 0).

@@ -41,20 +41,20 @@ FramedPhotoRequest frameRequest(const FrameGeometry &g)
         request.kind = FramedPhotoRequest::Kind::around;
         request.photoPosition = QPoint(g.photoX, g.photoY);
         break;
-    case FrameTemplate::blur: {
-        // The card is the whole frame, with the photo at (border, blurTop).
-        const int w = g.photoWidth;
+    case FrameTemplate::blur:
+        // The card is the whole frame, with the photo at (photoX, photoY).
         request.kind = FramedPhotoRequest::Kind::blur;
-        request.left = g.border;
-        request.top = g.blurTop;
-        request.right = g.frameWidth - g.photoX - w;
+        request.left = g.photoX;
+        request.top = g.photoY;
+        request.right = g.frameWidth - g.photoX - g.photoWidth;
         request.bottom = g.frameHeight - g.photoY - g.photoHeight;
-        request.shadowBlur = w / 60;
-        request.cornerRadius = w / 60;
-        request.backgroundBlur = w / 20.0;
+        request.shadowBlur = g.shadowBlur;
+        request.cornerRadius = g.cornerRadius;
+        request.backgroundBlur = g.backgroundBlur;
         break;
     }
-    }
+    if (g.background != QColor(Qt::white))
+        request.canvasColour = g.background;
     return request;
 }
 

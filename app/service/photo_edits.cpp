@@ -279,7 +279,7 @@ void PhotoService::applyTemplateToAll()
         return;
     TemplateOptions options = _currentItem->templateSettingInfo.options();
     // The blur card's own options travel only with the blur card.
-    if (frameTemplateFor(options.templateKey).textLayout != FrameTextLayout::blurCard)
+    if (!frameTemplateFor(options.templateKey).spec.hasLineSwitches())
         options = {options.templateKey, options.showTemplateTextAndLogo};
     // One undo step on each photo the template changes; a photo it leaves as
     // it was keeps its history, redo steps included.

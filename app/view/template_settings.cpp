@@ -74,7 +74,7 @@ void TemplateSettings::_refresh()
     if (!current)
         return;
     const TemplateSettingInfo &settings = current->templateSettingInfo;
-    const bool blur = frameTemplateFor(settings.selectValue()).textLayout == FrameTextLayout::blurCard;
+    const bool blur = frameTemplateFor(settings.selectValue()).spec.hasLineSwitches();
     _textAndLogo->setChecked(settings.showTemplateTextAndLogo);
     _shootingDate->setChecked(settings.gaussOptionIsShootDateTime);
     _lensParameters->setChecked(settings.gaussOptionIsDisplayLensParameters);
@@ -85,7 +85,7 @@ void TemplateSettings::_refresh()
 void TemplateSettings::chooseTemplate(const QString &chosen)
 {
     const auto current = _service.currentPhoto();
-    const QString value = chosen.isEmpty() ? frameTemplates().first().key : chosen;
+    const QString value = chosen.isEmpty() ? frameTemplates().first().key() : chosen;
     if (!current || current->templateSettingInfo.selectValue() == value) {
         // Nothing changed: the dropdown shows what the photo has (or nothing).
         _refresh();

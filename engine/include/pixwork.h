@@ -168,6 +168,9 @@ typedef struct PixworkFrame {
     /* The JPEG quality of a re-encoded frame, 1 to 100; 0 means 100. Below 100
      * the frame is re-encoded even where the photo's own data could be kept. */
     int32_t quality;
+    /* The plain canvas's colour (bottom, around) as 0xFFRRGGBB; 0 means
+     * white. Ignored by the blur card. */
+    uint32_t canvasColour;
 } PixworkFrame;
 
 /* PixworkFrame.metadata. ALL keeps EXIF, XMP and IPTC; NO_LOCATION removes

@@ -83,12 +83,17 @@ VImage opaqueOver(const VImage &base, const VImage &rgba, vips::VOption *options
 
 }  // namespace
 
-// Over opaque white, source-over is flattening onto white.
 VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas) {
+    return targetOnColour(image, sx, sy, canvas, {255, 255, 255});
+}
+
+// Over an opaque colour, source-over is flattening onto that colour.
+VImage targetOnColour(const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas,
+                      const std::vector<double> &rgb) {
     Placement at = placement(sx, sy, image, canvas);
     if (!at.coversCanvas) {
-        VImage white = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + 255;
-        return white.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        VImage plain = VImage::black(canvas.width, canvas.height, VImage::option()->set("bands", 3)) + rgb;
+        return plain.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     }
     // An opaque image (a JPEG photo) is its own flattening: its colour bands
     // are taken as they are.
@@ -96,9 +101,9 @@ VImage targetOnWhite(const VImage &image, std::int32_t sx, std::int32_t sy, Canv
     VImage flat = colour.bands() == 3
                       ? colour
                       : toRgba8(colour)
-                            .flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                            .flatten(VImage::option()->set("background", rgb))
                             .cast(VIPS_FORMAT_UCHAR);
-    return flat.embed(at.x, at.y, canvas.width, canvas.height, background({255, 255, 255}));
+    return flat.embed(at.x, at.y, canvas.width, canvas.height, background(rgb));
 }
 
 VImage overlayOver(const VImage &canvasRgb, const VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas,

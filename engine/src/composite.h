@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "vips_image_io.h"
 
@@ -22,6 +23,14 @@ struct CanvasSize {
 // corner at (-sx, -sy), transparency flattened onto the white. An image that
 // covers no canvas pixel leaves the canvas plain white.
 vips::VImage targetOnWhite(const vips::VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas);
+// A frame's canvasColour (0xFFRRGGBB, 0 for white) as red, green and blue.
+inline std::vector<double> canvasRgbOf(std::uint32_t canvasColour) {
+    if (canvasColour == 0) return {255, 255, 255};
+    return {double((canvasColour >> 16) & 0xFF), double((canvasColour >> 8) & 0xFF), double(canvasColour & 0xFF)};
+}
+// The same on an opaque canvas of the colour rgb (8-bit red, green, blue).
+vips::VImage targetOnColour(const vips::VImage &image, std::int32_t sx, std::int32_t sy, CanvasSize canvas,
+                            const std::vector<double> &rgb);
 
 // A rectangle of the canvas whose pixels come from a photo decoded as it
 // streams (libvips's sequential access), which can be read only once.

@@ -328,7 +328,8 @@ uint8_t *renderFramedPhoto(const uint8_t *photoData, int32_t photoSize, const Pi
             } else {
                 base = photo.upright;
             }
-            VImage composite = targetOnWhite(base, drawOffset(frame->photoX), drawOffset(frame->photoY), canvas);
+            VImage composite = targetOnColour(base, drawOffset(frame->photoX), drawOffset(frame->photoY), canvas,
+                                              canvasRgbOf(frame->canvasColour));
             if (overlay) {
                 // The blur card is made on request and may be read twice; a photo streams from its decoder.
                 std::optional<StreamedArea> streamed;

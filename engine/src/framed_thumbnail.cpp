@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "composite.h"
 #include "engine_error.h"
 #include "photo_resize.h"
 #include "vips_blob.h"
@@ -90,7 +91,7 @@ std::optional<ByteBlock> framedThumbnail(const VImage &photo, const PixworkFrame
         const double scale = std::min(1.0, double(kThumbnailSide) / std::max(frame.canvasWidth, frame.canvasHeight));
         const int width = atLeastOne(frame.canvasWidth * scale), height = atLeastOne(frame.canvasHeight * scale);
 
-        VImage canvas = (VImage::black(width, height, VImage::option()->set("bands", 3)) + 255)
+        VImage canvas = (VImage::black(width, height, VImage::option()->set("bands", 3)) + canvasRgbOf(frame.canvasColour))
                             .cast(VIPS_FORMAT_UCHAR)
                             .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
         canvas = canvas.insert(placedPhoto(*upright, frame, scale, photoWidth, photoHeight),

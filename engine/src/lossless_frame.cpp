@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "composite.h"
 #include "entropy_copy.h"
 #include "jpeg_codec.h"
 #include "jpeg_metadata_markers.h"
@@ -539,7 +540,11 @@ std::vector<std::uint8_t> areaBytes(const vips::VImage &image, int left, int top
 std::vector<std::uint8_t> rectPixels(const PixelRect &rect, const std::optional<PlacedImage> &photoRows,
                                      const std::optional<vips::VImage> &overlay, const PixworkFrame &frame) {
     const std::size_t stride = std::size_t(rect.width) * 3;
-    std::vector<std::uint8_t> rgb(stride * std::size_t(rect.height), 255);
+    std::vector<std::uint8_t> rgb(stride * std::size_t(rect.height));
+    const std::vector<double> colour = canvasRgbOf(frame.canvasColour);
+    for (std::size_t at = 0; at < rgb.size(); at += 3) {
+        for (std::size_t band = 0; band < 3; ++band) rgb[at + band] = std::uint8_t(colour[band]);
+    }
     if (photoRows) {
         vips::VImage colour = toColour8(photoRows->image);
         if (colour.bands() < 3) colour = colour.colourspace(VIPS_INTERPRETATION_sRGB);

@@ -42,9 +42,10 @@ SAME_FIELD(encoding);
 SAME_FIELD(photoWidth);
 SAME_FIELD(photoHeight);
 SAME_FIELD(quality);
+SAME_FIELD(canvasColour);
 
 TEST(NativeFrameLayoutTest, TheBridgesFrameIsTheEnginesFieldForField)
 {
     // The checks above ran at compile time; the last field ends the struct on both sides.
-    EXPECT_EQ(offsetof(NativeFrame, quality) + sizeof(int32_t), sizeof(PixworkFrame));
+    EXPECT_EQ(offsetof(NativeFrame, canvasColour) + sizeof(uint32_t), sizeof(PixworkFrame));
 }
