@@ -299,6 +299,7 @@ TextLayoutSpec textsOf(const QJsonValue &value, const QString &where, QStringLis
         return value.toBool();
     };
     texts.logo = flag(u"logo"_s, texts.arrangement == TextArrangement::sides);
+    texts.brand = flag(u"brand"_s, true);
     texts.divider = flag(u"divider"_s, texts.arrangement == TextArrangement::sides);
     if (members.has(u"dividerColour"_s))
         texts.dividerColour = colourOf(members.take(u"dividerColour"_s), members.path(u"dividerColour"_s));
@@ -337,6 +338,8 @@ FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
     FrameTemplateSpec spec;
     spec.key = identifierOf(members.take(u"key"_s), u"key"_s);
     spec.name = members.has(u"name"_s) ? identifierOf(members.take(u"name"_s), u"name"_s) : spec.key;
+    if (members.has(u"order"_s))
+        spec.order = int(numberIn(members.take(u"order"_s), u"order"_s, 0, 1000000));
     if (members.has(u"label"_s))
         spec.label = textOf(members.take(u"label"_s), u"label"_s).trimmed();
 

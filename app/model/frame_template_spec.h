@@ -78,6 +78,7 @@ struct TextLayoutSpec {
     double unitPerBand = 5; // the text unit u is the band's height / this
     TextSlotSpec left, centre, right;
     bool logo = true;        // sides: the logo between the columns (else the brand as text)
+    bool brand = true;       // sides without a logo: the brand as text (else neither)
     QString brandStyle;      // the brand text's style where no logo is drawn
     double logoHeight = 4;   // in units
     bool divider = true;     // sides: a thin line before the right column
@@ -103,6 +104,7 @@ struct FrameTemplateSpec {
     QString key;  // what photos record; also the message key of a built-in's label
     QString name; // the short name lumora-batch takes
     QString label; // a saved template's own label (built-ins take theirs from the catalogue)
+    int order = 0; // where a built-in stands in the dropdown
 
     double bandLandscape = 0.09; // the band's height d as a share of the photo's width
     double bandPortrait = 0.1;   // ... for a portrait or square photo

@@ -17,29 +17,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The built-in template files, compiled into the program, in the order the
-// dropdown offers them: the first is the default.
-const QStringList kBuiltInOrder = {
-    u"band"_s,     u"border"_s,       u"blur"_s,         u"band-above"_s, u"dark-band"_s, u"centred-band"_s,
-    u"one-line"_s, u"instant-film"_s, u"square-white"_s, u"portrait-blur"_s, u"overlay"_s,
-};
-
+// The built-in template files, compiled into the program, in the order
+// their files give: the first is the default.
 QList<FrameTemplateInfo> readBuiltIns()
 {
     QList<FrameTemplateInfo> templates;
-    for (const QString &name : kBuiltInOrder) {
-        QFile file(u":/assets/templates/%1.json"_s.arg(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("built-in frame template %s is missing", qPrintable(name));
-            continue;
-        }
-        const FrameTemplateReading reading = readFrameTemplate(file.readAll());
+    const QDir folder(u":/assets/templates"_s);
+    for (const QString &name : folder.entryList({u"*.json"_s}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        const FrameTemplateReading reading =
+            file.open(QIODevice::ReadOnly) ? readFrameTemplate(file.read(kMaxTemplateFileBytes + 1)) : FrameTemplateReading{};
         if (!reading.spec) {
             qWarning("built-in frame template %s cannot be read: %s", qPrintable(name), qPrintable(reading.error));
             continue;
         }
         templates.append(FrameTemplateInfo{*reading.spec, true});
     }
+    std::stable_sort(templates.begin(), templates.end(),
+                     [](const FrameTemplateInfo &a, const FrameTemplateInfo &b) { return a.spec.order < b.spec.order; });
     return templates;
 }
 

@@ -631,7 +631,10 @@ void initTemplateTextAndLogo(ImageDetailInfo &item, const CammeraLogoRef &logo, 
             logoItem = logoItemFor(settings.logoPaintInfoList.value(0), logo, logoHeight(*logo, frameWidth, d));
         if (!logoItem) {
             settings.logoPaintInfoList = {};
-            band.brand = makeText(FrameTextKey::cameraBrand, style(layout.brandStyle), border.cameraBrand);
+            if (layout.brand)
+                band.brand = makeText(FrameTextKey::cameraBrand, style(layout.brandStyle), border.cameraBrand);
+            else
+                removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
         } else {
             removeTextWatermarkByKey(texts, FrameTextKey::cameraBrand);
             settings.logoPaintInfoList = {logoItem};
@@ -773,8 +776,10 @@ void createImageWithTextForBlurBackgroud(const TextLayoutSpec &layout, const Cam
                                             rows[index] + (height - drawnHeight) / 2));
             } else {
                 settings.logoPaintInfoList = {};
-                const TextWatermarkRef brand =
-                    makeText(FrameTextKey::cameraBrand, style(layout.customStyle), border.cameraBrand, rows[index]);
+                const TextWatermarkRef brand = makeText(
+                    FrameTextKey::cameraBrand,
+                    style(layout.brandStyle.isEmpty() ? layout.customStyle : layout.brandStyle), border.cameraBrand,
+                    rows[index]);
                 centreRow({brand}, rows[index], height);
             }
             logoPlaced = true;

@@ -98,7 +98,24 @@ WatermarkSnapshot WatermarkSnapshot::of(const ImageDetailInfo &item)
     return snapshot;
 }
 
-WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight)
+std::optional<QRect> shadeArea(const FrameGeometry &g)
+{
+    if (!g.textsOverPhoto)
+        return std::nullopt;
+    const int top = std::max(g.photoY, g.bandTop - g.bandHeight / 2);
+    return QRect(g.photoX, top, g.photoWidth, g.photoY + g.photoHeight - top);
+}
+
+void paintShade(QPainter &painter, const QRect &area)
+{
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    gradient.setColorAt(0, QColor(0, 0, 0, 0));
+    gradient.setColorAt(1, QColor(0, 0, 0, 150));
+    painter.fillRect(area, gradient);
+}
+
+WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight,
+                                std::optional<QRect> shade)
 {
     QList<QPair<QImage, QPointF>> images;
     QRectF covered;
@@ -113,6 +130,8 @@ WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, 
     }
     for (const WatermarkSnapshot::Text &text : items.texts)
         covered |= textBounds(text);
+    if (shade)
+        covered |= QRectF(*shade);
     const QRect area = covered.toAlignedRect().intersected(QRect(0, 0, frameWidth, frameHeight));
     if (area.isEmpty())
         return {};
@@ -125,6 +144,8 @@ WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, 
         QPainter painter(&raster);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         painter.translate(-area.topLeft());
+        if (shade)
+            paintShade(painter, *shade);
         for (const auto &[image, position] : images)
             painter.drawImage(position, image);
         for (const WatermarkSnapshot::Text &text : items.texts)
@@ -168,8 +189,11 @@ ImageBytes renderFrame(const FrameRenderJob &job)
     // orientation: the engine turns the photo upright on the way, so a turned
     // photo goes through no intermediate lossy encoding.
     FramedPhotoRequest request = engineRequest(job);
-    if (job.drawItems) {
-        const WatermarkPixels overlay = paintWatermarks(job.items, job.geometry.frameWidth, job.geometry.frameHeight);
+    const std::optional<QRect> shade = shadeArea(job.geometry);
+    if (job.drawItems || shade) {
+        const WatermarkPixels overlay =
+            paintWatermarks(job.drawItems ? job.items : WatermarkSnapshot{}, job.geometry.frameWidth,
+                            job.geometry.frameHeight, shade);
         request.overlayPixels = overlay.raster;
         request.overlayPosition = overlay.position;
     }
@@ -190,6 +214,8 @@ QString framePath(const FrameRenderJob &job)
     // framed as a quality-100 JPEG. Saying so needs no decoding.
     if (sniffImageFormat(file.bytes) == u"HEIF"_s)
         return u"reencode: a HEIF photo is decoded and encoded at quality %1"_s.arg(job.quality);
+    if (job.geometry.textsOverPhoto)
+        return u"reencode: texts over the photo"_s;
     const FramedPhotoRequest request = engineRequest(job);
     QString reason;
     const QString path = ImageExTool::planFramedPhoto(file.bytes, request, &reason);

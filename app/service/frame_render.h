@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPainter>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -75,7 +77,14 @@ struct WatermarkPixels {
     QImage raster;
     QPoint position;
 };
-WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight);
+WatermarkPixels paintWatermarks(const WatermarkSnapshot &items, int frameWidth, int frameHeight,
+                                std::optional<QRect> shade = std::nullopt);
+
+// Where a frame whose texts lie over the photo darkens the photo under them:
+// from above the band to the photo's lower edge. None for other frames.
+std::optional<QRect> shadeArea(const FrameGeometry &g);
+// The shade, clear at the top of area and darkest at its bottom.
+void paintShade(QPainter &painter, const QRect &area);
 
 // The same raster as a PNG (a 1 x 1 transparent one when the items occupy
 // nothing).

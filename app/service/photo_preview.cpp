@@ -52,10 +52,14 @@ QImage plainFrameToFit(const FrameRenderJob &job, QSize viewSize)
     if (photo.isNull())
         return {};
     QImage canvas(qMax(1, qRound(g.frameWidth * scale)), qMax(1, qRound(g.frameHeight * scale)), QImage::Format_RGB32);
-    canvas.fill(Qt::white);
+    canvas.fill(g.background);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(photoRect, photo);
+    if (const std::optional<QRect> shade = shadeArea(g)) {
+        painter.scale(scale, scale);
+        paintShade(painter, *shade);
+    }
     return canvas;
 }
 
