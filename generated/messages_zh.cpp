@@ -123,7 +123,7 @@ const MessageLookup &messagesZh()
         {u"templateInstantFilm"_s, Message{{u"拍立得边框模版"_s}}},
         {u"templateSquareWhite"_s, Message{{u"正方形白色画布模版"_s}}},
         {u"templatePortraitBlur"_s, Message{{u"4:5 模糊画布模版"_s}}},
-        {u"templateOverlay"_s, Message{{u"叠加模版（文字在照片上）"_s}}},
+        {u"templateOverlay"_s, Message{{u"叠加模版"_s}}},
         {u"templateSettings"_s, Message{{u"模版设置"_s}}},
         {u"title"_s, Message{{u"摄影助手"_s}}},
         {u"imageListInfo"_s, Message{{u"共"_s, u"张照片，当前第"_s, u"张 / "_s, u""_s}}},

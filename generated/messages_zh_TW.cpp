@@ -123,7 +123,7 @@ const MessageLookup &messagesZhTw()
         {u"templateInstantFilm"_s, Message{{u"拍立得邊框模板"_s}}},
         {u"templateSquareWhite"_s, Message{{u"正方形白色畫布模板"_s}}},
         {u"templatePortraitBlur"_s, Message{{u"4:5 模糊畫布模板"_s}}},
-        {u"templateOverlay"_s, Message{{u"疊加模板（文字在照片上）"_s}}},
+        {u"templateOverlay"_s, Message{{u"疊加模板"_s}}},
         {u"templateSettings"_s, Message{{u"模板設定"_s}}},
         {u"title"_s, Message{{u"攝影助手"_s}}},
         {u"imageListInfo"_s, Message{{u"共"_s, u"張照片，目前第"_s, u"張 / "_s, u""_s}}},

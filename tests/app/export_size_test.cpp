@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "classic_templates.h"
 #include "frame_test_helpers.h"
 #include "service/export_sizing.h"
 #include "service/frame_layout.h"
@@ -266,8 +267,7 @@ TEST(ExportSizeGeometryTest, TheLongEdgeIsOffByOneOrTwoPixels)
                           std::min(longEdge, std::max(full.frameWidth, full.frameHeight)));
                 EXPECT_LE(g.photoX + g.photoWidth, g.frameWidth);
                 EXPECT_LE(g.photoY + g.photoHeight, g.frameHeight);
-                EXPECT_EQ(g.bandTop + (frameTemplate == FrameTemplate::blur ? g.blurBand : g.barHeight),
-                          g.frameHeight)
+                EXPECT_EQ(g.bandTop + g.bandHeight, g.frameHeight)
                     << "the band reaches the frame's foot";
             }
         }

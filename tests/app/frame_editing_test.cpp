@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "classic_templates.h"
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
 #include "model/camera_logo_store.h"

@@ -13,6 +13,7 @@
 
 #include <thread>
 
+#include "classic_templates.h"
 #include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "model/camera_logo_store.h"

@@ -146,7 +146,9 @@ TEST(TemplateSettingInfoTest, StartsOnTheBottomTemplateWithDefaultOptions)
     EXPECT_TRUE(settings.showTemplateTextAndLogo);
 
     const QList<TemplateOption> options = TemplateSettingInfo::getTemplateOptions();
-    ASSERT_EQ(options.size(), 3);
+    // The three classic templates lead the gallery.
+    ASSERT_EQ(options.size(), frameTemplates().size());
+    ASSERT_GE(options.size(), 10);
     EXPECT_EQ(options[1].value, u"templateAroundBoder"_s);
     EXPECT_EQ(options[2].value, u"templateGaussianBlur"_s);
     S::load({u"zh"_s, u"TW"_s});

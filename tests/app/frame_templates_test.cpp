@@ -56,7 +56,7 @@ TEST_F(FrameTemplatesTest, TheDropdownOffersEveryTemplateOfTheTableWithItsTransl
         const QList<TemplateOption> options = TemplateSettingInfo::getTemplateOptions();
         ASSERT_EQ(options.size(), frameTemplates().size());
         for (qsizetype i = 0; i < options.size(); ++i) {
-            EXPECT_EQ(options[i].value, frameTemplates()[i].key);
+            EXPECT_EQ(options[i].value, frameTemplates()[i].key());
             EXPECT_EQ(options[i].label, frameTemplates()[i].localizedLabel());
         }
         if (frameTemplates().size() == c.labels.size()) {
@@ -73,7 +73,7 @@ TEST_F(FrameTemplatesTest, UnknownKeysFallBackToTheDefaultTemplate)
     EXPECT_EQ(&frameTemplateFor(u"templateUnknown"_s), &frameTemplates().first());
     EXPECT_EQ(&frameTemplateFor(QString()), &frameTemplates().first());
     for (const FrameTemplateInfo &frameTemplate : frameTemplates())
-        EXPECT_EQ(findFrameTemplate(frameTemplate.key), &frameTemplate);
+        EXPECT_EQ(findFrameTemplate(frameTemplate.key()), &frameTemplate);
 }
 
 // Every template of the table frames a real photo: the frame has the size its
@@ -85,9 +85,9 @@ TEST_F(FrameTemplatesTest, EveryTemplateLaysOutAndRendersACameraPhoto)
     const QImage photo = decode(ImageUtils::readPhoto(path).bytes).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(photo.isNull());
     for (const FrameTemplateInfo &frameTemplate : frameTemplates()) {
-        SCOPED_TRACE(frameTemplate.key.toStdString());
+        SCOPED_TRACE(frameTemplate.key().toStdString());
         const ImageDetailInfoRef item = importedPhoto(path);
-        item->templateSettingInfo.setSelectTemplateValue(frameTemplate.key);
+        item->templateSettingInfo.setSelectTemplateValue(frameTemplate.key());
         const FrameGeometry g = frameTemplate.geometry(*item->basicEntity.width, *item->basicEntity.height);
         ASSERT_EQ(QSize(g.photoWidth, g.photoHeight), photo.size());
 
@@ -112,14 +112,19 @@ TEST_F(FrameTemplatesTest, EveryTemplateLaysOutAndRendersACameraPhoto)
             EXPECT_TRUE(QRectF(frame).contains(text->position)) << text->key.toStdString();
             EXPECT_GE(text->position.y(), g.bandTop) << text->key.toStdString();
         }
-        EXPECT_TRUE(keys.contains(FrameTextKey::cameraModel));
-        EXPECT_TRUE(keys.contains(FrameTextKey::rightInfo));
-        if (frameTemplate.textLayout == FrameTextLayout::band) {
-            EXPECT_TRUE(keys.contains(FrameTextKey::lensModel));
+        // Every text the template's slots name (in lines shown by default), and the divider it asks for.
+        const TextLayoutSpec &layout = frameTemplate.spec.texts;
+        for (const TextSlotSpec *slot : {&layout.left, &layout.centre, &layout.right}) {
+            for (const TextLineSpec &line : slot->lines) {
+                if (line.shownBy == LineSwitch::shootingDate)
+                    continue; // off by default
+                for (const TextItemSpec &text : line.items)
+                    EXPECT_TRUE(keys.contains(patternKey(text.pattern))) << text.pattern.toStdString();
+            }
+        }
+        if (layout.divider) {
             ASSERT_EQ(settings.lineInfoList.size(), 1);
             EXPECT_GE(settings.lineInfoList.first()->position.y(), g.bandTop);
-        } else {
-            EXPECT_TRUE(keys.contains(FrameTextKey::cameraBrand));
         }
 
         const QImage exported = decode(service.createTemplateImage(item, true));

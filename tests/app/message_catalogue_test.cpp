@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "l10n.h"
+#include "model/frame_templates.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -225,7 +226,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 146);
+    ASSERT_EQ(expected.size(), 154);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
@@ -235,9 +236,15 @@ TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
         keys.sort();
         EXPECT_EQ(keys, expectedKeys) << table->localeName().toStdString();
     }
-    QStringList accessorKeys = accessors().keys();
-    accessorKeys.sort();
-    EXPECT_EQ(accessorKeys, expectedKeys);
+    // Every message has its accessor, but the labels of templates, which the
+    // templates name by their keys.
+    const QStringList accessorKeys = accessors().keys();
+    for (const QString &key : accessorKeys)
+        EXPECT_TRUE(expectedKeys.contains(key)) << key.toStdString();
+    for (const QString &key : std::as_const(expectedKeys)) {
+        if (!accessorKeys.contains(key))
+            EXPECT_TRUE(frameTemplateKeys().contains(key)) << key.toStdString() << " has no accessor";
+    }
 }
 
 TEST_F(MessageCatalogueTest, EveryTextOfEveryLanguageIsTheTablesText)
@@ -256,7 +263,10 @@ TEST_F(MessageCatalogueTest, EveryTextOfEveryLanguageIsTheTablesText)
     for (const Language &language : languages) {
         useLocaleName(language.localeName);
         for (const ExpectedMessage &message : expectedMessages()) {
-            const QString text = accessors().value(message.key)(S::current(), kSampleArgs);
+            // A template's label has no accessor of its own: the template names its key.
+            const QString text = accessors().contains(message.key)
+                                     ? accessors().value(message.key)(S::current(), kSampleArgs)
+                                     : S::current().text(message.key);
             EXPECT_EQ(text, filled(message.*language.text))
                 << message.key.toStdString() << " in " << language.localeName.toStdString();
         }

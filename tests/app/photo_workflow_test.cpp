@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "classic_templates.h"
 #include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "service/frame_geometry.h"
