@@ -59,7 +59,16 @@ QString FrameTemplateInfo::localizedLabel() const
     return S::current().text(spec.key);
 }
 
-FrameGeometry FrameTemplateInfo::geometry(int photoWidth, int photoHeight) const
+namespace {
+
+int roundedUp(int length, int block)
+{
+    return (length + block - 1) / block * block;
+}
+
+} // namespace
+
+FrameGeometry FrameTemplateInfo::geometry(int photoWidth, int photoHeight, QSize keepBlocks) const
 {
     FrameGeometry g;
     g.photoWidth = photoWidth;
@@ -68,11 +77,23 @@ FrameGeometry FrameTemplateInfo::geometry(int photoWidth, int photoHeight) const
     // landscape photo than for a portrait or square one.
     g.barHeight = int(photoWidth > photoHeight ? photoWidth * spec.bandLandscape : photoWidth * spec.bandPortrait);
     const FrameLength::Sides sides{photoWidth, photoHeight, g.barHeight};
-    const int left = spec.left.pixels(sides), top = spec.top.pixels(sides);
-    const int right = spec.right.pixels(sides), bottom = spec.bottom.pixels(sides);
+    int left = spec.left.pixels(sides), top = spec.top.pixels(sides);
+    int right = spec.right.pixels(sides);
+    const int bottom = spec.bottom.pixels(sides);
+    const bool onBlocks = keepBlocks.isValid() && !keepBlocks.isEmpty() && !spec.blurredBackground &&
+                          !spec.textsOverPhoto();
+    if (onBlocks) {
+        left = roundedUp(left, keepBlocks.width());
+        right = roundedUp(right, keepBlocks.width());
+        top = roundedUp(top, keepBlocks.height());
+    }
     const QSize content(photoWidth + left + right, photoHeight + top + bottom);
     const QSize canvas = paddedTo(spec.canvas, content);
-    const int padLeft = (canvas.width() - content.width()) / 2, padTop = (canvas.height() - content.height()) / 2;
+    int padLeft = (canvas.width() - content.width()) / 2, padTop = (canvas.height() - content.height()) / 2;
+    if (onBlocks) {
+        padLeft = padLeft / keepBlocks.width() * keepBlocks.width();
+        padTop = padTop / keepBlocks.height() * keepBlocks.height();
+    }
     g.frameWidth = canvas.width();
     g.frameHeight = canvas.height();
     g.photoX = padLeft + left;

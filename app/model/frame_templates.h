@@ -6,6 +6,7 @@
 // the message catalogue.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include "model/frame_template_spec.h"
@@ -56,7 +57,11 @@ struct FrameTemplateInfo {
     // A built-in's label from the message catalogue (its key is the message
     // key); a saved template's own.
     QString localizedLabel() const;
-    FrameGeometry geometry(int photoWidth, int photoHeight) const;
+    // The frame of a photo of that size. With keepBlocks (the photo's JPEG
+    // block, when its coded data is to be kept), a plain frame places the
+    // photo on the block grid: the margins left of, above and right of it
+    // are rounded up to whole blocks, a canvas's padding down.
+    FrameGeometry geometry(int photoWidth, int photoHeight, QSize keepBlocks = {}) const;
 };
 
 // Every template, in the order the dropdown offers them; the first is the default.

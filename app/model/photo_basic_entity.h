@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -29,6 +30,9 @@ public:
     QString fileName;
     std::optional<int> width;
     std::optional<int> height;
+    // The upright photo's JPEG block (MCU) in pixels: a frame that places the
+    // photo on this grid keeps its coded data. Invalid for other formats.
+    QSize jpegBlock;
     std::optional<qint64> fileSize;
     std::optional<QDateTime> lastModified;
     std::optional<QMap<QString, QString>> exif;

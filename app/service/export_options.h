@@ -29,6 +29,10 @@ struct ExportOptions {
     // only at the original size and quality 100: a lower quality re-encodes.
     int quality = kMaxQuality;
 
+    // Whether a frame at the original size keeps the photo's own JPEG data
+    // where it can: neither re-encoding nor a lower quality chosen.
+    bool keepsPhotoData() const { return !reencode && quality == kMaxQuality; }
+
     static bool isLongEdge(int pixels) { return pixels >= kMinLongEdge && pixels <= kMaxLongEdge; }
     static bool isQuality(int quality) { return quality >= kMinQuality && quality <= kMaxQuality; }
 

@@ -16,7 +16,7 @@ void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g)
     }
 }
 
-FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
+FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport, const ExportOptions &options)
 {
     if (!photo.loadError.isEmpty())
         throw FrameRenderError(photo.loadError.toStdString());
@@ -25,7 +25,9 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport)
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
     TemplateSettingInfo &settings = photo.templateSettingInfo;
     const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameGeometry g = frameTemplateFor(templateKey).geometry(*entity.width, *entity.height);
+    const FrameGeometry g = frameTemplateFor(templateKey)
+                                .geometry(*entity.width, *entity.height,
+                                          options.keepsPhotoData() ? entity.jpegBlock : QSize());
     layOutItems(photo, g);
     FrameRenderJob job;
     job.filePath = photo.file;

@@ -14,7 +14,9 @@ void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g);
 // that rendering needs: the items are drawn for an export with texts and logo
 // shown. Throws FrameRenderError when the photo could not be read or has no
 // size.
-FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport);
+// The frame is laid out for the export options: where they keep the photo's
+// JPEG data, a plain frame places the photo on its block grid.
+FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport, const ExportOptions &options);
 
 // The key of the template the photo is framed with (none: the default's).
 QString templateKeyOf(const ImageDetailInfo &photo);

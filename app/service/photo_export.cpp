@@ -182,7 +182,7 @@ QString PhotoExport::exportWriteProblem(const QString &path)
 
 FrameRenderJob PhotoExport::exportJob(ImageDetailInfo &photo) const
 {
-    return ::exportJob(photo, layOutFrame(photo, true), _options);
+    return ::exportJob(photo, layOutFrame(photo, true, _options), _options);
 }
 
 void PhotoExport::exportPhotos(const QList<ImageDetailInfoRef> &photos, const QString &folder,

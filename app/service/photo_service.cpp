@@ -194,7 +194,7 @@ void PhotoService::setSystemLocale(const AppLocale &newLocale)
 
 FrameRenderJob PhotoService::prepareTemplateImage(ImageDetailInfo &item, bool isExport)
 {
-    return isExport ? _export.exportJob(item) : layOutFrame(item, false);
+    return isExport ? _export.exportJob(item) : layOutFrame(item, false, _export.options());
 }
 
 QByteArray PhotoService::createTemplateImage(const ImageDetailInfoRef &item, bool isExport, bool refreshWatermark)

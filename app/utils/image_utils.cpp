@@ -58,9 +58,13 @@ UprightTurn turnOf(const QVariantMap &document)
 QVariantMap uprightDocument(QVariantMap document, bool swapsSides)
 {
     if (swapsSides) {
-        const QVariant width = document.value(u"width"_s);
-        document.insert(u"width"_s, document.value(u"height"_s));
-        document.insert(u"height"_s, width);
+        for (const auto &[across, down] : {std::pair{u"width"_s, u"height"_s}, std::pair{u"blockWidth"_s, u"blockHeight"_s}}) {
+            if (!document.contains(across))
+                continue;
+            const QVariant width = document.value(across);
+            document.insert(across, document.value(down));
+            document.insert(down, width);
+        }
     }
     QVariantMap exif = document.value(u"exif"_s).toMap();
     if (exif.contains(u"Orientation"_s))

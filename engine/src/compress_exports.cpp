@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "c_strings.h"
 #include "engine_error.h"
@@ -12,6 +14,7 @@
 #include "export_guard.h"
 #include "heif_container.h"
 #include "heif_document.h"
+#include "jpeg_codec.h"
 #include "metadata_document.h"
 #include "pixwork.h"
 #include "vips_image_io.h"
@@ -128,13 +131,32 @@ EncodedBytes encodeUpright(const VImage &image, ImageFormat format) {
                         FailureStep::ExportNative);
 }
 
-std::string metadataDocument(const LoadedImage &loaded, ImageFormat format) {
+// The JPEG's block (its MCU) as stored, in pixels: where a frame must place
+// the photo to keep its coded data. None for a header libjpeg refuses.
+std::optional<std::pair<int, int>> storedBlockSize(const std::uint8_t *data, std::size_t size) {
+    try {
+        jpeg_codec::Decoder decoder(data, size);
+        jpeg_read_header(&decoder.info, TRUE);
+        return std::pair{decoder.info.max_h_samp_factor * DCTSIZE, decoder.info.max_v_samp_factor * DCTSIZE};
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::string metadataDocument(const LoadedImage &loaded, ImageFormat format, const std::uint8_t *data,
+                             std::size_t size) {
     nlohmann::json document = {
         {"exif", exifObject(loaded.image)},
         {"format", format == ImageFormat::Png ? ".png" : ".jpeg"},
         {"height", loaded.image.height()},
         {"width", loaded.image.width()},
     };
+    if (format == ImageFormat::Jpeg) {
+        if (const auto block = storedBlockSize(data, size)) {
+            document["blockWidth"] = block->first;
+            document["blockHeight"] = block->second;
+        }
+    }
     return compactJson(document);
 }
 
@@ -164,7 +186,7 @@ uint8_t *compressImage(const uint8_t *imageData, int32_t imageSize, int32_t *out
             }
             bool strip = width <= kStripLimit && height <= kStripLimit;
             EncodedBytes encoded = encodeThumbnail(image, format, clampedQuality, strip);
-            std::string metadata = metadataDocument(loaded, format);
+            std::string metadata = metadataDocument(loaded, format, imageData, std::size_t(imageSize));
             writeSlot(outMetadata, mallocString(metadata));
             writeSlot(outLength, encoded.length);
             writeSlot(outMessage, mallocString("Compress image done!"));
@@ -201,7 +223,7 @@ char *readMetadataDocument(const uint8_t *imageData, int32_t imageSize, char **o
             if (format != ImageFormat::Jpeg && format != ImageFormat::Png) {
                 return fail("Error image format, only png and jpeg supported!");
             }
-            char *document = mallocString(metadataDocument(loaded, format));
+            char *document = mallocString(metadataDocument(loaded, format, imageData, std::size_t(imageSize)));
             if (!document) return fail("out of memory");
             writeSlot(outMessage, mallocString("Read metadata done!"));
             return document;
