@@ -9,6 +9,7 @@
 
 #include "common/common_widget.h"
 #include "desktop_test_harness.h"
+#include "model/frame_templates.h"
 #include "service/frame_layout.h"
 #include "utils/text_layout.h"
 #include "view/border_settings.h"
@@ -408,12 +409,10 @@ TEST_P(CrowdedBandTest, TextsOfOneBandNeverPrintOverEachOther)
         path = writeCameraJpeg(QDir(dir.path()), u"crowded.jpg"_s, 1200, 800, band.camera);
     }
     importAndWait({path});
-    for (const QString &templateKey :
-         {TemplateSettingInfo::kTemplateBottomNormal, TemplateSettingInfo::kTemplateAroundBoder,
-          TemplateSettingInfo::kTemplateGaussianBlur}) {
+    for (const QString &templateKey : frameTemplateKeys()) {
         service().setTemplate(templateKey);
-        if (templateKey == TemplateSettingInfo::kTemplateGaussianBlur)
-            service().setTemplateOptions({templateKey, true, true, true}); // every text of the card shown
+        if (frameTemplateFor(templateKey).spec.hasLineSwitches())
+            service().setTemplateOptions({templateKey, true, true, true}); // every text of the band shown
         ASSERT_TRUE(QTest::qWaitFor([&] { return service().preview().bytes().has_value(); }, 30'000));
         // The preview's items...
         FrameRenderJob preview = service().prepareTemplateImage(current(), false);
@@ -447,6 +446,66 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdedBandCase{"KodakEasyShareM5370", {}, "Kodak Easyshare M5370.jpg"},
         CrowdedBandCase{"KonicaQM100", {}, "Konica Q-M100 (1).jpg"}),
     [](const ::testing::TestParamInfo<CrowdedBandCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- every layout on every shape of photo
+
+struct PhotoShapeCase {
+    const char *name;
+    QSize size;          // a photo made in the test, with camera fields
+    const char *fixture; // or a camera photo
+};
+
+class EveryLayoutTest : public EditsKeptTest, public ::testing::WithParamInterface<PhotoShapeCase> {};
+
+TEST_P(EveryLayoutTest, FramesHaveTheTemplatesSizeAndTheirItemsStayInsideApart)
+{
+    const PhotoShapeCase &shape = GetParam();
+    QString path;
+    if (shape.fixture) {
+        path = QStringLiteral(LUMORA_FIXTURES_DIR "/photos/") + QString::fromUtf8(shape.fixture);
+        if (!QFile::exists(path))
+            GTEST_SKIP() << "fixture missing: " << path.toStdString();
+    } else {
+        path = writeCameraJpeg(QDir(dir.path()), u"shape.jpg"_s, shape.size.width(), shape.size.height());
+    }
+    importAndWait({path});
+    const int w = *current().basicEntity.width, h = *current().basicEntity.height;
+    for (const FrameTemplateInfo &frameTemplate : frameTemplates()) {
+        SCOPED_TRACE(frameTemplate.key().toStdString());
+        service().setTemplate(frameTemplate.key());
+        if (frameTemplate.spec.hasLineSwitches())
+            service().setTemplateOptions({frameTemplate.key(), true, true, true});
+        const FrameRenderJob job = service().prepareTemplateImage(current(), true);
+        const FrameGeometry &g = job.geometry;
+        // The template's size: the photo and its margins, those left of,
+        // above and right of it rounded up to the photo's block grid (at
+        // most 15 pixels more each), padded to the canvas's ratio.
+        const FrameTemplateSpec &spec = frameTemplate.spec;
+        const FrameLength::Sides sides{w, h, g.barHeight};
+        const QSize content(w + spec.left.pixels(sides) + spec.right.pixels(sides),
+                            h + spec.top.pixels(sides) + spec.bottom.pixels(sides));
+        EXPECT_EQ(QSize(g.photoWidth, g.photoHeight), QSize(w, h));
+        EXPECT_GE(g.frameWidth, content.width());
+        EXPECT_GE(g.frameHeight, content.height());
+        if (spec.canvas.isFree()) {
+            EXPECT_LE(g.frameWidth, content.width() + 2 * 15);
+            EXPECT_LE(g.frameHeight, content.height() + 15);
+        } else {
+            EXPECT_NEAR(double(g.frameWidth) / g.frameHeight, double(spec.canvas.width) / spec.canvas.height,
+                        2.0 / std::min(g.frameWidth, g.frameHeight));
+        }
+        EXPECT_TRUE(QRect(0, 0, g.frameWidth, g.frameHeight).contains(QRect(g.photoX, g.photoY, w, h)));
+        expectNoOverprint(job, frameTemplate.key());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, EveryLayoutTest,
+    ::testing::Values(PhotoShapeCase{"Landscape", {}, "Nikon D5000.jpg"},
+                      PhotoShapeCase{"Portrait", {}, "Canon EOS 7D.jpg"}, PhotoShapeCase{"Square", {1200, 1200}, nullptr},
+                      PhotoShapeCase{"Panorama", {3000, 1000}, nullptr}, PhotoShapeCase{"Tiny", {160, 120}, nullptr},
+                      PhotoShapeCase{"FortyFiveMegapixels", {8256, 5504}, nullptr}),
+    [](const ::testing::TestParamInfo<PhotoShapeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(EditsKeptTest, ATypedTextTooLongForItsRoomIsSetSmallerThenShortened)
 {
