@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -1576,3 +1577,114 @@ TEST(LumoraBatchTest, HelpSaysWhereTheGearFileIs)
     EXPECT_TRUE(text.contains(gearFilePath())) << text.toStdString();
     EXPECT_TRUE(text.contains(u"My Gear"_s)) << text.toStdString();
 }
+
+// ---------------------------------------------------------------- templates as files
+
+namespace {
+
+// The three classic templates write the same files as before they became
+// template files (the white border's rounding to whole blocks apart): camera
+// photos, each classic case run once, compared with the recorded digests.
+TEST(LumoraBatchTemplatesTest, TheClassicTemplatesWriteTheFilesTheyWroteBefore)
+{
+    QFile table(QStringLiteral(LUMORA_TEST_DATA_DIR "/classic_frame_digests.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    // case -> its options and, per photo, the digest.
+    QMap<QString, QPair<QString, QMap<QString, QString>>> cases;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        cases[fields[0]].first = fields[1];
+        cases[fields[0]].second[fields[2]] = fields[3];
+    }
+    ASSERT_GE(cases.size(), 10);
+    const QString photos = QStringLiteral(LUMORA_FIXTURES_DIR "/photos/");
+    for (auto it = cases.cbegin(); it != cases.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        QTemporaryDir out;
+        QStringList arguments = it->first.split(u' ', Qt::SkipEmptyParts);
+        arguments << u"--naming"_s << u"filename_no"_s << u"-o"_s << out.path();
+        for (const QString &photo : it->second.keys()) {
+            if (!QFile::exists(photos + photo))
+                GTEST_SKIP() << "fixture missing: " << photo.toStdString();
+            arguments << photos + photo;
+        }
+        const BatchRun run = runBatch(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        for (auto photo = it->second.cbegin(); photo != it->second.cend(); ++photo) {
+            const QString stem = QFileInfo(photo.key()).completeBaseName();
+            const QStringList written = QDir(out.path()).entryList({stem + u"-*.jpg"_s}, QDir::Files);
+            ASSERT_EQ(written.size(), 1) << stem.toStdString();
+            QFile file(QDir(out.path()).filePath(written.first()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()),
+                      photo.value())
+                << photo.key().toStdString();
+        }
+    }
+}
+
+QJsonObject bandTemplateFile()
+{
+    QFile file(QStringLiteral(LUMORA_SOURCE_TEMPLATES "/band.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// --list-templates and --help are written from the templates themselves, and
+// --template takes a built-in's name, its key or a template file.
+TEST(LumoraBatchTemplatesTest, TemplatesAreNamedListedAndReadFromFiles)
+{
+    const BatchRun list = runBatch({u"--list-templates"_s});
+    ASSERT_EQ(list.exitCode, 0);
+    const QStringList lines = list.standardOutput.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_TRUE(lines[0].startsWith(u"band\ttemplateBottomNormal\t"_s)) << lines[0].toStdString();
+    const BatchRun help = runBatch({u"--help"_s});
+    for (const QString &line : lines)
+        EXPECT_TRUE(help.standardOutput.contains(line.section(u'\t', 0, 0))) << line.toStdString();
+
+    const QString photo = QStringLiteral(LUMORA_FIXTURES_DIR "/photos/Nikon D5000.jpg");
+    if (!QFile::exists(photo))
+        GTEST_SKIP() << "fixture missing";
+    QTemporaryDir dir;
+    const auto dryRun = [&](const QString &chosen) {
+        const BatchRun run = runBatch({u"--dry-run"_s, u"--template"_s, chosen, u"-o"_s, dir.path(), photo});
+        EXPECT_EQ(run.exitCode, 0) << chosen.toStdString() << ": " << run.standardError.toStdString();
+        return QJsonDocument::fromJson(run.standardOutput.toUtf8()).object();
+    };
+    EXPECT_EQ(dryRun(u"border"_s), dryRun(u"templateAroundBoder"_s));
+    EXPECT_TRUE(dryRun(u"overlay"_s).value(u"path"_s).toString().startsWith(u"reencode"_s));
+
+    // A template file: the band's, renamed and with a key the reader does not know.
+    QJsonObject own = bandTemplateFile();
+    ASSERT_FALSE(own.isEmpty());
+    own[u"key"_s] = u"myBand"_s;
+    own[u"name"_s] = u"my-band"_s;
+    own[u"sparkle"_s] = true;
+    const QString file = dir.filePath(u"my band.json"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(own).toJson());
+    }
+    const BatchRun run = runBatch({u"--template"_s, file, u"--naming"_s, u"filename_no"_s, u"-o"_s, dir.path(), photo});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(u"sparkle"_s)) << "the unknown key is warned about";
+
+    // Not a template, a missing file, an unknown name: usage errors that say so.
+    QFile broken(dir.filePath(u"broken.json"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"lumoraFrameTemplate\": 1, \"key\": 3}");
+    broken.close();
+    for (const auto &[chosen, says] : {std::pair{broken.fileName(), u"not a template"_s},
+                                       std::pair{dir.filePath(u"none.json"_s), u"cannot be read"_s},
+                                       std::pair{u"sparkly"_s, u"unknown template"_s}}) {
+        const BatchRun refused = runBatch({u"--template"_s, chosen, u"-o"_s, dir.path(), photo});
+        EXPECT_EQ(refused.exitCode, 2) << chosen.toStdString();
+        EXPECT_TRUE(refused.standardError.contains(says)) << refused.standardError.toStdString();
+    }
+}
+
+} // namespace
