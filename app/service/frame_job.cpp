@@ -1,5 +1,7 @@
 #include "service/frame_job.h"
 
+#include <algorithm>
+
 #include "service/frame_geometry.h"
 #include "service/frame_layout.h"
 
@@ -25,9 +27,12 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport, const ExportOp
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
     TemplateSettingInfo &settings = photo.templateSettingInfo;
     const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameGeometry g = frameTemplateFor(templateKey)
-                                .geometry(*entity.width, *entity.height,
-                                          options.keepsPhotoData() ? entity.jpegBlock : QSize());
+    const FrameTemplateInfo &frameTemplate = frameTemplateFor(templateKey);
+    FrameGeometry g = frameTemplate.geometry(*entity.width, *entity.height,
+                                             options.keepsPhotoData() ? entity.jpegBlock : QSize());
+    // A frame the export makes smaller is re-encoded: laid out with its exact sizes.
+    if (options.longEdge > 0 && std::max(g.frameWidth, g.frameHeight) > options.longEdge)
+        g = frameTemplate.geometry(*entity.width, *entity.height);
     layOutItems(photo, g);
     FrameRenderJob job;
     job.filePath = photo.file;

@@ -1,4 +1,5 @@
 #include "view/template_settings.h"
+#include "view/template_picture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,6 +71,12 @@ void TemplateSettings::_refresh()
 {
     const auto current = _service.currentPhoto();
     _templates->setOptions(templateOptions(), current ? current->templateSettingInfo.selectValue() : QString());
+    // Each template with a small picture of its layout.
+    _templates->setIconSize(kTemplatePictureSize);
+    for (int index = 0; index < _templates->count(); ++index) {
+        if (const FrameTemplateInfo *frameTemplate = findFrameTemplate(_templates->itemData(index).toString()))
+            _templates->setItemIcon(index, templatePicture(*frameTemplate));
+    }
     _optionRow->setVisible(current != nullptr);
     if (!current)
         return;

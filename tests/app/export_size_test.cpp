@@ -153,9 +153,12 @@ TEST_F(ExportSizeTest, EachSizeAndQualityGivesThatFileAndAFrameLaidOutForItsSize
             continue;
         // The same photo laid out natively at the exported photo's size: the
         // band, every text's place and size, and the logo agree within a pixel or two.
+        // Laid out as a re-encoded frame, whose sizes are exact as the resized
+        // one's are (a frame that keeps the photo's data puts it on its block grid).
         const ImageDetailInfoRef native = fixturePhoto(c.templateKey);
         native->basicEntity.width = job.geometry.photoWidth;
         native->basicEntity.height = job.geometry.photoHeight;
+        service.setExportOptions({.reencode = true});
         const FrameRenderJob nativeJob = service.prepareTemplateImage(*native, false);
         EXPECT_EQ(nativeJob.geometry.frameWidth, job.geometry.frameWidth);
         EXPECT_EQ(nativeJob.geometry.frameHeight, job.geometry.frameHeight);

@@ -141,7 +141,9 @@ TEST_F(PhotoWorkflowTest, FixturesExportInEveryTemplateAtTheFramesSize)
         EXPECT_TRUE(run.failures.isEmpty());
         for (int i = 0; i < service.imageList().size(); ++i) {
             const PhotoBasicEntity &entity = service.imageList()[i]->basicEntity;
-            const FrameGeometry g = computeFrameGeometry(*entity.width, *entity.height, frameTemplateOf(templateKey));
+            // Kept JPEG data: a plain frame's margins on the photo's block grid.
+            const FrameGeometry g =
+                frameTemplateFor(templateKey).geometry(*entity.width, *entity.height, entity.jpegBlock);
             const QFileInfo name(entity.fileName);
             const QString out =
                 folder + u'/' + name.completeBaseName() + u'-' + QString::number(i + 1) + u'.' + name.suffix();
