@@ -27,3 +27,21 @@ QT_QPA_PLATFORM=offscreen "$root/build/bin/lumora-screens" "$out" \
   "$photos/Nikon D5000.jpg" "$photos/Canon EOS 1000D.jpg" "$photos/Apple iPhone 4.jpg" "$scratch/IMG_0001.heic" \
   --alone "$photos/Kodak ProBack.jpg" "$photos/Kodak Easyshare M5370.jpg" > /dev/null
 ls "$out"
+
+# Every built-in layout on a landscape and a portrait camera photo, framed by
+# lumora-batch, in one sheet: layouts.jpg.
+layouts="$scratch/layouts"
+mkdir -p "$layouts"
+thumbs=()
+while IFS=$'\t' read -r name key label; do
+  QT_QPA_PLATFORM=offscreen "$root/build/bin/lumora-batch" --template "$name" --naming filename_no \
+    -o "$layouts/$name" "$photos/Nikon D5000.jpg" "$photos/Canon EOS 7D.jpg" > /dev/null 2>&1
+  for framed in "$layouts/$name"/*.jpg; do
+    thumb="$layouts/$(printf '%03d' "${#thumbs[@]}").png"
+    vips thumbnail "$framed" "$thumb" 400 --height 400
+    vips gravity "$thumb" "$thumb.v" centre 420 420 --extend background --background '128 128 128'
+    thumbs+=("$thumb.v")
+  done
+done < <(QT_QPA_PLATFORM=offscreen "$root/build/bin/lumora-batch" --list-templates)
+vips arrayjoin "${thumbs[*]}" "$out/layouts.jpg" --across 6 --background 128
+echo layouts.jpg

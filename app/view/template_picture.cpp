@@ -27,10 +27,12 @@ QColor styleColour(const TextLayoutSpec &texts, const QString &style)
     return texts.styles.value(style).color;
 }
 
-void drawTexts(QPainter &painter, const FrameTemplateSpec &spec, const FrameGeometry &g)
+// The texts in frame pixels; a bar is never thinner than minBar, so that it
+// shows in the small picture.
+void drawTexts(QPainter &painter, const FrameTemplateSpec &spec, const FrameGeometry &g, double minBar)
 {
     const TextLayoutSpec &texts = spec.texts;
-    const double u = g.bandHeight / texts.unitPerBand;
+    const double u = std::max(g.bandHeight / texts.unitPerBand, minBar);
     const double top = g.bandTop, height = g.bandHeight;
     const double margin = 0.025 * g.frameWidth;
     const auto lineY = [&](qsizetype index, qsizetype count) {
@@ -101,7 +103,7 @@ QPixmap drawPicture(const FrameTemplateInfo &frameTemplate)
         shade.setColorAt(1, QColor(0, 0, 0, 150));
         painter.fillRect(photo, shade);
     }
-    drawTexts(painter, spec, g);
+    drawTexts(painter, spec, g, 1.6 / scale);
     painter.resetTransform();
     painter.setPen(QColor(0, 0, 0, 60));
     painter.setBrush(Qt::NoBrush);

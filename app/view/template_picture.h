@@ -8,7 +8,7 @@
 struct FrameTemplateInfo;
 
 // The size of the pictures the dropdown shows.
-inline constexpr QSize kTemplatePictureSize(44, 32);
+inline constexpr QSize kTemplatePictureSize(60, 42);
 
 // Drawn once per template and kept.
 QIcon templatePicture(const FrameTemplateInfo &frameTemplate);

@@ -28,7 +28,7 @@ QList<DropdownOption> templateOptions()
 } // namespace
 
 TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
-    : QWidget(parent), _service(service), _templates(new CommonDropdown(220)), _optionRow(nullptr),
+    : QWidget(parent), _service(service), _templates(new CommonDropdown(252)), _optionRow(nullptr),
       _textAndLogo(new QCheckBox(S::current().labelShowTextAndLogo())),
       _shootingDate(new QCheckBox(S::current().labelShowShootingDate())),
       _lensParameters(new QCheckBox(S::current().labelShowLensParameters()))
