@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/my_gear_file.h"
+#include "model/saved_templates.h"
 #include "service/display_settings.h"
 #include "service/export_settings.h"
 #include "service/interface_language.h"
@@ -39,6 +40,10 @@ LumoraApp::LumoraApp(QWidget *container, PlatformServices platform, QObject *par
     _service->setGear(gear.gear);
     if (!gear.error.isEmpty())
         logger.warning(u"The gear file is not used: "_s + gear.error);
+    // The photographer's own templates, shared with lumora-batch, join the
+    // dropdown after the built-ins; a file that cannot be used is logged.
+    for (const QString &problem : SavedTemplates::loadAll().problems)
+        logger.warning(u"A saved template is not used: "_s + problem);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         app->setFont(QFont(u"SourceHanSans"_s, 9));
         app->setStyleSheet(styleSheet());

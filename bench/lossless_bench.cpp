@@ -73,6 +73,86 @@ BandFrame bandFrameFor(int width, int height) {
     return band;
 }
 
+int roundedUpToBlocks(int length, int block) { return (length + block - 1) / block * block; }
+
+// The other plain layouts the gallery offers, as the desktop program lays
+// them out for a photo whose data is kept (its 8 x 8 blocks here, 4:4:4):
+// the band above the photo, a dark band, the white border on the block grid
+// and a square white canvas with the band below.
+BandFrame bandAboveFor(int width, int height) {
+    BandFrame band = bandFrameFor(width, height);
+    const int barHeight = band.frame.canvasHeight - height;
+    band.frame.frameTemplate = PIXWORK_FRAME_AROUND;
+    band.frame.photoY = roundedUpToBlocks(barHeight, 8);
+    band.frame.canvasHeight = height + band.frame.photoY;
+    band.frame.overlayY = 0;
+    return band;
+}
+
+BandFrame darkBandFor(int width, int height) {
+    BandFrame band = bandFrameFor(width, height);
+    band.frame.canvasColour = 0xFF000000u;
+    return band;
+}
+
+BandFrame borderOnBlocksFor(int width, int height) {
+    BandFrame band = bandFrameFor(width, height);
+    const int barHeight = band.frame.canvasHeight - height;
+    const int border = roundedUpToBlocks(width * 2 / 100, 8);
+    band.frame.frameTemplate = PIXWORK_FRAME_AROUND;
+    band.frame.photoX = band.frame.photoY = border;
+    band.frame.canvasWidth = width + 2 * border;
+    band.frame.canvasHeight = height + border + barHeight;
+    band.frame.overlayX = border;
+    band.frame.overlayY = border + height;
+    return band;
+}
+
+BandFrame squareCanvasFor(int width, int height) {
+    BandFrame band = bandFrameFor(width, height);
+    const int barHeight = band.frame.canvasHeight - height;
+    const int margin = roundedUpToBlocks(width * 4 / 100, 8);
+    const int contentWidth = width + 2 * margin, contentHeight = height + margin + barHeight;
+    const int side = std::max(contentWidth, contentHeight);
+    band.frame.frameTemplate = PIXWORK_FRAME_AROUND;
+    band.frame.canvasWidth = band.frame.canvasHeight = side;
+    band.frame.photoX = (side - contentWidth) / 2 / 8 * 8 + margin;
+    band.frame.photoY = (side - contentHeight) / 2 / 8 * 8 + margin;
+    band.frame.overlayX = band.frame.photoX;
+    band.frame.overlayY = band.frame.photoY + height;
+    return band;
+}
+
+// The white border on the photo's own block grid, its block read from the
+// engine's metadata document (upright: turned with the photo's sides).
+BandFrame borderOnBlocksOf(const Bytes &photo, int width, int height) {
+    char *message = nullptr;
+    char *document = readMetadataDocument(photo.data(), int32_t(photo.size()), &message);
+    std::free(message);
+    const std::string text = document ? document : "";
+    std::free(document);
+    const auto number = [&](const std::string &key) {
+        const std::size_t at = text.find("\"" + key + "\":");
+        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + key.size() + 3);
+    };
+    const int orientation = [&] {
+        const std::size_t at = text.find("\"Orientation\":\"");
+        return at == std::string::npos ? 1 : std::atoi(text.c_str() + at + 15);
+    }();
+    int blockWidth = std::max(8, number("blockWidth")), blockHeight = std::max(8, number("blockHeight"));
+    if (orientation >= 5) std::swap(blockWidth, blockHeight);
+    BandFrame band = borderOnBlocksFor(width, height);
+    const int barHeight = width > height ? width * 9 / 100 : width / 10;
+    const int left = roundedUpToBlocks(width * 2 / 100, blockWidth), top = roundedUpToBlocks(width * 2 / 100, blockHeight);
+    band.frame.photoX = left;
+    band.frame.photoY = top;
+    band.frame.canvasWidth = width + 2 * left;
+    band.frame.canvasHeight = height + top + barHeight;
+    band.frame.overlayX = left;
+    band.frame.overlayY = top + height;
+    return band;
+}
+
 Bytes frameOf(const Bytes &photo, const BandFrame &band) {
     int32_t length = 0;
     char *message = nullptr;
@@ -199,12 +279,31 @@ int main(int argc, char **argv) {
     const double turnedFloorSeconds = twoAtATime(turned, floorOf);
     const double turnedSeconds = twoAtATime(turned, [&](const Bytes &photo) { frameOf(photo, turnedBand); });
     const Bytes uprightFramed = frameOf(upright[0], uprightBand), turnedFramed = frameOf(turned[0], turnedBand);
+    struct Layout {
+        const char *name;
+        BandFrame frame;
+        double seconds = 0;
+        std::string path;
+    };
+    std::vector<Layout> layouts = {{"band above, upright", bandAboveFor(6000, 4000)},
+                                   {"dark band, upright", darkBandFor(6000, 4000)},
+                                   {"white border on blocks, upright", borderOnBlocksFor(6000, 4000)},
+                                   {"square white canvas, upright", squareCanvasFor(6000, 4000)}};
+    for (Layout &layout : layouts) {
+        layout.seconds = twoAtATime(upright, [&](const Bytes &photo) { frameOf(photo, layout.frame); });
+        layout.path = planOf(upright[0], layout.frame.frame);
+    }
 
     std::fflush(stdout);
     dup2(savedStdout, 1);
     std::printf("%-44s %7.3f s\n", "floor (libvips decode + Q100 encode)", floorSeconds);
     std::printf("%-44s %7.3f s  %5.2fx floor (target <= 0.45x) %s\n", "white band, upright", uprightSeconds,
                 uprightSeconds / floorSeconds, uprightSeconds / floorSeconds <= 0.45 ? "ok" : "OVER");
+    for (const Layout &layout : layouts) {
+        std::printf("%-44s %7.3f s  %5.2fx floor (target <= 0.5x) %s, %s\n", layout.name, layout.seconds,
+                    layout.seconds / floorSeconds, layout.seconds / floorSeconds <= 0.5 ? "ok" : "OVER",
+                    layout.path.c_str());
+    }
     std::printf("%-44s %7.3f s\n", "floor, turned photos", turnedFloorSeconds);
     std::printf("%-44s %7.3f s  %5.2fx floor (target <= 1.0x) %s\n", "white band, turned (orientation 6)",
                 turnedSeconds, turnedSeconds / turnedFloorSeconds,
@@ -222,20 +321,26 @@ int main(int argc, char **argv) {
                 peakMegabytesOfOneFrame(argv[0], upright[0], 6000, 4000).c_str(),
                 peakMegabytesOfOneFrame(argv[0], turned[0], 4000, 6000).c_str());
 
-    std::printf("\npaths of the fixtures' photos (white band):\n");
+    std::printf("\npaths of the fixtures' photos (white band; white border on the photo's block grid):\n");
     std::vector<std::filesystem::path> paths;
     for (const auto &entry : std::filesystem::directory_iterator(fixtures + "/photos")) paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
+    int borderLossless = 0, readable = 0;
     for (const auto &path : paths) {
         const Bytes photo = readFile(path);
         try {
             VImage image = VImage::new_from_buffer(photo.data(), photo.size(), "");
             const bool turns = image.get_typeof("orientation") != 0 && image.get_int("orientation") >= 5;
             const int width = turns ? image.height() : image.width(), height = turns ? image.width() : image.height();
-            std::printf("  %-40s %s\n", path.filename().c_str(), planOf(photo, bandFrameFor(width, height).frame).c_str());
+            const std::string borderPath = planOf(photo, borderOnBlocksOf(photo, width, height).frame);
+            borderLossless += borderPath.rfind("lossless", 0) == 0 ? 1 : 0;
+            ++readable;
+            std::printf("  %-40s %-30s %s\n", path.filename().c_str(),
+                        planOf(photo, bandFrameFor(width, height).frame).c_str(), borderPath.c_str());
         } catch (const vips::VError &error) {
             std::printf("  %-40s unreadable: %s\n", path.filename().c_str(), error.what());
         }
     }
+    std::printf("white border lossless on %d of %d readable fixtures\n", borderLossless, readable);
     return 0;
 }

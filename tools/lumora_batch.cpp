@@ -27,6 +27,7 @@
 #include "model/text_forms.h"
 #include "model/my_gear_file.h"
 #include "service/frame_job.h"
+#include "model/saved_templates.h"
 #include "service/gps_service.h"
 #include "service/photo_export.h"
 #include "service/photo_import.h"
@@ -94,7 +95,8 @@ QString templateHelp()
         names.append(u"%1 (%2)"_s.arg(frameTemplate.spec.name, frameTemplate.localizedLabel()));
     return u"Frame template: a built-in's name, "_s + names.join(u", "_s) +
            u"; the first is the default. A built-in's key (templateBottomNormal, ...: --list-templates shows them) "
-           "works too, and so does a template file (.json) saved from Lumora."_s;
+           "works too, so does the name of a template saved from Lumora (in "_s +
+           SavedTemplates::folder() + u"), and a template file (.json)."_s;
 }
 
 // The key of the template --template names: a built-in's name or key, or a
@@ -111,7 +113,7 @@ std::variant<QString, QString> templateNamed(const QString &value, const BatchTe
     if (!file.ok())
         return std::variant<QString, QString>(std::in_place_index<1>,
                                               u"template file %1 cannot be read: %2"_s.arg(value, file.error));
-    const FrameTemplateReading reading = readFrameTemplate(file.bytes);
+    const FrameTemplateReading reading = SavedTemplates::read(file.bytes);
     if (!reading.spec)
         return std::variant<QString, QString>(std::in_place_index<1>,
                                               u"template file %1 is not a template: %2"_s.arg(value, reading.error));
@@ -148,7 +150,7 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
     const QCommandLineOption templateOption(u"template"_s, templateHelp(), u"name|file"_s,
                                             frameTemplates().first().spec.name);
     const QCommandLineOption listTemplatesOption(u"list-templates"_s,
-                                                 u"List the built-in templates (name, key, label) and exit."_s);
+                                                 u"List the templates, built in and saved (name, key, label), and exit."_s);
     const QCommandLineOption namingOption(u"naming"_s,
                                           u"Output names: datetime_filename (today's date, '-', the file "
                                           "name; the default) or filename_no (the file name, '-', its "
@@ -225,10 +227,14 @@ std::variant<BatchOptions, int> parseOptions(const QCoreApplication &app, const 
         std::fputs(qPrintable(parser.helpText()), terminal.out());
         return 0;
     }
+    // The photographer's own templates, saved from Lumora, are known by their names too.
+    const SavedTemplates::LoadReport saved = SavedTemplates::loadAll();
+    for (const QString &problem : saved.problems)
+        terminal.line(u"lumora-batch: warning: saved template "_s + problem);
     if (parser.isSet(listTemplatesOption)) {
-        for (const FrameTemplateInfo &frameTemplate : frameTemplates())
-            std::fprintf(terminal.out(), "%s\t%s\t%s\n", qPrintable(frameTemplate.spec.name),
-                         qPrintable(frameTemplate.spec.key), qPrintable(frameTemplate.localizedLabel()));
+        for (const FrameTemplateInfo *frameTemplate : allFrameTemplates())
+            std::fprintf(terminal.out(), "%s\t%s\t%s\n", qPrintable(frameTemplate->spec.name),
+                         qPrintable(frameTemplate->spec.key), qPrintable(frameTemplate->localizedLabel()));
         return 0;
     }
     if (parser.isSet(versionOption)) {

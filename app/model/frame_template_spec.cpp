@@ -325,7 +325,7 @@ CanvasRatio canvasOf(const QJsonValue &value, const QString &where)
     return {sides[0].toInt(), sides[1].toInt()};
 }
 
-FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
+FrameTemplateSpec specOf(const QJsonObject &root, const BaseTemplateLookup &baseOf, QStringList &warnings)
 {
     Members members(root, u"template"_s, warnings);
     const QJsonValue version = members.take(u"lumoraFrameTemplate"_s);
@@ -335,7 +335,17 @@ FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
         fail(u"format version %1 is not one this Lumora reads (it reads %2)"_s.arg(version.toDouble())
                  .arg(FrameTemplateSpec::kFormatVersion));
 
-    FrameTemplateSpec spec;
+    // A template based on a built-in takes everything it does not set from it.
+    std::optional<FrameTemplateSpec> base;
+    if (members.has(u"basedOn"_s)) {
+        const QString basedOn = identifierOf(members.take(u"basedOn"_s), u"basedOn"_s);
+        base = baseOf ? baseOf(basedOn) : std::nullopt;
+        if (!base)
+            fail(u"basedOn names \"%1\", which is no built-in template"_s.arg(basedOn));
+    }
+    FrameTemplateSpec spec = base.value_or(FrameTemplateSpec{});
+    spec.order = 0;
+    spec.label.clear();
     spec.key = identifierOf(members.take(u"key"_s), u"key"_s);
     spec.name = members.has(u"name"_s) ? identifierOf(members.take(u"name"_s), u"name"_s) : spec.key;
     if (members.has(u"order"_s))
@@ -344,11 +354,14 @@ FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
         spec.label = textOf(members.take(u"label"_s), u"label"_s).trimmed();
 
     const QString bandHeight = u"bandHeight"_s;
-    Members band(objectOf(members.take(bandHeight), bandHeight), bandHeight, warnings);
-    spec.bandLandscape = numberIn(band.take(u"landscape"_s), band.path(u"landscape"_s), 0, 1);
-    spec.bandPortrait = numberIn(band.take(u"portrait"_s), band.path(u"portrait"_s), 0, 1);
+    if (!base || members.has(bandHeight)) {
+        Members band(objectOf(members.take(bandHeight), bandHeight), bandHeight, warnings);
+        spec.bandLandscape = numberIn(band.take(u"landscape"_s), band.path(u"landscape"_s), 0, 1);
+        spec.bandPortrait = numberIn(band.take(u"portrait"_s), band.path(u"portrait"_s), 0, 1);
+    }
 
     if (members.has(u"margins"_s)) {
+        spec.left = spec.top = spec.right = spec.bottom = FrameLength{};
         Members margins(objectOf(members.take(u"margins"_s), u"margins"_s), u"margins"_s, warnings);
         for (auto [name, length] : {std::pair{u"left"_s, &spec.left}, std::pair{u"top"_s, &spec.top},
                                     std::pair{u"right"_s, &spec.right}, std::pair{u"bottom"_s, &spec.bottom}}) {
@@ -356,20 +369,26 @@ FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
                 *length = lengthOf(margins.take(name), margins.path(name), warnings);
         }
     }
-    const QString place = textOf(members.take(u"band"_s), u"band"_s);
-    if (place == u"below"_s)
-        spec.band = BandPlace::below;
-    else if (place == u"above"_s)
-        spec.band = BandPlace::above;
-    else if (place == u"overPhoto"_s)
-        spec.band = BandPlace::overPhoto;
-    else
-        fail(u"band must be below, above or overPhoto"_s);
+    // Without "band", a template based on a built-in keeps the built-in's.
+    if (!base || members.has(u"band"_s)) {
+        const QString place = textOf(members.take(u"band"_s), u"band"_s);
+        if (place == u"below"_s)
+            spec.band = BandPlace::below;
+        else if (place == u"above"_s)
+            spec.band = BandPlace::above;
+        else if (place == u"overPhoto"_s)
+            spec.band = BandPlace::overPhoto;
+        else
+            fail(u"band must be below, above or overPhoto"_s);
+    }
     if (members.has(u"textBand"_s))
         spec.textBand = lengthOf(members.take(u"textBand"_s), u"textBand"_s, warnings);
 
     const QJsonValue background = members.take(u"background"_s);
-    if (background.isString() && background.toString() == u"blur"_s) {
+    if (background.isUndefined() && base) {
+        if (members.has(u"blur"_s))
+            fail(u"blur: say \"background\": \"blur\" with it"_s);
+    } else if (background.isString() && background.toString() == u"blur"_s) {
         spec.blurredBackground = true;
         Members blur(objectOf(members.take(u"blur"_s), u"blur"_s), u"blur"_s, warnings);
         spec.backgroundBlur = lengthOf(blur.take(u"strength"_s), blur.path(u"strength"_s), warnings);
@@ -380,12 +399,14 @@ FrameTemplateSpec specOf(const QJsonObject &root, QStringList &warnings)
     } else if (!background.isUndefined()) {
         spec.background = colourOf(background, u"background"_s);
         spec.background.setAlpha(255);
+        spec.blurredBackground = false;
         if (members.has(u"blur"_s))
             fail(u"blur: corner radius and shadow belong to the blurred background"_s);
     }
     if (members.has(u"canvas"_s))
         spec.canvas = canvasOf(members.take(u"canvas"_s), u"canvas"_s);
-    spec.texts = textsOf(members.take(u"texts"_s), u"texts"_s, warnings);
+    if (!base || members.has(u"texts"_s))
+        spec.texts = textsOf(members.take(u"texts"_s), u"texts"_s, warnings);
     return spec;
 }
 
@@ -444,7 +465,7 @@ double FrameLength::exact(const Sides &sides) const
     return total;
 }
 
-FrameTemplateReading readFrameTemplate(const QByteArray &json)
+FrameTemplateReading readFrameTemplate(const QByteArray &json, const BaseTemplateLookup &baseOf)
 {
     FrameTemplateReading reading;
     if (json.size() > kMaxTemplateFileBytes) {
@@ -462,7 +483,7 @@ FrameTemplateReading readFrameTemplate(const QByteArray &json)
         return reading;
     }
     try {
-        reading.spec = specOf(document.object(), reading.warnings);
+        reading.spec = specOf(document.object(), baseOf, reading.warnings);
     } catch (const TemplateError &error) {
         reading.error = QString::fromStdString(error.what());
         reading.warnings.clear();

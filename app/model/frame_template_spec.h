@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "model/text_style.h"
@@ -144,4 +145,10 @@ struct FrameTemplateReading {
 inline constexpr qsizetype kMaxTemplateFileBytes = 256 * 1024;
 inline constexpr qsizetype kMaxTemplateEntries = 64;
 
-FrameTemplateReading readFrameTemplate(const QByteArray &json);
+// The built-in a template file names as "basedOn" (by key or name); none for
+// a name no built-in has.
+using BaseTemplateLookup = std::function<std::optional<FrameTemplateSpec>(const QString &keyOrName)>;
+
+// Reads a template file. A file "basedOn" a built-in takes from it what it
+// does not set; without baseOf, such a file is refused.
+FrameTemplateReading readFrameTemplate(const QByteArray &json, const BaseTemplateLookup &baseOf = {});

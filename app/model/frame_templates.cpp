@@ -184,6 +184,18 @@ const FrameTemplateInfo *findFrameTemplate(const QString &key)
     return nullptr;
 }
 
+QList<const FrameTemplateInfo *> allFrameTemplates()
+{
+    QList<const FrameTemplateInfo *> all;
+    for (const FrameTemplateInfo &frameTemplate : frameTemplates())
+        all.append(&frameTemplate);
+    AddedTemplates &added = addedTemplates();
+    QMutexLocker locker(&added.lock);
+    for (const FrameTemplateInfo &frameTemplate : added.templates)
+        all.append(&frameTemplate);
+    return all;
+}
+
 const FrameTemplateInfo *addFrameTemplate(const FrameTemplateSpec &spec, QString *error)
 {
     for (const QString &id : {spec.key, spec.name}) {

@@ -73,6 +73,10 @@ const FrameTemplateInfo &frameTemplateFor(const QString &key);
 // Every template's key, in table order.
 QStringList frameTemplateKeys();
 
+// The built-ins, then the templates added while the program runs (the
+// photographer's own), in the order they were added.
+QList<const FrameTemplateInfo *> allFrameTemplates();
+
 // Makes a template read from a file known by its key for the rest of the
 // run, after the built-ins (which it cannot replace). The template it
 // returns stays valid until the program ends; null, with the reason in

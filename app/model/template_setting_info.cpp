@@ -29,8 +29,8 @@ TemplateSettingInfo::TemplateSettingInfo()
 QList<TemplateOption> TemplateSettingInfo::getTemplateOptions()
 {
     QList<TemplateOption> options;
-    for (const FrameTemplateInfo &frameTemplate : frameTemplates())
-        options.append(TemplateOption{{frameTemplate.localizedLabel(), frameTemplate.key()}});
+    for (const FrameTemplateInfo *frameTemplate : allFrameTemplates())
+        options.append(TemplateOption{{frameTemplate->localizedLabel(), frameTemplate->key()}});
     return options;
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,8 @@
 
 #include "model/frame_template_spec.h"
 #include "model/frame_templates.h"
+#include "model/saved_templates.h"
+#include "data_home.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -197,6 +201,79 @@ TEST(FrameTemplateFileTest, AFileCannotTakeTheNameOfABuiltIn)
     EXPECT_EQ(findFrameTemplate(u"my-band"_s), added);
     EXPECT_EQ(findFrameTemplate(u"myBand"_s), added);
     EXPECT_FALSE(frameTemplateKeys().contains(u"myBand"_s)) << "the built-ins stay as they are";
+}
+
+} // namespace
+
+namespace {
+
+// A template based on a built-in takes what it does not set from it.
+TEST(FrameTemplateFileTest, ATemplateBasedOnABuiltInChangesOnlyWhatItSets)
+{
+    const FrameTemplateReading reading = SavedTemplates::read(QJsonDocument(QJsonObject{
+        {u"lumoraFrameTemplate"_s, 1},
+        {u"key"_s, u"squareBlackBand"_s},
+        {u"name"_s, u"square-black"_s},
+        {u"label"_s, u"Square on black"_s},
+        {u"basedOn"_s, u"band"_s},
+        {u"background"_s, u"#000000"_s},
+        {u"canvas"_s, u"1:1"_s},
+    }).toJson());
+    ASSERT_TRUE(reading.spec) << reading.error.toStdString();
+    const FrameTemplateSpec &band = frameTemplateFor(FrameTemplateKey::bottomNormal).spec;
+    EXPECT_EQ(reading.spec->label, u"Square on black"_s);
+    EXPECT_EQ(reading.spec->background, QColor(Qt::black));
+    EXPECT_EQ(reading.spec->canvas.width, 1);
+    EXPECT_EQ(reading.spec->bandLandscape, band.bandLandscape);
+    EXPECT_EQ(reading.spec->texts.left.lines.size(), band.texts.left.lines.size());
+    EXPECT_EQ(reading.spec->bottom.shares.size(), band.bottom.shares.size());
+
+    for (const QString &basedOn : {u"nothing"_s, u"../band"_s}) {
+        const FrameTemplateReading refused = SavedTemplates::read(QJsonDocument(QJsonObject{
+            {u"lumoraFrameTemplate"_s, 1}, {u"key"_s, u"x"_s}, {u"basedOn"_s, basedOn}}).toJson());
+        EXPECT_FALSE(refused.spec) << basedOn.toStdString();
+        EXPECT_TRUE(refused.error.contains(u"basedOn"_s)) << refused.error.toStdString();
+    }
+    EXPECT_FALSE(readFrameTemplate(QJsonDocument(QJsonObject{
+        {u"lumoraFrameTemplate"_s, 1}, {u"key"_s, u"x"_s}, {u"basedOn"_s, u"band"_s}}).toJson()).spec)
+        << "a built-in is never based on another";
+}
+
+// The saved templates' folder: every good file joins the templates, the
+// others are reported and skipped.
+TEST(FrameTemplateFileTest, SavedTemplatesAreReadFromTheirFolderAndBadOnesReported)
+{
+    QTemporaryDir home;
+    const ScopedDataHome dataHome(home.path());
+    const QString folder = SavedTemplates::folder();
+    ASSERT_TRUE(folder.startsWith(home.path()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(u"mine.json"_s, QJsonDocument(QJsonObject{{u"lumoraFrameTemplate"_s, 1},
+                                                    {u"key"_s, u"savedDarkBorder"_s},
+                                                    {u"name"_s, u"dark-border"_s},
+                                                    {u"basedOn"_s, u"border"_s},
+                                                    {u"background"_s, u"#202020"_s}})
+                              .toJson());
+    write(u"broken.json"_s, "{\"lumoraFrameTemplate\": 1, \"key\": ");
+    write(u"builtin.json"_s, QJsonDocument(QJsonObject{{u"lumoraFrameTemplate"_s, 1},
+                                                       {u"key"_s, u"templateBottomNormal"_s},
+                                                       {u"basedOn"_s, u"band"_s}})
+                                 .toJson());
+
+    const SavedTemplates::LoadReport report = SavedTemplates::loadAll();
+    EXPECT_EQ(report.loaded, 1);
+    EXPECT_EQ(report.problems.size(), 2) << report.problems.join(u'\n').toStdString();
+    const FrameTemplateInfo *mine = findFrameTemplate(u"dark-border"_s);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->localizedLabel(), u"dark-border"_s);
+    EXPECT_EQ(mine->geometry(1000, 800).background, QColor(0x20, 0x20, 0x20));
+    EXPECT_TRUE(allFrameTemplates().contains(mine));
+    EXPECT_EQ(frameTemplateFor(FrameTemplateKey::bottomNormal).builtIn, true) << "the built-in stays";
 }
 
 } // namespace

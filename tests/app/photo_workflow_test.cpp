@@ -2,6 +2,9 @@
 // through the photo service with its event loop, on real and generated photos.
 
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <QJsonObject>
+#include <QJsonDocument>
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,8 @@
 #include <QTest>
 
 #include "classic_templates.h"
+#include "data_home.h"
+#include "model/saved_templates.h"
 #include "extra/native.h"
 #include "frame_test_helpers.h"
 #include "service/frame_geometry.h"
@@ -542,6 +547,64 @@ TEST_F(PhotoWorkflowTest, PhotosThatCannotBeReadSayWhyInWordsAPhotographerCanAct
         for (const QString &jargon : {u"JSON"_s, u"null"_s, u"engine's metadata"_s})
             EXPECT_FALSE(error.contains(jargon)) << error.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A template saved in the photographer's folder frames a photo in the window
+// and in lumora-batch into the same file.
+TEST_F(PhotoWorkflowTest, ASavedTemplateFramesTheSameFileInTheWindowAndInTheBatchProgram)
+{
+    QTemporaryDir home;
+    const ScopedDataHome dataHome(home.path());
+    ASSERT_TRUE(QDir().mkpath(SavedTemplates::folder()));
+    {
+        QFile file(QDir(SavedTemplates::folder()).filePath(u"night.json"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{u"lumoraFrameTemplate"_s, 1},
+                                             {u"key"_s, u"savedNightBorder"_s},
+                                             {u"name"_s, u"night-border"_s},
+                                             {u"basedOn"_s, u"dark-band"_s},
+                                             {u"margins"_s, QJsonObject{{u"left"_s, QJsonObject{{u"photoWidth"_s, 0.03}}},
+                                                                        {u"top"_s, QJsonObject{{u"photoWidth"_s, 0.03}}},
+                                                                        {u"right"_s, QJsonObject{{u"photoWidth"_s, 0.03}}},
+                                                                        {u"bottom"_s, QJsonObject{{u"band"_s, 1}}}}},
+                                             {u"canvas"_s, u"4:5"_s}})
+                       .toJson());
+    }
+    ASSERT_EQ(SavedTemplates::loadAll().loaded, 1);
+    const QString photo = fixture(u"Nikon D40.jpg"_s);
+    if (!QFile::exists(photo))
+        GTEST_SKIP() << "fixture missing";
+    importAndWait({photo});
+    giveTemplate(*service.imageList().first(), {u"savedNightBorder"_s, true});
+    const QString windowFolder = dir.filePath(u"window"_s), batchFolder = dir.filePath(u"batch"_s);
+    QDir().mkpath(windowFolder);
+    ASSERT_TRUE(exportAndWait(windowFolder, u"filename_no"_s).completed);
+
+    // lumora-batch reads the same folder (this test's data folder, as the window's is).
+    QProcess batch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, QFileInfo(SavedTemplates::folder() + u"/../.."_s).absoluteFilePath());
+    batch.setProcessEnvironment(environment);
+    batch.start(QStringLiteral(LUMORA_BATCH_PROGRAM),
+                {u"--template"_s, u"night-border"_s, u"--naming"_s, u"filename_no"_s, u"-o"_s, batchFolder, photo});
+    ASSERT_TRUE(batch.waitForFinished(60'000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+
+    const auto onlyFile = [](const QString &folder) {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), 1) << folder.toStdString();
+        QFile file(QDir(folder).filePath(files.value(0)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fromWindow = onlyFile(windowFolder), fromBatch = onlyFile(batchFolder);
+    ASSERT_FALSE(fromWindow.isEmpty());
+    EXPECT_TRUE(fromWindow == fromBatch) << "the window's file and lumora-batch's differ";
+    const QSize size = QImage::fromData(fromWindow).size();
+    EXPECT_NEAR(double(size.width()) / size.height(), 4.0 / 5.0, 0.002);
 }
 
 } // namespace
