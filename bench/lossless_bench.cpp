@@ -139,7 +139,7 @@ BandFrame borderOnBlocksOf(const Bytes &photo, int width, int height) {
         const std::size_t at = text.find("\"Orientation\":\"");
         return at == std::string::npos ? 1 : std::atoi(text.c_str() + at + 15);
     }();
-    int blockWidth = std::max(8, number("blockWidth")), blockHeight = std::max(8, number("blockHeight"));
+    int blockWidth = std::max(8, number("jpegBlockWidth")), blockHeight = std::max(8, number("jpegBlockHeight"));
     if (orientation >= 5) std::swap(blockWidth, blockHeight);
     BandFrame band = borderOnBlocksFor(width, height);
     const int barHeight = width > height ? width * 9 / 100 : width / 10;

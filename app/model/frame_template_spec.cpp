@@ -84,6 +84,20 @@ double numberIn(const QJsonValue &value, const QString &where, double low, doubl
     return number;
 }
 
+// The value of a choice among names: the one the text names.
+template <typename Value>
+Value choiceOf(const QJsonValue &value, const QString &where, std::initializer_list<std::pair<QString, Value>> names)
+{
+    const QString text = textOf(value, where);
+    QStringList known;
+    for (const auto &[name, meaning] : names) {
+        if (name == text)
+            return meaning;
+        known.append(name);
+    }
+    fail(where + u" must be "_s + known.join(u", "_s));
+}
+
 QJsonObject objectOf(const QJsonValue &value, const QString &where)
 {
     if (!value.isObject())
@@ -238,13 +252,9 @@ TextLineSpec lineOf(const QJsonValue &value, const QString &where, const QHash<Q
     if (members.has(u"aloneStyle"_s))
         line.aloneStyle = styleNameOf(members.take(u"aloneStyle"_s), members.path(u"aloneStyle"_s), styles);
     if (members.has(u"shownBy"_s)) {
-        const QString choice = textOf(members.take(u"shownBy"_s), members.path(u"shownBy"_s));
-        if (choice == u"lensParameters"_s)
-            line.shownBy = LineSwitch::lensParameters;
-        else if (choice == u"shootingDate"_s)
-            line.shownBy = LineSwitch::shootingDate;
-        else
-            fail(members.path(u"shownBy"_s) + u" must be lensParameters or shootingDate"_s);
+        line.shownBy = choiceOf<LineSwitch>(members.take(u"shownBy"_s), members.path(u"shownBy"_s),
+                                            {{u"lensParameters"_s, LineSwitch::lensParameters},
+                                             {u"shootingDate"_s, LineSwitch::shootingDate}});
     }
     return line;
 }
@@ -266,13 +276,9 @@ TextLayoutSpec textsOf(const QJsonValue &value, const QString &where, QStringLis
 {
     Members members(objectOf(value, where), where, warnings);
     TextLayoutSpec texts;
-    const QString arrangement = textOf(members.take(u"arrangement"_s), members.path(u"arrangement"_s));
-    if (arrangement == u"sides"_s)
-        texts.arrangement = TextArrangement::sides;
-    else if (arrangement == u"centred"_s)
-        texts.arrangement = TextArrangement::centred;
-    else
-        fail(members.path(u"arrangement"_s) + u" must be sides or centred"_s);
+    texts.arrangement = choiceOf<TextArrangement>(
+        members.take(u"arrangement"_s), members.path(u"arrangement"_s),
+        {{u"sides"_s, TextArrangement::sides}, {u"centred"_s, TextArrangement::centred}});
     if (members.has(u"unitPerBand"_s))
         texts.unitPerBand = numberIn(members.take(u"unitPerBand"_s), members.path(u"unitPerBand"_s), 1, 20);
 
@@ -315,14 +321,13 @@ TextLayoutSpec textsOf(const QJsonValue &value, const QString &where, QStringLis
 
 CanvasRatio canvasOf(const QJsonValue &value, const QString &where)
 {
-    const QString text = textOf(value, where);
-    if (text == u"free"_s)
-        return {};
-    static const QStringList ratios = {u"1:1"_s, u"4:5"_s, u"3:2"_s, u"16:9"_s, u"9:16"_s};
-    if (!ratios.contains(text))
-        fail(where + u" must be free, "_s + ratios.join(u", "_s));
-    const QStringList sides = text.split(u':');
-    return {sides[0].toInt(), sides[1].toInt()};
+    return choiceOf<CanvasRatio>(value, where,
+                                 {{u"free"_s, CanvasRatio{}},
+                                  {u"1:1"_s, CanvasRatio{1, 1}},
+                                  {u"4:5"_s, CanvasRatio{4, 5}},
+                                  {u"3:2"_s, CanvasRatio{3, 2}},
+                                  {u"16:9"_s, CanvasRatio{16, 9}},
+                                  {u"9:16"_s, CanvasRatio{9, 16}}});
 }
 
 FrameTemplateSpec specOf(const QJsonObject &root, const BaseTemplateLookup &baseOf, QStringList &warnings)
@@ -371,15 +376,10 @@ FrameTemplateSpec specOf(const QJsonObject &root, const BaseTemplateLookup &base
     }
     // Without "band", a template based on a built-in keeps the built-in's.
     if (!base || members.has(u"band"_s)) {
-        const QString place = textOf(members.take(u"band"_s), u"band"_s);
-        if (place == u"below"_s)
-            spec.band = BandPlace::below;
-        else if (place == u"above"_s)
-            spec.band = BandPlace::above;
-        else if (place == u"overPhoto"_s)
-            spec.band = BandPlace::overPhoto;
-        else
-            fail(u"band must be below, above or overPhoto"_s);
+        spec.band = choiceOf<BandPlace>(members.take(u"band"_s), u"band"_s,
+                                        {{u"below"_s, BandPlace::below},
+                                         {u"above"_s, BandPlace::above},
+                                         {u"overPhoto"_s, BandPlace::overPhoto}});
     }
     if (members.has(u"textBand"_s))
         spec.textBand = lengthOf(members.take(u"textBand"_s), u"textBand"_s, warnings);

@@ -131,8 +131,8 @@ void PhotoBasicEntity::initExifData(const QVariantMap &document, const QDateTime
         height = value;
     if (const auto value = parseInteger(document.value(u"width"_s).toString()))
         width = value;
-    const auto blockWidth = parseInteger(document.value(u"blockWidth"_s).toString());
-    const auto blockHeight = parseInteger(document.value(u"blockHeight"_s).toString());
+    const auto blockWidth = parseInteger(document.value(u"jpegBlockWidth"_s).toString());
+    const auto blockHeight = parseInteger(document.value(u"jpegBlockHeight"_s).toString());
     if (blockWidth && blockHeight && *blockWidth >= 8 && *blockWidth <= 32 && *blockHeight >= 8 && *blockHeight <= 32)
         jpegBlock = QSize(*blockWidth, *blockHeight);
     if (document.contains(u"exif"_s)) {

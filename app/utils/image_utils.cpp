@@ -58,7 +58,7 @@ UprightTurn turnOf(const QVariantMap &document)
 QVariantMap uprightDocument(QVariantMap document, bool swapsSides)
 {
     if (swapsSides) {
-        for (const auto &[across, down] : {std::pair{u"width"_s, u"height"_s}, std::pair{u"blockWidth"_s, u"blockHeight"_s}}) {
+        for (const auto &[across, down] : {std::pair{u"width"_s, u"height"_s}, std::pair{u"jpegBlockWidth"_s, u"jpegBlockHeight"_s}}) {
             if (!document.contains(across))
                 continue;
             const QVariant width = document.value(across);

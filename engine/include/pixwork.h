@@ -84,8 +84,8 @@ PIXWORK_EXPORT uint8_t *applyBlurShadow(const uint8_t *srcImageData, int32_t ima
 PIXWORK_EXPORT char *getExif(const uint8_t *imageData, int32_t imageSize);
 
 /* The metadata document compressImage writes to outMetadata ("exif",
- * "format", "width", "height"; for a JPEG also "blockWidth" and
- * "blockHeight", its block (MCU) as stored, in pixels), read from the file's
+ * "format", "width", "height"; for a JPEG also "jpegBlockWidth" and
+ * "jpegBlockHeight", its block (MCU) as stored, in pixels), read from the file's
  * header without decoding its pixels. A HEIF photo is read from its container: "format" ".heif", the
  * size of the photo turned upright as convertHeifToJpeg turns it, and its
  * EXIF with Orientation "1". Null and a message for content that is not a

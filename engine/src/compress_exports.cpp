@@ -153,8 +153,8 @@ std::string metadataDocument(const LoadedImage &loaded, ImageFormat format, cons
     };
     if (format == ImageFormat::Jpeg) {
         if (const auto block = storedBlockSize(data, size)) {
-            document["blockWidth"] = block->first;
-            document["blockHeight"] = block->second;
+            document["jpegBlockWidth"] = block->first;
+            document["jpegBlockHeight"] = block->second;
         }
     }
     return compactJson(document);

@@ -656,6 +656,66 @@ vips::VImage lastRowsPixels(jpeg_decompress_struct &photo, jvirt_barray_ptr *pho
     return image.copy_memory();
 }
 
+// ---- the plain parts of the frame -----------------------------------------------
+
+int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// One block's coefficients, as a value.
+struct CodedBlock {
+    JBLOCK coefficients;
+};
+static_assert(sizeof(CodedBlock) == sizeof(JBLOCK), "a row of CodedBlocks is a JBLOCKROW");
+
+// A part of the frame in the canvas's colour alone: every block of a
+// component is the same block, so one row of them serves every row.
+struct PlainRect {
+    PixelRect rect;
+    std::vector<std::vector<CodedBlock>> rowOf;  // per component
+};
+
+// The frame's parts cut into those that show only the canvas's colour
+// (plain: false when the overlay or the photo's re-encoded rows reach them),
+// at whole block rows of the canvas.
+std::vector<std::pair<PixelRect, bool>> plainAndDrawnParts(const PixelRect &rect, const Layout &layout,
+                                                           const std::optional<PlacedImage> &photoRows,
+                                                           const std::optional<vips::VImage> &overlay,
+                                                           const PixworkFrame &frame) {
+    int drawnTop = rect.y + rect.height, drawnBottom = rect.y;
+    const auto reach = [&](std::int64_t x, std::int64_t y, int width, int height) {
+        const PixelRect part = coveredPart(rect, x, y, width, height);
+        if (part.empty()) return;
+        drawnTop = std::min(drawnTop, rect.y + part.y);
+        drawnBottom = std::max(drawnBottom, rect.y + part.y + part.height);
+    };
+    if (photoRows) reach(photoRows->x, photoRows->y, photoRows->image.width(), photoRows->image.height());
+    if (overlay) reach(frame.overlayX, frame.overlayY, overlay->width(), overlay->height());
+    if (drawnTop >= drawnBottom) return {{rect, true}};
+    // Whole block rows of the canvas; the rect starts on one.
+    drawnTop = drawnTop / layout.mcuHeight * layout.mcuHeight;
+    drawnBottom = std::min(rect.y + rect.height, ceilDiv(drawnBottom, layout.mcuHeight) * layout.mcuHeight);
+    std::vector<std::pair<PixelRect, bool>> parts = {
+        {{rect.x, rect.y, rect.width, drawnTop - rect.y}, true},
+        {{rect.x, drawnTop, rect.width, drawnBottom - drawnTop}, false},
+        {{rect.x, drawnBottom, rect.width, rect.y + rect.height - drawnBottom}, true},
+    };
+    std::erase_if(parts, [](const auto &part) { return part.first.empty(); });
+    return parts;
+}
+
+// The blocks of one block row of rect for every component, each the block
+// libjpeg codes the canvas's colour to with the framed file's coding (read
+// from one coded block of that colour, as a rect of it would be coded).
+PlainRect plainBlocks(const PixelRect &rect, const std::vector<CodedBlock> &plainBlock,
+                      const jpeg_compress_struct &coding) {
+    PlainRect plain{rect, {}};
+    for (int ci = 0; ci < coding.num_components; ++ci) {
+        const jpeg_component_info &component = coding.comp_info[ci];
+        const int blocks = ceilDiv(rect.width * component.h_samp_factor, coding.max_h_samp_factor * DCTSIZE);
+        plain.rowOf.emplace_back(std::size_t(std::max(1, blocks)), plainBlock[std::size_t(ci)]);
+    }
+    return plain;
+}
+
 // ---- the framed file ------------------------------------------------------------
 
 struct FramedJpeg {
@@ -677,9 +737,30 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
         photoRows =
             PlacedImage{lastRowsPixels(photo, photoArrays, layout), layout.photoX, layout.photoY + layout.copiedHeight};
     }
+    // Parts the overlay and the photo's last rows leave alone are the
+    // canvas's colour: coded once, one block per component, and repeated.
     std::vector<EncodedRect> rects;
-    for (const PixelRect &rect : frameRects(layout, frame)) {
-        rects.push_back(encodeRect(rect, rectPixels(rect, photoRows, overlay, frame), encoder.info));
+    std::vector<PlainRect> plainRects;
+    std::vector<CodedBlock> plainBlock;
+    for (const PixelRect &frameRect : frameRects(layout, frame)) {
+        for (const auto &[rect, plain] : plainAndDrawnParts(frameRect, layout, photoRows, overlay, frame)) {
+            if (!plain) {
+                rects.push_back(encodeRect(rect, rectPixels(rect, photoRows, overlay, frame), encoder.info));
+                continue;
+            }
+            if (plainBlock.empty()) {
+                const PixelRect oneBlock{0, 0, layout.mcuWidth, layout.mcuHeight};
+                EncodedRect coded = encodeRect(oneBlock, rectPixels(oneBlock, std::nullopt, std::nullopt, frame),
+                                               encoder.info);
+                for (int ci = 0; ci < encoder.info.num_components; ++ci) {
+                    const JBLOCKROW first = rowsOf(coded.decoder->info, coded.arrays[ci], 1)[0];
+                    CodedBlock block;
+                    std::memcpy(block.coefficients, first[0], sizeof(JBLOCK));
+                    plainBlock.push_back(block);
+                }
+            }
+            plainRects.push_back(plainBlocks(rect, plainBlock, encoder.info));
+        }
     }
     photoRows.reset();
 
@@ -703,6 +784,18 @@ FramedJpeg encodeFrame(jpeg_decompress_struct &photo, jvirt_barray_ptr *photoArr
         photoSource.blockTurn = blockTurn;
         component.sources.push_back(std::move(photoSource));
 
+        for (PlainRect &plain : plainRects) {
+            const jpeg_component_info &outComponent = encoder.info.comp_info[ci];
+            BlockSource source;
+            source.x = plain.rect.x / layout.mcuWidth * blocksPerMcuX;
+            source.y = plain.rect.y / layout.mcuHeight * blocksPerMcuY;
+            source.width = int(plain.rowOf[std::size_t(ci)].size());
+            source.height = ceilDiv(plain.rect.height * outComponent.v_samp_factor,
+                                    encoder.info.max_v_samp_factor * DCTSIZE);
+            source.rows.assign(std::size_t(source.height),
+                               reinterpret_cast<JBLOCKROW>(plain.rowOf[std::size_t(ci)].data()));
+            component.sources.push_back(std::move(source));
+        }
         for (EncodedRect &encoded : rects) {
             const jpeg_component_info &rectComponent = encoded.decoder->info.comp_info[ci];
             BlockSource source;
@@ -781,7 +874,6 @@ std::optional<std::vector<std::uint8_t>> framedHeader(const std::uint8_t *data, 
     return header;
 }
 
-int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 // The white band below an upright baseline photo on its block grid, its
 // photo's entropy-coded data copied as it is; nothing when the photo is not

@@ -758,7 +758,8 @@ TEST_F(FrameEditingTest, UndoAndRedoADragATextEditAndATemplateChange)
         templates().chooseTemplate(u"templateAroundBoder"_s);
         ASSERT_TRUE(yes.answered());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).width() == 640 + 2 * 12; }, 30'000));
+    // The border of 12 pixels on the photo's block grid: 16.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decode(service().preview().bytes().value_or(QByteArray())).width() == 640 + 2 * 16; }, 30'000));
 
     // Ctrl+Z three times: template, text, drag.
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);

@@ -484,11 +484,15 @@ TEST_F(FrameRenderingTest, ComposedFramesHaveTheTemplatesSizes)
         QString templateKey;
         QSize size;
     };
+    // Keeping the photo's data, the white border of 20 pixels grows to the
+    // next whole block (24: the photo's blocks are 8 x 8); re-encoding, it
+    // keeps its share of the width.
     const Case cases[] = {
         {u"templateBottomNormal"_s, {1000, 890}},
-        {u"templateAroundBoder"_s, {1040, 910}},
+        {u"templateAroundBoder"_s, {1048, 914}},
         {u"templateGaussianBlur"_s, {1160, 943}},
     };
+    const Case reencoded = {u"templateAroundBoder"_s, {1040, 910}};
     for (const Case &c : cases) {
         photo->templateSettingInfo.setSelectTemplateValue(c.templateKey);
         photo->templateSettingInfo.reset();
@@ -498,6 +502,11 @@ TEST_F(FrameRenderingTest, ComposedFramesHaveTheTemplatesSizes)
         EXPECT_EQ(exported.size(), c.size) << c.templateKey.toStdString();
         EXPECT_TRUE(service.createTemplateImage(photo, true, true).isEmpty());
     }
+    service.setExportOptions({.reencode = true});
+    photo->templateSettingInfo.setSelectTemplateValue(reencoded.templateKey);
+    photo->templateSettingInfo.reset();
+    EXPECT_EQ(decode(service.createTemplateImage(photo)).size(), reencoded.size);
+    EXPECT_EQ(decode(service.createTemplateImage(photo, true)).size(), reencoded.size);
     // Around: the photo sits at (20, 20) on white, the band runs from 820 to 910.
     photo->templateSettingInfo.setSelectTemplateValue(u"templateAroundBoder"_s);
     const QImage around = decode(service.createTemplateImage(photo));

@@ -44,11 +44,14 @@ QByteArray bandWith(const std::function<void(QJsonObject &)> &change)
     return json(object);
 }
 
-void setText(QJsonObject &object, const QString &slot, const QJsonValue &line)
+// The band template with one member of its texts set to value.
+QByteArray bandWithTexts(const QString &member, const QJsonValue &value)
 {
-    QJsonObject texts = object[u"texts"_s].toObject();
-    texts[slot] = QJsonArray{line};
-    object[u"texts"_s] = texts;
+    return bandWith([&](QJsonObject &object) {
+        QJsonObject texts = object[u"texts"_s].toObject();
+        texts[member] = value;
+        object[u"texts"_s] = texts;
+    });
 }
 
 TEST(FrameTemplateFileTest, EveryBuiltInReadsWithoutAWarningAndHasItsOwnKeyNameAndLabel)
@@ -147,34 +150,15 @@ TEST(FrameTemplateFileTest, AFileThatIsNoUsableTemplateGivesAClearError)
         {"a colour that is none", bandWith([](QJsonObject &o) { o[u"background"_s] = u"#12"_s; }), "#RRGGBB"},
         {"an odd canvas", bandWith([](QJsonObject &o) { o[u"canvas"_s] = u"7:3"_s; }), "canvas must be"},
         {"a text the frame has not",
-         bandWith([](QJsonObject &o) { setText(o, u"left"_s, QJsonObject{{u"text"_s, u"{password}"_s}, {u"style"_s, u"small"_s}}); }),
+         bandWithTexts(u"left"_s, QJsonArray{QJsonObject{{u"text"_s, u"{password}"_s}, {u"style"_s, u"small"_s}}}),
          "names {password}"},
         {"a style the file lacks",
-         bandWith([](QJsonObject &o) { setText(o, u"left"_s, QJsonObject{{u"text"_s, u"{cameraModel}"_s}, {u"style"_s, u"huge"_s}}); }),
+         bandWithTexts(u"left"_s, QJsonArray{QJsonObject{{u"text"_s, u"{cameraModel}"_s}, {u"style"_s, u"huge"_s}}}),
          "does not define"},
-        {"ten thousand lines",
-         bandWith([&](QJsonObject &o) {
-             QJsonObject texts = o[u"texts"_s].toObject();
-             texts[u"left"_s] = manyLines;
-             o[u"texts"_s] = texts;
-         }),
-         "at most 2"},
-        {"ten thousand styles",
-         bandWith([&](QJsonObject &o) {
-             QJsonObject texts = o[u"texts"_s].toObject();
-             texts[u"styles"_s] = manyStyles;
-             o[u"texts"_s] = texts;
-         }),
-         "at most"},
+        {"ten thousand lines", bandWithTexts(u"left"_s, manyLines), "at most 2"},
+        {"ten thousand styles", bandWithTexts(u"styles"_s, manyStyles), "at most"},
         {"a text size of a thousand units",
-         bandWith([](QJsonObject &o) {
-             QJsonObject texts = o[u"texts"_s].toObject();
-             QJsonObject styles = texts[u"styles"_s].toObject();
-             styles[u"small"_s] = QJsonObject{{u"size"_s, 1000}};
-             texts[u"styles"_s] = styles;
-             o[u"texts"_s] = texts;
-         }),
-         "from 0.1 to 10"},
+         bandWithTexts(u"styles"_s, QJsonObject{{u"small"_s, QJsonObject{{u"size"_s, 1000}}}}), "from 0.1 to 10"},
         {"a file of a megabyte", QByteArray(1 << 20, ' '), "at most"},
     };
     for (const Case &c : cases) {

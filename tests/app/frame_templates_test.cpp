@@ -88,7 +88,9 @@ TEST_F(FrameTemplatesTest, EveryTemplateLaysOutAndRendersACameraPhoto)
         SCOPED_TRACE(frameTemplate.key().toStdString());
         const ImageDetailInfoRef item = importedPhoto(path);
         item->templateSettingInfo.setSelectTemplateValue(frameTemplate.key());
-        const FrameGeometry g = frameTemplate.geometry(*item->basicEntity.width, *item->basicEntity.height);
+        // The export keeps the photo's data: a plain frame on its block grid.
+        const FrameGeometry g =
+            frameTemplate.geometry(*item->basicEntity.width, *item->basicEntity.height, item->basicEntity.jpegBlock);
         ASSERT_EQ(QSize(g.photoWidth, g.photoHeight), photo.size());
 
         const QImage preview = decode(service.createTemplateImage(item)).convertToFormat(QImage::Format_RGB32);

@@ -157,7 +157,11 @@ TEST(MetadataDocument, IsCompactSortedAndEscaped) {
     EngineAnswer answer = callCompress(input, 0, 0, 90);
     ASSERT_GT(answer.length, 0);
     EXPECT_EQ(answer.metadata.rfind("{\"exif\":{", 0), 0u) << answer.metadata;
-    EXPECT_NE(answer.metadata.find("\"format\":\".jpeg\",\"height\":48,\"width\":64}"), std::string::npos);
+    // A JPEG's document gives its block (4:4:4 here: 8 x 8) between the sides.
+    EXPECT_NE(answer.metadata.find("\"format\":\".jpeg\",\"height\":48,\"jpegBlockHeight\":8,\"jpegBlockWidth\":8,"
+                                   "\"width\":64}"),
+              std::string::npos)
+        << answer.metadata;
     EXPECT_EQ(answer.metadata.find(' ', answer.metadata.find("\"format\"")), std::string::npos);
     EXPECT_NE(answer.metadata.find("A\\u003cB\\u003e\\u0026C"), std::string::npos) << answer.metadata;
     json exif = document(answer)["exif"];
@@ -363,7 +367,9 @@ TEST(ReadMetadataDocument, ReadsTheHeaderOnlyAndRefusesWhatIsNotAJpegOrPng) {
     Bytes cutBody(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
     DocumentAnswer header = callReadDocument(cutBody);
     EXPECT_TRUE(header.ok) << "the pixels are not decoded: " << header.message;
-    EXPECT_NE(header.document.find("\"height\":480,\"width\":640"), std::string::npos) << header.document;
+    EXPECT_NE(header.document.find("\"height\":480,\"jpegBlockHeight\":8,\"jpegBlockWidth\":8,\"width\":640"),
+              std::string::npos)
+        << header.document;
 
     Bytes noise(4096);
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 131 + 7);
