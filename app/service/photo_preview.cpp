@@ -22,13 +22,16 @@ QString stampKey(const std::optional<FileStamp> &stamp)
 }
 
 // What a framed preview shows depends on the file and the frame's geometry
-// alone: the items are drawn by the view, never into a preview.
+// alone (its places, background, card and shade): the items are drawn by the
+// view, never into a preview.
 QString geometryText(const FrameGeometry &g)
 {
     QStringList numbers;
     for (const int value : {int(g.frameTemplate), g.photoWidth, g.photoHeight, g.barHeight, g.border, g.blurTop,
-                            g.blurBand, g.frameWidth, g.frameHeight, g.photoX, g.photoY})
+                            g.blurBand, g.frameWidth, g.frameHeight, g.photoX, g.photoY, g.bandTop, g.bandHeight,
+                            int(g.background.rgba()), g.cornerRadius, g.shadowBlur, int(g.textsOverPhoto)})
         numbers.append(QString::number(value));
+    numbers.append(QString::number(g.backgroundBlur, 'g', 17));
     return numbers.join(u',');
 }
 

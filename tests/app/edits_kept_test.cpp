@@ -507,6 +507,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoShapeCase{"FortyFiveMegapixels", {8256, 5504}, nullptr}),
     [](const ::testing::TestParamInfo<PhotoShapeCase> &info) { return std::string(info.param.name); });
 
+// Two layouts of the same size that differ in their background alone (the
+// white band and the dark band) each get their own preview.
+TEST_F(EditsKeptTest, ALayoutThatDiffersOnlyInItsBackgroundGetsItsOwnPreview)
+{
+    importAndWait(makePhotos(1));
+    // The preview shows the band's corner in the colour wanted, in time.
+    const auto showsBand = [&](const QString &templateKey, const std::function<bool(QColor)> &wanted) {
+        service().setTemplate(templateKey);
+        return QTest::qWaitFor(
+            [&] {
+                const QImage shown = QImage::fromData(service().preview().bytes().value_or(QByteArray()));
+                return !shown.isNull() && shown.height() > 480 &&
+                       wanted(shown.pixelColor(2, shown.height() - 2));
+            },
+            10'000);
+    };
+    const auto white = [](QColor colour) { return colour.lightness() > 240; };
+    const auto black = [](QColor colour) { return colour.lightness() < 15; };
+    EXPECT_TRUE(showsBand(u"templateBottomNormal"_s, white));
+    EXPECT_TRUE(showsBand(u"templateDarkBand"_s, black));
+    EXPECT_TRUE(showsBand(u"templateBottomNormal"_s, white));
+}
+
 TEST_F(EditsKeptTest, ATypedTextTooLongForItsRoomIsSetSmallerThenShortened)
 {
     importAndWait(makePhotos(1));
