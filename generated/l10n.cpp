@@ -148,6 +148,10 @@ QString S::labelScale() const { return _message(u"labelScale"_s, Message{{u"Scal
 QString S::labelShowLensParameters() const { return _message(u"labelShowLensParameters"_s, Message{{u"Lens Parameters"_s}}, {}); }
 QString S::labelShowShootingDate() const { return _message(u"labelShowShootingDate"_s, Message{{u"Shooting Date"_s}}, {}); }
 QString S::labelShowTextAndLogo() const { return _message(u"labelShowTextAndLogo"_s, Message{{u"Text And Logo"_s}}, {}); }
+QString S::labelFrameBackground() const { return _message(u"labelFrameBackground"_s, Message{{u"Background"_s}}, {}); }
+QString S::labelCanvasRatio() const { return _message(u"labelCanvasRatio"_s, Message{{u"Canvas"_s}}, {}); }
+QString S::labelBandHeight() const { return _message(u"labelBandHeight"_s, Message{{u"Band height"_s}}, {}); }
+QString S::canvasFree() const { return _message(u"canvasFree"_s, Message{{u"Free"_s}}, {}); }
 QString S::labelSystemSettings() const { return _message(u"labelSystemSettings"_s, Message{{u"System Settings"_s}}, {}); }
 QString S::labelTemplateSettings() const { return _message(u"labelTemplateSettings"_s, Message{{u"TPL Settings"_s}}, {}); }
 QString S::labelTemplte() const { return _message(u"labelTemplte"_s, Message{{u"Template"_s}}, {}); }

@@ -109,6 +109,10 @@ public:
     QString labelShowLensParameters() const;
     QString labelShowShootingDate() const;
     QString labelShowTextAndLogo() const;
+    QString labelFrameBackground() const;
+    QString labelCanvasRatio() const;
+    QString labelBandHeight() const;
+    QString canvasFree() const;
     QString labelSystemSettings() const;
     QString labelTemplateSettings() const;
     QString labelTemplte() const;

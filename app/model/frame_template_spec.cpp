@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -321,13 +322,14 @@ TextLayoutSpec textsOf(const QJsonValue &value, const QString &where, QStringLis
 
 CanvasRatio canvasOf(const QJsonValue &value, const QString &where)
 {
-    return choiceOf<CanvasRatio>(value, where,
-                                 {{u"free"_s, CanvasRatio{}},
-                                  {u"1:1"_s, CanvasRatio{1, 1}},
-                                  {u"4:5"_s, CanvasRatio{4, 5}},
-                                  {u"3:2"_s, CanvasRatio{3, 2}},
-                                  {u"16:9"_s, CanvasRatio{16, 9}},
-                                  {u"9:16"_s, CanvasRatio{9, 16}}});
+    const QString text = textOf(value, where);
+    QStringList names;
+    for (const auto &[name, ratio] : canvasRatios()) {
+        if (name == text)
+            return ratio;
+        names.append(name);
+    }
+    fail(where + u" must be "_s + names.join(u", "_s));
 }
 
 FrameTemplateSpec specOf(const QJsonObject &root, const BaseTemplateLookup &baseOf, QStringList &warnings)
@@ -419,6 +421,31 @@ QStringList patternFields(const QString &pattern)
     for (const QRegularExpressionMatch &match : field.globalMatch(pattern))
         fields.append(match.captured(1));
     return fields;
+}
+
+const QList<std::pair<QString, CanvasRatio>> &canvasRatios()
+{
+    static const QList<std::pair<QString, CanvasRatio>> ratios = {
+        {u"free"_s, CanvasRatio{}},      {u"1:1"_s, CanvasRatio{1, 1}},   {u"4:5"_s, CanvasRatio{4, 5}},
+        {u"3:2"_s, CanvasRatio{3, 2}},   {u"16:9"_s, CanvasRatio{16, 9}}, {u"9:16"_s, CanvasRatio{9, 16}},
+    };
+    return ratios;
+}
+
+FrameTemplateSpec tweakedSpec(FrameTemplateSpec spec, const FrameTweaks &tweaks)
+{
+    if (tweaks.background && tweaks.background->isValid() && !spec.blurredBackground) {
+        spec.background = *tweaks.background;
+        spec.background.setAlpha(255);
+    }
+    if (tweaks.canvas)
+        spec.canvas = *tweaks.canvas;
+    if (tweaks.bandScale) {
+        const double scale = std::clamp(*tweaks.bandScale, FrameTweaks::kMinBandScale, FrameTweaks::kMaxBandScale);
+        spec.bandLandscape = std::min(1.0, spec.bandLandscape * scale);
+        spec.bandPortrait = std::min(1.0, spec.bandPortrait * scale);
+    }
+    return spec;
 }
 
 bool FrameTemplateSpec::hasLineSwitches() const

@@ -97,7 +97,11 @@ struct CanvasRatio {
     int width = 0; // 0 x 0: the frame as it comes
     int height = 0;
     bool isFree() const { return width <= 0 || height <= 0; }
+    bool operator==(const CanvasRatio &) const = default;
 };
+
+// The ratios a canvas may take, free first, with their names ("1:1").
+const QList<std::pair<QString, CanvasRatio>> &canvasRatios();
 
 struct FrameTemplateSpec {
     static constexpr int kFormatVersion = 1;
@@ -132,6 +136,24 @@ struct FrameTemplateSpec {
     // The template's texts lie over the photo: its frame cannot keep the photo's own data.
     bool textsOverPhoto() const { return band == BandPlace::overPhoto; }
 };
+
+// What the photographer changes of a template in the Template Settings
+// panel: a plain background's colour, the canvas's ratio and the band's
+// height (a factor on the template's own). Each unset keeps the template's.
+struct FrameTweaks {
+    static constexpr double kMinBandScale = 0.5;
+    static constexpr double kMaxBandScale = 2.5;
+
+    std::optional<QColor> background;
+    std::optional<CanvasRatio> canvas;
+    std::optional<double> bandScale;
+
+    bool operator==(const FrameTweaks &) const = default;
+};
+
+// The template with the tweaks made; a background colour leaves a blurred
+// background as it is.
+FrameTemplateSpec tweakedSpec(FrameTemplateSpec spec, const FrameTweaks &tweaks);
 
 // A template file read: the template, or what is wrong with it; warnings name
 // keys it does not know (ignored).

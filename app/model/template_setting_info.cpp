@@ -54,7 +54,8 @@ void TemplateSettingInfo::setSelectTemplateValue(const QString &value)
 
 TemplateOptions TemplateSettingInfo::options() const
 {
-    return {_selectValue, showTemplateTextAndLogo, gaussOptionIsDisplayLensParameters, gaussOptionIsShootDateTime};
+    return {_selectValue, showTemplateTextAndLogo, gaussOptionIsDisplayLensParameters, gaussOptionIsShootDateTime,
+            tweaks};
 }
 
 void TemplateSettingInfo::setOptions(const TemplateOptions &options)
@@ -63,6 +64,7 @@ void TemplateSettingInfo::setOptions(const TemplateOptions &options)
     showTemplateTextAndLogo = options.showTemplateTextAndLogo;
     gaussOptionIsShootDateTime = options.gaussOptionIsShootDateTime;
     gaussOptionIsDisplayLensParameters = options.gaussOptionIsDisplayLensParameters;
+    tweaks = options.tweaks;
 }
 
 void TemplateSettingInfo::reset()

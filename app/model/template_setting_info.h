@@ -98,6 +98,7 @@ struct TemplateOptions {
     bool showTemplateTextAndLogo = true;
     bool gaussOptionIsDisplayLensParameters = true;
     bool gaussOptionIsShootDateTime = false;
+    FrameTweaks tweaks;
 
     bool operator==(const TemplateOptions &) const = default;
 };
@@ -117,6 +118,7 @@ public:
     bool gaussOptionIsShootDateTime = false;
     bool gaussOptionIsDisplayLensParameters = true;
     bool showTemplateTextAndLogo = true;
+    FrameTweaks tweaks; // the panel's changes to the template's look
 
     // The templates of the template table, labelled in the current interface language.
     static QList<TemplateOption> getTemplateOptions();

@@ -111,7 +111,7 @@ FrameRenderJob exportJob(const ImageDetailInfo &item, FrameRenderJob job, const 
     job.quality = options.quality;
     const FrameGeometry full = job.geometry;
     const FrameGeometry sized =
-        frameGeometryForLongEdge(full.photoWidth, full.photoHeight, frameTemplateFor(templateKeyOf(item)), options.longEdge);
+        frameGeometryForLongEdge(full.photoWidth, full.photoHeight, frameTemplateOfPhoto(item), options.longEdge);
     if (sized.photoWidth == full.photoWidth && sized.photoHeight == full.photoHeight)
         return job;
     job.geometry = sized;

@@ -7,10 +7,8 @@
 
 void layOutItems(ImageDetailInfo &photo, const FrameGeometry &g)
 {
-    const TemplateSettingInfo &settings = photo.templateSettingInfo;
-    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
     const CammeraLogoRef logo = photo.borderSettingInfo.getSelectLogoItem();
-    const TextLayoutSpec &texts = frameTemplateFor(templateKey).spec.texts;
+    const TextLayoutSpec &texts = frameTemplateFor(templateKeyOf(photo)).spec.texts; // tweaks leave the texts alone
     if (texts.arrangement == TextArrangement::centred) {
         createImageWithTextForBlurBackgroud(texts, logo, g.frameWidth, g.bandTop, g.bandHeight, photo);
     } else {
@@ -25,9 +23,8 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport, const ExportOp
     const PhotoBasicEntity &entity = photo.basicEntity;
     if (!entity.width || !entity.height || *entity.width <= 0 || *entity.height <= 0)
         throw FrameRenderError("the photo has no readable size, so it cannot be framed");
-    TemplateSettingInfo &settings = photo.templateSettingInfo;
-    const QString templateKey = settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
-    const FrameTemplateInfo &frameTemplate = frameTemplateFor(templateKey);
+    const TemplateSettingInfo &settings = photo.templateSettingInfo;
+    const FrameTemplateInfo frameTemplate = frameTemplateOfPhoto(photo);
     FrameGeometry g = frameTemplate.geometry(*entity.width, *entity.height,
                                              options.keepsPhotoData() ? entity.jpegBlock : QSize());
     // A frame the export makes smaller is re-encoded: laid out with its exact sizes.
@@ -49,6 +46,13 @@ QString templateKeyOf(const ImageDetailInfo &photo)
 {
     const TemplateSettingInfo &settings = photo.templateSettingInfo;
     return settings.selectTemplateOption ? settings.selectTemplateOption->value : QString();
+}
+
+FrameTemplateInfo frameTemplateOfPhoto(const ImageDetailInfo &photo)
+{
+    FrameTemplateInfo framed = frameTemplateFor(templateKeyOf(photo));
+    framed.spec = tweakedSpec(framed.spec, photo.templateSettingInfo.tweaks);
+    return framed;
 }
 
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options)

@@ -21,6 +21,9 @@ FrameRenderJob layOutFrame(ImageDetailInfo &photo, bool isExport, const ExportOp
 // The key of the template the photo is framed with (none: the default's).
 QString templateKeyOf(const ImageDetailInfo &photo);
 
+// The template the photo is framed with, as the photo's tweaks change it.
+FrameTemplateInfo frameTemplateOfPhoto(const ImageDetailInfo &photo);
+
 // Gives the photo a template and its options afresh: its custom texts and
 // laid-out items are dropped.
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options);

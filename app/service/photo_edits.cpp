@@ -261,7 +261,8 @@ void PhotoService::setTemplateOptions(const TemplateOptions &options)
     const TemplateOptions before = settings.options();
     recordEdit();
     settings.setOptions({before.templateKey, options.showTemplateTextAndLogo,
-                         options.gaussOptionIsDisplayLensParameters, options.gaussOptionIsShootDateTime});
+                         options.gaussOptionIsDisplayLensParameters, options.gaussOptionIsShootDateTime,
+                         options.tweaks});
     _announceEdit();
     const bool blurTextsChanged =
         options.gaussOptionIsShootDateTime != before.gaussOptionIsShootDateTime ||
@@ -270,7 +271,9 @@ void PhotoService::setTemplateOptions(const TemplateOptions &options)
         for (const QString &key : kBlurCardTextKeys)
             removeTextWatermarkByKey(settings.textWatermarkList, key);
     }
-    createTemplateImageWithSelectItem();
+    // A changed look (background, canvas, band) is a new frame to render;
+    // the other options only move the items.
+    createTemplateImageWithSelectItem(options.tweaks == before.tweaks);
 }
 
 void PhotoService::applyTemplateToAll()

@@ -80,7 +80,7 @@ AppHomePage::AppHomePage(PhotoService &service, PlatformServices &platform, Expo
     auto *left = column({{infoPanel, 0}, {exportPanel, 290}}, 350);
     auto *borderPanel = new CommonPanel(border, s.borderSettings(), 2, {_eye}, Qt::AlignJustify);
     auto *templatePanel = new CommonPanel(_templates, s.templateSettings(), 1, {}, Qt::AlignRight);
-    auto *right = column({{borderPanel, 0}, {templatePanel, 180}}, 350);
+    auto *right = column({{borderPanel, 0}, {templatePanel, 262}}, 350);
 
     auto *centre = new QWidget;
     centre->setObjectName(u"centreArea"_s);

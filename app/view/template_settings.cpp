@@ -2,8 +2,12 @@
 #include "view/template_picture.h"
 
 #include <QGridLayout>
+#include <QLabel>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/common_panel.h"
 #include "common/common_widget.h"
@@ -31,7 +35,10 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     : QWidget(parent), _service(service), _templates(new CommonDropdown(252)), _optionRow(nullptr),
       _textAndLogo(new QCheckBox(S::current().labelShowTextAndLogo())),
       _shootingDate(new QCheckBox(S::current().labelShowShootingDate())),
-      _lensParameters(new QCheckBox(S::current().labelShowLensParameters()))
+      _lensParameters(new QCheckBox(S::current().labelShowLensParameters())), _lookRow(nullptr),
+      _backgroundRow(nullptr), _background(new ColorPickerWidget(Qt::white)), _canvas(new CommonDropdown(80)),
+      _bandHeight(new CommonInputNumberWidget(FrameTweaks::kMinBandScale * 100, FrameTweaks::kMaxBandScale * 100, 10,
+                                              PreserveInputFormatter::unsignedTwoDecimals(), 60))
 {
     const S &s = S::current();
     auto *info = new IconWithHoverEffect(IconWithHoverEffect::Glyph::info, Qt::white, 16, {5, 3, 5, 3});
@@ -52,6 +59,29 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     boxLayout->addWidget(_shootingDate, 1, 0);
     boxLayout->addWidget(_lensParameters, 1, 1);
     _optionRow = new CommonTwoCellRow(60, {boxes}, s.labelTemplateSettings() + u':');
+    // The look: background, canvas and band, each a change of the template.
+    _background->setObjectName(u"frameBackground"_s);
+    _canvas->setObjectName(u"canvasRatio"_s);
+    _bandHeight->setObjectName(u"bandHeight"_s);
+    connect(_background, &ColorPickerWidget::colorChanged, this, &TemplateSettings::setBackground);
+    connect(_canvas, &CommonDropdown::valueChosen, this, &TemplateSettings::setCanvas);
+    connect(_bandHeight, &CommonInputNumberWidget::changed, this, [this](const QString &text) {
+        bool isNumber = false;
+        const double percent = text.toDouble(&isNumber);
+        if (isNumber)
+            setBandHeight(qRound(percent));
+    });
+    auto *look = new QWidget;
+    auto *lookLayout = new QVBoxLayout(look);
+    lookLayout->setContentsMargins(0, 0, 0, 0);
+    lookLayout->setSpacing(2);
+    _backgroundRow = new CommonTwoCellRow(90, {_background}, s.labelFrameBackground() + u':');
+    lookLayout->addWidget(_backgroundRow);
+    lookLayout->addWidget(new CommonTwoCellRow(90, {_canvas}, s.labelCanvasRatio() + u':'));
+    auto *percent = new QLabel(u"%"_s);
+    lookLayout->addWidget(new CommonTwoCellRow(90, {_bandHeight, percent}, s.labelBandHeight() + u':'));
+    _lookRow = look;
+
     auto *apply = new CommonButton(
         s.applyAll(), [this] { applyToAll(); }, 80);
     apply->setObjectName(u"applyAllButton"_s);
@@ -60,6 +90,7 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(new CommonTwoCellRow(60, {_templates, info}, s.labelTemplte() + u':'));
     layout->addWidget(_optionRow);
+    layout->addWidget(_lookRow);
     layout->addWidget(apply, 0, Qt::AlignLeft);
     layout->addStretch();
     connect(&_service, &PhotoService::selectionChanged, this, &TemplateSettings::_refresh);
@@ -78,9 +109,28 @@ void TemplateSettings::_refresh()
             _templates->setItemIcon(index, templatePicture(*frameTemplate));
     }
     _optionRow->setVisible(current != nullptr);
+    _lookRow->setVisible(current != nullptr);
     if (!current)
         return;
     const TemplateSettingInfo &settings = current->templateSettingInfo;
+    const FrameTemplateSpec &spec = frameTemplateFor(settings.selectValue()).spec;
+    const FrameTemplateSpec looks = tweakedSpec(spec, settings.tweaks);
+    {
+        const QSignalBlocker quiet(_background);
+        _background->setColor(looks.background);
+    }
+    _backgroundRow->setVisible(!spec.blurredBackground);
+    QList<DropdownOption> ratios;
+    for (const auto &[name, ratio] : canvasRatios())
+        ratios.append({ratio.isFree() ? S::current().canvasFree() : name, name});
+    QString canvasName;
+    for (const auto &[name, ratio] : canvasRatios()) {
+        if (ratio == looks.canvas)
+            canvasName = name;
+    }
+    _canvas->setOptions(ratios, canvasName);
+    if (!_bandHeight->field()->hasFocus())
+        _bandHeight->field()->setText(QString::number(qRound(settings.tweaks.bandScale.value_or(1) * 100)));
     const bool blur = frameTemplateFor(settings.selectValue()).spec.hasLineSwitches();
     _textAndLogo->setChecked(settings.showTemplateTextAndLogo);
     _shootingDate->setChecked(settings.gaussOptionIsShootDateTime);
@@ -131,6 +181,25 @@ void TemplateSettings::setShootingDate(bool on)
 void TemplateSettings::setLensParameters(bool on)
 {
     _changeOptions([on](TemplateOptions &options) { options.gaussOptionIsDisplayLensParameters = on; });
+}
+
+void TemplateSettings::setBackground(const QColor &colour)
+{
+    _changeOptions([colour](TemplateOptions &options) { options.tweaks.background = colour; });
+}
+
+void TemplateSettings::setCanvas(const QString &name)
+{
+    for (const auto &[ratioName, ratio] : canvasRatios()) {
+        if (ratioName == name)
+            _changeOptions([ratio](TemplateOptions &options) { options.tweaks.canvas = ratio; });
+    }
+}
+
+void TemplateSettings::setBandHeight(int percent)
+{
+    const double scale = std::clamp(percent / 100.0, FrameTweaks::kMinBandScale, FrameTweaks::kMaxBandScale);
+    _changeOptions([scale](TemplateOptions &options) { options.tweaks.bandScale = scale; });
 }
 
 void TemplateSettings::applyToAll()

@@ -9,7 +9,9 @@
 
 #include "model/template_setting_info.h"
 
+class ColorPickerWidget;
 class CommonDropdown;
+class CommonInputNumberWidget;
 class PhotoService;
 
 class TemplateSettings : public QWidget {
@@ -21,6 +23,12 @@ public:
     void setTextAndLogo(bool on);
     void setShootingDate(bool on);
     void setLensParameters(bool on);
+    // The look of the current photo's template: a plain background's colour,
+    // the canvas's ratio ("free", "1:1", ...) and the band's height in percent
+    // of the template's own.
+    void setBackground(const QColor &colour);
+    void setCanvas(const QString &ratio);
+    void setBandHeight(int percent);
     // Asks first; acts only on Confirm.
     void applyToAll();
 
@@ -28,6 +36,9 @@ public:
     QCheckBox *textAndLogoBox() const { return _textAndLogo; }
     QCheckBox *shootingDateBox() const { return _shootingDate; }
     QCheckBox *lensParametersBox() const { return _lensParameters; }
+    ColorPickerWidget *backgroundPicker() const { return _background; }
+    CommonDropdown *canvasDropdown() const { return _canvas; }
+    CommonInputNumberWidget *bandHeightField() const { return _bandHeight; }
 
 private:
     void _refresh();
@@ -40,4 +51,9 @@ private:
     QCheckBox *_textAndLogo;
     QCheckBox *_shootingDate;
     QCheckBox *_lensParameters;
+    QWidget *_lookRow;
+    QWidget *_backgroundRow;
+    ColorPickerWidget *_background;
+    CommonDropdown *_canvas;
+    CommonInputNumberWidget *_bandHeight;
 };

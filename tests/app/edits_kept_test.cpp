@@ -530,6 +530,35 @@ TEST_F(EditsKeptTest, ALayoutThatDiffersOnlyInItsBackgroundGetsItsOwnPreview)
     EXPECT_TRUE(showsBand(u"templateBottomNormal"_s, white));
 }
 
+// The Template Settings panel changes the template's look for the photo:
+// the canvas, the band's height and the background, each an undo step and
+// each shown in the preview.
+TEST_F(EditsKeptTest, TheTemplatesLookIsChangedInThePanelShownAndUndone)
+{
+    importAndWait(makePhotos(1));
+    const auto preview = [&] { return QImage::fromData(service().preview().bytes().value_or(QByteArray())); };
+    const double bandShare = frameTemplateFor(current().templateSettingInfo.selectValue()).spec.bandLandscape;
+
+    templates().setCanvas(u"1:1"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview().width() == preview().height(); }, 10'000));
+    templates().setBandHeight(200);
+    EXPECT_EQ(service().prepareTemplateImage(current(), false).geometry.barHeight, int(640 * bandShare * 2));
+    templates().setBackground(QColor(0x20, 0x40, 0x80));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = preview();
+            return !shown.isNull() && shown.pixelColor(1, 1).blue() > 0x70 && shown.pixelColor(1, 1).red() < 0x30;
+        },
+        10'000));
+    EXPECT_EQ(templates().canvasDropdown()->value(), u"1:1"_s);
+
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current().templateSettingInfo.tweaks, FrameTweaks{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview().width() == 640 && preview().height() > 480; }, 10'000));
+    EXPECT_EQ(templates().canvasDropdown()->value(), u"free"_s);
+}
+
 TEST_F(EditsKeptTest, ATypedTextTooLongForItsRoomIsSetSmallerThenShortened)
 {
     importAndWait(makePhotos(1));

@@ -85,6 +85,10 @@ const QHash<QString, Accessor> &accessors()
         {u"labelShowLensParameters"_s, [](const S &s, const QStringList &) { return s.labelShowLensParameters(); }},
         {u"labelShowShootingDate"_s, [](const S &s, const QStringList &) { return s.labelShowShootingDate(); }},
         {u"labelShowTextAndLogo"_s, [](const S &s, const QStringList &) { return s.labelShowTextAndLogo(); }},
+        {u"labelFrameBackground"_s, [](const S &s, const QStringList &) { return s.labelFrameBackground(); }},
+        {u"labelCanvasRatio"_s, [](const S &s, const QStringList &) { return s.labelCanvasRatio(); }},
+        {u"labelBandHeight"_s, [](const S &s, const QStringList &) { return s.labelBandHeight(); }},
+        {u"canvasFree"_s, [](const S &s, const QStringList &) { return s.canvasFree(); }},
         {u"labelSystemSettings"_s, [](const S &s, const QStringList &) { return s.labelSystemSettings(); }},
         {u"labelTemplateSettings"_s, [](const S &s, const QStringList &) { return s.labelTemplateSettings(); }},
         {u"labelTemplte"_s, [](const S &s, const QStringList &) { return s.labelTemplte(); }},
@@ -226,7 +230,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 154);
+    ASSERT_EQ(expected.size(), 158);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
