@@ -88,6 +88,8 @@ AppLocale AppLocalizationDelegate::resolve(const AppLocale &requested)
 QString S::actualPixels() const { return _message(u"actualPixels"_s, Message{{u"100%"_s}}, {}); }
 QString S::add() const { return _message(u"add"_s, Message{{u"Add"_s}}, {}); }
 QString S::applyAll() const { return _message(u"applyAll"_s, Message{{u"Apply to all"_s}}, {}); }
+QString S::applyLookToAll() const { return _message(u"applyLookToAll"_s, Message{{u"Apply this look to all"_s}}, {}); }
+QString S::messageApplyLookToAll() const { return _message(u"messageApplyLookToAll"_s, Message{{u"Give every photo this photo's template, background, canvas and band? Each photo keeps its own texts and custom texts."_s}}, {}); }
 QString S::basicInfoTitle() const { return _message(u"basicInfoTitle"_s, Message{{u"Basic Information"_s}}, {}); }
 QString S::borderSettings() const { return _message(u"borderSettings"_s, Message{{u"Border Settings"_s}}, {}); }
 QString S::browse() const { return _message(u"browse"_s, Message{{u"Browse"_s}}, {}); }

@@ -49,6 +49,8 @@ public:
     QString actualPixels() const;
     QString add() const;
     QString applyAll() const;
+    QString applyLookToAll() const;
+    QString messageApplyLookToAll() const;
     QString basicInfoTitle() const;
     QString borderSettings() const;
     QString browse() const;

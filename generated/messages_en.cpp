@@ -9,6 +9,8 @@ const MessageLookup &messagesEn()
         {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"Add"_s}}},
         {u"applyAll"_s, Message{{u"Apply to all"_s}}},
+        {u"applyLookToAll"_s, Message{{u"Apply this look to all"_s}}},
+        {u"messageApplyLookToAll"_s, Message{{u"Give every photo this photo's template, background, canvas and band? Each photo keeps its own texts and custom texts."_s}}},
         {u"basicInfoTitle"_s, Message{{u"Basic Information"_s}}},
         {u"borderSettings"_s, Message{{u"Border Settings"_s}}},
         {u"browse"_s, Message{{u"Browse"_s}}},

@@ -9,6 +9,8 @@ const MessageLookup &messagesZh()
         {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"新增"_s}}},
         {u"applyAll"_s, Message{{u"应用到所有"_s}}},
+        {u"applyLookToAll"_s, Message{{u"将此外观应用到所有"_s}}},
+        {u"messageApplyLookToAll"_s, Message{{u"将此照片的模版、背景、画布和边框应用到所有照片？每张照片保留自己的文字和自定义文字。"_s}}},
         {u"basicInfoTitle"_s, Message{{u"基础属性"_s}}},
         {u"borderSettings"_s, Message{{u"边框配置"_s}}},
         {u"browse"_s, Message{{u"浏览"_s}}},

@@ -9,6 +9,8 @@ const MessageLookup &messagesZhTw()
         {u"actualPixels"_s, Message{{u"100%"_s}}},
         {u"add"_s, Message{{u"新增"_s}}},
         {u"applyAll"_s, Message{{u"應用到所有"_s}}},
+        {u"applyLookToAll"_s, Message{{u"將此外觀應用到所有"_s}}},
+        {u"messageApplyLookToAll"_s, Message{{u"將此照片的模板、背景、畫布和邊框應用到所有照片？每張照片保留自己的文字和自訂文字。"_s}}},
         {u"basicInfoTitle"_s, Message{{u"基礎屬性"_s}}},
         {u"borderSettings"_s, Message{{u"邊框配置"_s}}},
         {u"browse"_s, Message{{u"瀏覽"_s}}},

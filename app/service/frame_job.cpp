@@ -55,6 +55,22 @@ FrameTemplateInfo frameTemplateOfPhoto(const ImageDetailInfo &photo)
     return framed;
 }
 
+void giveLook(ImageDetailInfo &photo, const TemplateOptions &look)
+{
+    TemplateSettingInfo &settings = photo.templateSettingInfo;
+    const bool newTemplate = settings.selectValue() != look.templateKey;
+    settings.setOptions(look);
+    if (!newTemplate)
+        return;
+    QStringList customKeys;
+    for (const CustomTextRef &custom : photo.borderSettingInfo.customTextList)
+        customKeys.append(custom->key());
+    settings.textWatermarkList.removeIf(
+        [&](const TextWatermarkRef &text) { return !customKeys.contains(text->key); });
+    settings.logoPaintInfoList = {};
+    settings.lineInfoList = {};
+}
+
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options)
 {
     photo.borderSettingInfo.customTextList = {};

@@ -24,6 +24,11 @@ QString templateKeyOf(const ImageDetailInfo &photo);
 // The template the photo is framed with, as the photo's tweaks change it.
 FrameTemplateInfo frameTemplateOfPhoto(const ImageDetailInfo &photo);
 
+// Gives the photo another photo's look: its template, the template's options
+// and the panel's changes. The photo keeps its texts and custom texts; under
+// a new template its standard texts, logo and line are laid out anew.
+void giveLook(ImageDetailInfo &photo, const TemplateOptions &look);
+
 // Gives the photo a template and its options afresh: its custom texts and
 // laid-out items are dropped.
 void giveTemplate(ImageDetailInfo &photo, const TemplateOptions &options);

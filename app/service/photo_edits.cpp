@@ -3,6 +3,7 @@
 // read the records.
 
 #include "l10n.h"
+#include "service/frame_job.h"
 #include "service/frame_layout.h"
 #include "service/photo_service.h"
 #include "utils/common_utils.h"
@@ -294,6 +295,25 @@ void PhotoService::applyTemplateToAll()
         }
     }
     setTemplateForAllImages(options);
+    emit historyChanged();
+    for (const ImageDetailInfoRef &photo : std::as_const(changedPhotos))
+        emit photoChanged(photo);
+    emit changed();
+}
+
+void PhotoService::applyLookToAll()
+{
+    if (!_currentItem)
+        return;
+    const TemplateOptions look = _currentItem->templateSettingInfo.options();
+    QList<ImageDetailInfoRef> changedPhotos;
+    for (const ImageDetailInfoRef &photo : std::as_const(_imageList)) {
+        if (photo == _currentItem || photo->templateSettingInfo.options() == look)
+            continue;
+        _editHistory.record(photo);
+        giveLook(*photo, look);
+        changedPhotos.append(photo);
+    }
     emit historyChanged();
     for (const ImageDetailInfoRef &photo : std::as_const(changedPhotos))
         emit photoChanged(photo);

@@ -213,6 +213,10 @@ public:
     void setTemplateOptions(const TemplateOptions &options);
     // Gives every other photo the current photo's template and options.
     void applyTemplateToAll();
+    // Gives every other photo the current photo's look (template, options
+    // and the panel's changes), each keeping its own texts: one undo step on
+    // each photo it changes.
+    void applyLookToAll();
     // Shows the preview with or without its frame (not an edit of the photo).
     void setShowFrame(bool shown);
 

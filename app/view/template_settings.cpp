@@ -85,13 +85,22 @@ TemplateSettings::TemplateSettings(PhotoService &service, QWidget *parent)
     auto *apply = new CommonButton(
         s.applyAll(), [this] { applyToAll(); }, 80);
     apply->setObjectName(u"applyAllButton"_s);
+    auto *applyLook = new CommonButton(
+        s.applyLookToAll(), [this] { applyLookToAll(); }, 150);
+    applyLook->setObjectName(u"applyLookToAllButton"_s);
+    auto *applyRow = new QWidget;
+    auto *applyLayout = new QHBoxLayout(applyRow);
+    applyLayout->setContentsMargins(0, 0, 0, 0);
+    applyLayout->addWidget(apply);
+    applyLayout->addWidget(applyLook);
+    applyLayout->addStretch();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(new CommonTwoCellRow(60, {_templates, info}, s.labelTemplte() + u':'));
     layout->addWidget(_optionRow);
     layout->addWidget(_lookRow);
-    layout->addWidget(apply, 0, Qt::AlignLeft);
+    layout->addWidget(applyRow);
     layout->addStretch();
     connect(&_service, &PhotoService::selectionChanged, this, &TemplateSettings::_refresh);
     connect(&_service, &PhotoService::photoChanged, this, &TemplateSettings::_refresh);
@@ -200,6 +209,13 @@ void TemplateSettings::setBandHeight(int percent)
 {
     const double scale = std::clamp(percent / 100.0, FrameTweaks::kMinBandScale, FrameTweaks::kMaxBandScale);
     _changeOptions([scale](TemplateOptions &options) { options.tweaks.bandScale = scale; });
+}
+
+void TemplateSettings::applyLookToAll()
+{
+    if (!BaseDialog::ask(window(), S::current().messageApplyLookToAll()))
+        return;
+    _service.applyLookToAll();
 }
 
 void TemplateSettings::applyToAll()

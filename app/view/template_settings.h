@@ -31,6 +31,7 @@ public:
     void setBandHeight(int percent);
     // Asks first; acts only on Confirm.
     void applyToAll();
+    void applyLookToAll();
 
     CommonDropdown *templateDropdown() const { return _templates; }
     QCheckBox *textAndLogoBox() const { return _textAndLogo; }

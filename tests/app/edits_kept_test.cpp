@@ -559,6 +559,47 @@ TEST_F(EditsKeptTest, TheTemplatesLookIsChangedInThePanelShownAndUndone)
     EXPECT_EQ(templates().canvasDropdown()->value(), u"free"_s);
 }
 
+// "Apply this look to all" gives the other photos the current photo's
+// template and look; each keeps its own texts and custom texts, and one undo
+// gives a photo back what it had.
+TEST_F(EditsKeptTest, ApplyThisLookToAllKeepsEachPhotosTexts)
+{
+    importAndWait(makePhotos(2));
+    goTo(1);
+    typeInto(panel().field(u"cameraModel"_s), u"second body"_s);
+    ASSERT_TRUE(service().addCustomText(u"text"_s));
+    const ImageDetailInfoRef second = service().imageList()[1];
+    const qsizetype customTexts = second->borderSettingInfo.customTextList.size();
+    ASSERT_EQ(customTexts, 1);
+
+    goTo(0);
+    templates().chooseTemplate(u"templateDarkBand"_s);
+    templates().setCanvas(u"4:5"_s);
+    {
+        DialogAnswer yes(u"confirmButton"_s);
+        templates().applyLookToAll();
+        ASSERT_TRUE(yes.answered());
+    }
+    EXPECT_EQ(second->templateSettingInfo.selectValue(), u"templateDarkBand"_s);
+    ASSERT_TRUE(second->templateSettingInfo.tweaks.canvas);
+    EXPECT_EQ(*second->templateSettingInfo.tweaks.canvas, (CanvasRatio{4, 5}));
+    EXPECT_EQ(second->borderSettingInfo.cameraModel, u"second body"_s);
+    EXPECT_EQ(second->borderSettingInfo.customTextList.size(), customTexts);
+
+    goTo(1);
+    const FrameRenderJob job = service().prepareTemplateImage(current(), true);
+    bool modelShown = false;
+    for (const WatermarkSnapshot::Text &text : job.items.texts)
+        modelShown = modelShown || text.text == u"second body"_s;
+    EXPECT_TRUE(modelShown) << "the photo's own model text in the new look";
+    EXPECT_NEAR(double(job.geometry.frameWidth) / job.geometry.frameHeight, 0.8, 0.01);
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current().templateSettingInfo.selectValue(), u"templateBottomNormal"_s);
+    EXPECT_EQ(current().templateSettingInfo.tweaks, FrameTweaks{});
+    EXPECT_EQ(current().borderSettingInfo.customTextList.size(), customTexts);
+}
+
 TEST_F(EditsKeptTest, ATypedTextTooLongForItsRoomIsSetSmallerThenShortened)
 {
     importAndWait(makePhotos(1));

@@ -25,6 +25,8 @@ const QHash<QString, Accessor> &accessors()
         {u"actualPixels"_s, [](const S &s, const QStringList &) { return s.actualPixels(); }},
         {u"add"_s, [](const S &s, const QStringList &) { return s.add(); }},
         {u"applyAll"_s, [](const S &s, const QStringList &) { return s.applyAll(); }},
+        {u"applyLookToAll"_s, [](const S &s, const QStringList &) { return s.applyLookToAll(); }},
+        {u"messageApplyLookToAll"_s, [](const S &s, const QStringList &) { return s.messageApplyLookToAll(); }},
         {u"basicInfoTitle"_s, [](const S &s, const QStringList &) { return s.basicInfoTitle(); }},
         {u"borderSettings"_s, [](const S &s, const QStringList &) { return s.borderSettings(); }},
         {u"browse"_s, [](const S &s, const QStringList &) { return s.browse(); }},
@@ -230,7 +232,7 @@ protected:
 TEST_F(MessageCatalogueTest, EveryLanguageHasExactlyTheKeysOfTheTables)
 {
     const QList<ExpectedMessage> expected = expectedMessages();
-    ASSERT_EQ(expected.size(), 158);
+    ASSERT_EQ(expected.size(), 160);
     QStringList expectedKeys;
     for (const ExpectedMessage &message : expected)
         expectedKeys.append(message.key);
