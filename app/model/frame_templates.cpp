@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSize>
 #include <QStringList>
-
-#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +49,11 @@ QSize paddedTo(const CanvasRatio &ratio, QSize content)
     return {int((down + ratio.height - 1) / ratio.height), content.height()};
 }
 
+int roundedUp(int length, int block)
+{
+    return (length + block - 1) / block * block;
+}
+
 } // namespace
 
 QString FrameTemplateInfo::localizedLabel() const
@@ -58,15 +62,6 @@ QString FrameTemplateInfo::localizedLabel() const
         return spec.label.isEmpty() ? spec.name : spec.label;
     return S::current().text(spec.key);
 }
-
-namespace {
-
-int roundedUp(int length, int block)
-{
-    return (length + block - 1) / block * block;
-}
-
-} // namespace
 
 FrameGeometry FrameTemplateInfo::geometry(int photoWidth, int photoHeight, QSize keepBlocks) const
 {
