@@ -464,31 +464,33 @@ QString patternKey(const QString &pattern)
     return patternFields(pattern).value(0);
 }
 
+namespace {
+
+// One share of a length, uncut: a written number multiplies as the side times
+// the number; "a/b" divides the side times a by b, exactly for whole sides.
+double shareOfSides(const FrameLength::Share &share, const FrameLength::Sides &sides)
+{
+    const int side = share.base == FrameLengthBase::photoWidth    ? sides.photoWidth
+                     : share.base == FrameLengthBase::photoHeight ? sides.photoHeight
+                                                                  : sides.band;
+    return share.denominator == 1 ? side * share.numerator : side * share.numerator / share.denominator;
+}
+
+} // namespace
+
 int FrameLength::pixels(const Sides &sides) const
 {
     int total = 0;
-    for (const Share &share : shares) {
-        const int side = share.base == FrameLengthBase::photoWidth    ? sides.photoWidth
-                         : share.base == FrameLengthBase::photoHeight ? sides.photoHeight
-                                                                      : sides.band;
-        // A written number multiplies as the side times the number; "a/b"
-        // divides the side times a by b, exactly for whole sides.
-        const double value = share.denominator == 1 ? side * share.numerator
-                                                    : side * share.numerator / share.denominator;
-        total += int(value);
-    }
+    for (const Share &share : shares)
+        total += int(shareOfSides(share, sides));
     return total;
 }
 
 double FrameLength::exact(const Sides &sides) const
 {
     double total = 0;
-    for (const Share &share : shares) {
-        const int side = share.base == FrameLengthBase::photoWidth    ? sides.photoWidth
-                         : share.base == FrameLengthBase::photoHeight ? sides.photoHeight
-                                                                      : sides.band;
-        total += share.denominator == 1 ? side * share.numerator : side * share.numerator / share.denominator;
-    }
+    for (const Share &share : shares)
+        total += shareOfSides(share, sides);
     return total;
 }
 
