@@ -87,7 +87,7 @@ double numberIn(const QJsonValue &value, const QString &where, double low, doubl
 
 // The value of a choice among names: the one the text names.
 template <typename Value>
-Value choiceOf(const QJsonValue &value, const QString &where, std::initializer_list<std::pair<QString, Value>> names)
+Value choiceOf(const QJsonValue &value, const QString &where, const QList<std::pair<QString, Value>> &names)
 {
     const QString text = textOf(value, where);
     QStringList known;
@@ -322,14 +322,7 @@ TextLayoutSpec textsOf(const QJsonValue &value, const QString &where, QStringLis
 
 CanvasRatio canvasOf(const QJsonValue &value, const QString &where)
 {
-    const QString text = textOf(value, where);
-    QStringList names;
-    for (const auto &[name, ratio] : canvasRatios()) {
-        if (name == text)
-            return ratio;
-        names.append(name);
-    }
-    fail(where + u" must be "_s + names.join(u", "_s));
+    return choiceOf(value, where, canvasRatios());
 }
 
 FrameTemplateSpec specOf(const QJsonObject &root, const BaseTemplateLookup &baseOf, QStringList &warnings)

@@ -44,17 +44,7 @@ QString composedText(const QString &pattern, const BorderSettingInfo &border)
 {
     static const QRegularExpression field(u"\\{([^{}]*)\\}"_s);
     const auto valueOf = [&](const QString &name) {
-        if (name == FrameTextKey::cameraBrand)
-            return border.cameraBrand;
-        if (name == FrameTextKey::cameraModel)
-            return border.cameraModel;
-        if (name == FrameTextKey::lensModel)
-            return border.lensModel;
-        if (name == FrameTextKey::rightInfo)
-            return border.getRightInfo();
-        if (name == FrameTextKey::shootDateTime)
-            return border.shootDateTime;
-        return QString();
+        return name == FrameTextKey::rightInfo ? border.getRightInfo() : border.textOf(name);
     };
     // The words before each field, and each field's text.
     QStringList before, values;
